@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+
+// The program's source of "now". Stored times come from the server; this is
+// what stands for the workstation's clock and the embedded server's clock, so
+// tests replace it and never read or set the real one.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Naive wall-clock value (see DbTypes.h).
+    virtual QDateTime now() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+};
+
+// The process's clock; a test installs its fake and restores the system one.
+Clock& appClock();
+void setAppClock(Clock* clock);

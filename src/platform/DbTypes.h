@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// Conversions between the program's values and what the two engines store.
+// Date-times are naive wall-clock values; the program carries them as QDateTime
+// in UTC so that no time-zone or daylight-saving rule ever shifts them.
+namespace db {
+
+// "yyyy-MM-dd HH:mm:ss.zzz", the one text form both engines accept and compare.
+QString dateTimeText(const QDateTime& value);
+QString dateText(const QDate& value);
+
+// Builds the naive wall-clock value from its parts.
+QDateTime naive(const QDate& date, const QTime& time = QTime(0, 0));
+QDateTime naive(const QDateTime& anySpec);
+
+// Read back what either driver returns (text from SQLite, QDateTime/QDate
+// from PostgreSQL); null or unreadable gives an invalid value.
+QDateTime readDateTime(const QVariant& value);
+QDate readDate(const QVariant& value);
+bool readBool(const QVariant& value);
+
+} // namespace db
+
+// Day counts from 30 December 1899 with the time of day as the fraction, the
+// suite's stored form of date-times inside options. Negative counts keep the
+// time as a positive fraction of the day before, as the original format does.
+double dateTimeToDayCount(const QDateTime& value);
+QDateTime dayCountToDateTime(double days);

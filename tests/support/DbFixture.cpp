@@ -1,0 +1,93 @@
+#include "DbFixture.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+QString engineName(DbEngine engine)
+{
+    return engine == DbEngine::Sqlite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+}
+
+bool testPostgresServer(DbServer& server)
+{
+    const QStringList parts = qEnvironmentVariable("CVN_TEST_PG").split(u':');
+    if (parts.size() < 2 || parts[0].isEmpty())
+        return false;
+    server.engine = DbEngine::Postgres;
+    server.host = parts[0];
+    server.port = parts[1].toInt();
+    server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
+    server.password.clear();
+    return true;
+}
+
+namespace {
+
+// Runs one statement on the server's maintenance database.
+void adminExec(const DbServer& server, const QString& sql)
+{
+    const QString name = QStringLiteral("cvn_test_admin");
+    Database admin = Database::open(server, QStringLiteral("postgres"), name);
+    admin.execute(sql);
+    Database::close(name);
+}
+
+} // namespace
+
+void DbTest::SetUp()
+{
+    m_server.lockWaitMs = 2000;
+    if (engine() == DbEngine::Sqlite) {
+        m_folder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(m_folder->isValid());
+        m_server.engine = DbEngine::Sqlite;
+        m_server.dataFolder = m_folder->path();
+        return;
+    }
+    if (!testPostgresServer(m_server)) {
+        if (qEnvironmentVariable("CI") == u"true")
+            FAIL() << "CVN_TEST_PG names no PostgreSQL server; the PostgreSQL cases cannot run";
+        GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";
+    }
+    m_server.lockWaitMs = 2000;
+    m_prefix = QStringLiteral("cvn_t%1_%2_")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::global()->bounded(1000000));
+}
+
+void DbTest::TearDown()
+{
+    for (const QString& c : m_connections)
+        Database::close(c);
+    m_connections.clear();
+    for (const QString& name : m_created) {
+        try {
+            adminExec(m_server, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        } catch (const DbError& e) {
+            ADD_FAILURE() << "dropping " << name.toStdString() << ": " << e.what();
+        }
+    }
+    m_created.clear();
+}
+
+QString DbTest::remoteName(const QString& role) const
+{
+    if (engine() == DbEngine::Sqlite)
+        return role;
+    return m_prefix + role;
+}
+
+Database DbTest::openDatabase(const QString& connectionName, const QString& role)
+{
+    const QString name = remoteName(role);
+    if (engine() == DbEngine::Postgres && !m_created.contains(name)) {
+        adminExec(m_server, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+        m_created << name;
+    }
+    Database db = Database::open(m_server, name, connectionName);
+    if (!m_connections.contains(connectionName))
+        m_connections << connectionName;
+    return db;
+}

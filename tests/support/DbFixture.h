@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+QString engineName(DbEngine engine);
+inline void PrintTo(DbEngine engine, std::ostream* os) { *os << engineName(engine).toStdString(); }
+
+// The PostgreSQL server that the test run started, from CVN_TEST_PG
+// ("host:port[:user]"). Empty when there is none.
+bool testPostgresServer(DbServer& server);
+
+// A fresh, empty database of each role per test case, on the engine of the
+// test's parameter. SQLite lives in a temporary folder; on PostgreSQL each
+// case creates its own databases and drops them afterwards. Without a server
+// the PostgreSQL cases skip, except under CI where they fail.
+class DbTest : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    DbEngine engine() const { return GetParam(); }
+    // The server holding this case's databases.
+    const DbServer& server() const { return m_server; }
+    // Opens (creating on first use) this case's database under a connection name.
+    Database openDatabase(const QString& connectionName, const QString& role = QStringLiteral("data"));
+    // The remote name of this case's database of the given role.
+    QString remoteName(const QString& role) const;
+
+private:
+    DbServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_prefix;
+    QStringList m_created;
+    QStringList m_connections;
+};
+
+#define CVN_DB_TEST_SUITE(Suite)                                                                            \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),       \
+                             [](const ::testing::TestParamInfo<DbEngine>& info) {                           \
+                                 return engineName(info.param).toStdString();                               \
+                             })

@@ -1,0 +1,117 @@
+#include "DemoData.h"
+#include "Schema.h"
+
+#include "Clock.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+void print(FILE* to, const QString& text)
+{
+    std::fputs(qPrintable(text + u'\n'), to);
+}
+
+// The PostgreSQL databases must exist before the tables go in.
+void ensurePostgresDatabase(const DbServer& server, const QString& name)
+{
+    const QString connection = QStringLiteral("dbsetup-admin");
+    Database admin = Database::open(server, QStringLiteral("postgres"), connection);
+    DbQuery exists(admin, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+    exists.bind(name).exec();
+    if (!exists.next())
+        admin.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(name)));
+    Database::close(connection);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cvn-dbsetup"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CVN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Creates the suite's databases (\"CVN Data\" or \"CVN Sample\", \"CVN System Data\", \"Install\") with "
+        "their tables, on SQLite files or a PostgreSQL server. Running it again changes nothing."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption engine(QStringLiteral("engine"), QStringLiteral("sqlite or postgres (default sqlite)."),
+                                    QStringLiteral("engine"), QStringLiteral("sqlite"));
+    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("SQLite: the data folder."),
+                                    QStringLiteral("dir"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("PostgreSQL: server address."),
+                                  QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("PostgreSQL: port (default 22007)."),
+                                  QStringLiteral("port"), QStringLiteral("22007"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL: role that may create databases."),
+                                  QStringLiteral("user"), QStringLiteral("postgres"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("PostgreSQL: that role's password."),
+                                      QStringLiteral("password"));
+    const QCommandLineOption sample(QStringLiteral("sample"),
+                                    QStringLiteral("Create \"CVN Sample\" in place of \"CVN Data\"."));
+    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Load the demo restaurant into empty tables."));
+    parser.addOptions({engine, folder, host, port, user, password, sample, demo});
+    parser.process(app);
+
+    DbServer server;
+    const QString engineName = parser.value(engine).toLower();
+    if (engineName == u"sqlite") {
+        server.engine = DbEngine::Sqlite;
+        server.dataFolder = parser.value(folder);
+        if (server.dataFolder.isEmpty()) {
+            print(stderr, QStringLiteral("cvn-dbsetup: --folder is needed for SQLite."));
+            return 2;
+        }
+    } else if (engineName == u"postgres") {
+        server.engine = DbEngine::Postgres;
+        server.host = parser.value(host);
+        bool ok = false;
+        server.port = parser.value(port).toInt(&ok);
+        if (!ok || server.port < 1 || server.port > 65535) {
+            print(stderr, QStringLiteral("cvn-dbsetup: --port must be a number from 1 to 65535."));
+            return 2;
+        }
+        server.user = parser.value(user);
+        server.password = parser.value(password);
+    } else {
+        print(stderr, QStringLiteral("cvn-dbsetup: --engine must be sqlite or postgres."));
+        return 2;
+    }
+
+    const QString dataName = parser.isSet(sample) ? QStringLiteral("CVN Sample") : QStringLiteral("CVN Data");
+    const QList<QPair<QString, DbRole>> databases = {
+        {dataName, DbRole::Data},
+        {QStringLiteral("CVN System Data"), DbRole::System},
+        {QStringLiteral("Install"), DbRole::Install},
+    };
+    try {
+        // Check every database before writing to any, so a refusal leaves all untouched.
+        for (const auto& [name, role] : databases) {
+            if (server.engine == DbEngine::Postgres)
+                ensurePostgresDatabase(server, name);
+            const Database db = Database::open(server, name, name);
+            const QString conflict = schemaConflict(db, role);
+            if (!conflict.isEmpty()) {
+                print(stderr, QStringLiteral("cvn-dbsetup: the database \"%1\" already holds other data: %2. "
+                                             "Nothing was changed.")
+                                  .arg(name, conflict));
+                return 1;
+            }
+        }
+        for (const auto& [name, role] : databases)
+            createSchema(Database(name), role);
+        if (parser.isSet(demo))
+            loadDemoData(Database(dataName), Database(QStringLiteral("CVN System Data")), appClock().now().date());
+    } catch (const DbError& e) {
+        print(stderr, QStringLiteral("cvn-dbsetup: %1").arg(e.message()));
+        return 1;
+    }
+    print(stdout, QStringLiteral("cvn-dbsetup: \"%1\", \"CVN System Data\" and \"Install\" are ready%2.")
+                      .arg(dataName, parser.isSet(demo) ? QStringLiteral(" with the demo restaurant") : QString()));
+    return 0;
+}
