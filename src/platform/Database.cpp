@@ -153,6 +153,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         handle.execute(QStringLiteral("PRAGMA busy_timeout=%1").arg(server.lockWaitMs));
     } else {
         handle.execute(QStringLiteral("SET lock_timeout = %1").arg(server.lockWaitMs));
+        handle.execute(QStringLiteral("SET client_min_messages = warning"));
     }
     return handle;
 }
@@ -190,6 +191,20 @@ int Database::execute(const QString& sql, const QVariantList& values) const
         query.bind(v);
     query.exec();
     return query.rowsAffected();
+}
+
+QStringList Database::tableNames() const
+{
+    DbQuery query(*this, engine() == DbEngine::Sqlite
+                      ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                      : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                       "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
+    query.exec();
+    QStringList names;
+    while (query.next())
+        names << query.text(0);
+    return names;
 }
 
 QDateTime Database::serverDateTime() const

@@ -81,6 +81,9 @@ public:
     QString serverId() const;          // "ServerID"
     void unRegApp(const QString& code) const; // "UnRegApp"
 
+    // The tables of the database (QtSql's own list misses mixed-case names on PostgreSQL).
+    QStringList tableNames() const;
+
     // Runs a statement with bound values, for statements that need no result.
     int execute(const QString& sql, const QVariantList& values = {}) const;
 

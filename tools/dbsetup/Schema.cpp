@@ -19,7 +19,9 @@ IndexDef ix(const char* name, QStringList fields, bool unique = false)
 
 std::vector<TableDef> dataTables()
 {
-    FieldDef property = f("Property", K::Text, 30);
+    // Keys are documented as up to 30 characters, but "Clock Out with Open
+    // Delivery Orders" is one of the suite's own and has 35.
+    FieldDef property = f("Property", K::Text, 40);
     property.noCase = true;
     return {
         {"Staff",
@@ -171,11 +173,6 @@ const QStringList kProcedures = {
                    "LANGUAGE sql AS $$ SELECT NULL::void $$"),
 };
 
-bool isSystemTable(const QString& name)
-{
-    return name.startsWith(QStringLiteral("sqlite_"));
-}
-
 } // namespace
 
 const std::vector<TableDef>& tablesOf(DbRole role)
@@ -197,10 +194,7 @@ const std::vector<TableDef>& tablesOf(DbRole role)
 QString schemaConflict(const Database& db, DbRole role)
 {
     const std::vector<TableDef>& ours = tablesOf(role);
-    const QStringList existing = db.handle().tables(QSql::Tables);
-    for (const QString& table : existing) {
-        if (isSystemTable(table))
-            continue;
+    for (const QString& table : db.tableNames()) {
         const auto it = std::find_if(ours.begin(), ours.end(), [&](const TableDef& t) { return t.name == table; });
         if (it == ours.end())
             return QStringLiteral("it holds the table \"%1\", which is not one of the suite's").arg(table);
