@@ -3,6 +3,10 @@
 #include "Beeper.h"
 #include "Clock.h"
 #include "DbTypes.h"
+#include "MessageSink.h"
+
+#include <QList>
+#include <QPair>
 
 // A clock that shows what the test sets and moves only when told to; it is
 // the process's clock for as long as it lives.
@@ -28,4 +32,26 @@ public:
     ~FakeBeeper() override { setAppBeeper(nullptr); }
     void beep() override { ++count; }
     int count = 0;
+};
+
+// Records the standard messages shown and answers them from a queue (the
+// first button offered when the queue is empty).
+class FakeMessages final : public MessageSink {
+public:
+    FakeMessages() { setAppMessages(this); }
+    ~FakeMessages() override { setAppMessages(nullptr); }
+    QMessageBox::StandardButton show(MessageType type, const QString& text,
+                                     QMessageBox::StandardButtons buttons) override
+    {
+        shown << qMakePair(type, text);
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        for (int b = QMessageBox::FirstButton; b <= QMessageBox::LastButton; b <<= 1) {
+            if (buttons & b)
+                return QMessageBox::StandardButton(b);
+        }
+        return QMessageBox::NoButton;
+    }
+    QList<QPair<MessageType, QString>> shown;
+    QList<QMessageBox::StandardButton> answers;
 };
