@@ -1,23 +1,17 @@
 #include "Clock.h"
 
-#include "DbTypes.h"
-
-QDateTime SystemClock::now() const
-{
-    return db::naive(QDateTime::currentDateTime());
-}
+#include "WorkstationClock.h"
 
 namespace {
-SystemClock g_systemClock;
-Clock* g_clock = &g_systemClock;
+Clock* g_clock = nullptr;
 }
 
 Clock& appClock()
 {
-    return *g_clock;
+    return g_clock ? *g_clock : workstationClock();
 }
 
 void setAppClock(Clock* clock)
 {
-    g_clock = clock ? clock : &g_systemClock;
+    g_clock = clock;
 }

@@ -12,11 +12,7 @@ public:
     virtual QDateTime now() const = 0;
 };
 
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override;
-};
-
-// The process's clock; a test installs its fake and restores the system one.
+// The process's clock: the workstation clock unless a test installed its fake
+// (nullptr restores the workstation clock).
 Clock& appClock();
 void setAppClock(Clock* clock);

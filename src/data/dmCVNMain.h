@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Database.h"
+#include "DbSession.h"
+
+#include <QObject>
+#include <QStringList>
+
+inline constexpr int NoUserGroup = 9998;
+inline constexpr int NoManagerGroup = 9999;
+
+// The one data module: the session with the database server, the data and
+// system databases, and the logged-in user and last approving manager.
+// Reached through the global DataModuleMain.
+class TDataModuleMain : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TDataModuleMain(QObject* owner = nullptr);
+    ~TDataModuleMain() override;
+
+    // Components
+    DbSession sesAppSession{QStringLiteral("RemoteSession")};
+    DbSession sessionInstall{QStringLiteral("AppInstall")};
+    Database DatabaseApp{DbConnection::Data};
+    Database DatabaseSystem{DbConnection::System};
+    Database dbSoftware{DbConnection::Install};
+
+    // Connection
+    bool OpenAppConnection();
+    void CloseAppConnections();
+    QDateTime GetADSServerDateTime();
+    QString GetServerComputerID();
+    void LoadProductionPlugin();
+    bool GetCityState(const QString& sZipCode, QString& sCity, QString& sState, QString& sCountry);
+
+    // Newer build check and updater hand-over
+    bool IsNewerVersionAvailable();
+    // Starts the updater; false (with FLaunchErrorMessage set) when it could not be started.
+    bool LaunchBuildFetch();
+
+    // Properties
+    QString UserID() const { return FUserID; }
+    void SetUserID(const QString& value) { FUserID = value; }
+    QString UserName() const { return FUserName; }
+    void SetUserName(const QString& value) { FUserName = value; }
+    int UserGroup() const { return FUserGroup; }
+    void SetUserGroup(int value) { FUserGroup = value; }
+    bool ProductionTemplateAdded() const { return FProductionTemplateAdded; }
+    bool UseCardServer() const { return FUseCardServer; }
+    void SetUseCardServer(bool value) { FUseCardServer = value; }
+    QString ServerName() const { return FServerName; }
+    QString DataAlias() const { return FDataAlias; }
+    const QStringList& MyAppClipboard() const { return FMyAppClipboard; }
+    QString SoftwareVersion() const { return FSoftwareVersion; }
+    void SetSoftwareVersion(const QString& value) { FSoftwareVersion = value; }
+    QString LaunchErrorMessage() const { return FLaunchErrorMessage; }
+
+private:
+    bool ConnectSession();
+    void DataModuleCreate();
+    void DataModuleDestroy();
+
+    QString FUserID;
+    QString FUserName;
+    // Nobody is logged in and no manager has approved until someone does.
+    int FUserGroup = NoUserGroup;
+    QString FLastManagerID;
+    QString FLastManagerName;
+    int FLastManagerGroup = NoManagerGroup;
+    QDateTime FLastLoginDateTime;
+    QString FServerName;
+    QString FDataAlias;
+    bool FProductionTemplateAdded = false;
+    bool FUseCardServer = false;
+    QString FLaunchErrorMessage;
+    QStringList FReportPassValues;
+    QStringList FMyAppClipboard;
+    QString FSoftwareVersion;
+    int FAutoLogoutSeconds = 0;
+    bool FAutoTimedLogOut = false;
+};
+
+extern TDataModuleMain* DataModuleMain;
+
+// Creates the data module, connects it and runs the newer-build check; false
+// means the program must end.
+bool CreateDataModuleAndConnect();
+// The server's current date and time: one request per call.
+QDateTime ServerNow();
+// Sets the workstation's clock to dt plus one second.
+void SetLocalTimeTo(const QDateTime& dt);
+QString GetDataAlias();
+QString GetComputerID();
+QString GetTerminalSessionID();
+int GetIdleSeconds();
