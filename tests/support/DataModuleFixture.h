@@ -1,0 +1,25 @@
+#pragma once
+
+#include "DbFixture.h"
+#include "dmCVNMain.h"
+
+#include <memory>
+
+// A data module connected to this case's fresh data and system databases
+// (the suite's tables, no rows), installed as DataModuleMain.
+class DataModuleTest : public DbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TDataModuleMain& dm() { return *m_module; }
+    Database data() { return Database(DbConnection::Data); }
+    Database system() { return Database(DbConnection::System); }
+    // Runs one statement with bound values on the data database.
+    void exec(const QString& sql, const QVariantList& values = {}) { data().execute(sql, values); }
+    // The first column of the first row, or an invalid value when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+private:
+    std::unique_ptr<TDataModuleMain> m_module;
+};
