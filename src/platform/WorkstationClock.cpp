@@ -2,7 +2,6 @@
 
 #include "DbTypes.h"
 
-#include <ctime>
 
 QDateTime WorkstationClock::now() const
 {
@@ -18,15 +17,4 @@ WorkstationClock& workstationClock()
 {
     static WorkstationClock clock;
     return clock;
-}
-
-bool setSystemClock(const QDateTime& value)
-{
-    // The wall-clock value is local time; the system keeps UTC.
-    const QDateTime local(value.date(), value.time(), Qt::LocalTime);
-    const qint64 ms = local.toMSecsSinceEpoch();
-    timespec ts{};
-    ts.tv_sec = time_t(ms / 1000);
-    ts.tv_nsec = long(ms % 1000) * 1000000L;
-    return clock_settime(CLOCK_REALTIME, &ts) == 0;
 }

@@ -3,8 +3,8 @@
 #include "Clock.h"
 
 // The workstation's clock: the system clock plus the offset that start-up
-// sets from the server's time. The system clock itself is set only when the
-// program runs with the right to do so and the settings ask for it.
+// sets from the server's time. Every reader of the workstation's time in the
+// program goes through it, so the operating system's clock is left alone.
 class WorkstationClock final : public Clock {
 public:
     QDateTime now() const override;
@@ -17,6 +17,3 @@ private:
 };
 
 WorkstationClock& workstationClock();
-
-// Sets the operating system's clock; false when the system refuses.
-bool setSystemClock(const QDateTime& value);
