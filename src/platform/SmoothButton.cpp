@@ -5,19 +5,18 @@
 #include <QPainterPath>
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr qreal BevelWidth = 2.0;
 constexpr qreal CornerRadius = 6.0;
-}
+} // namespace
 
-SmoothButton::SmoothButton(QWidget* parent)
-    : QAbstractButton(parent)
+SmoothButton::SmoothButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-SmoothButton::SmoothButton(const QString& text, QWidget* parent)
-    : SmoothButton(parent)
+SmoothButton::SmoothButton(const QString& text, QWidget* parent) : SmoothButton(parent)
 {
     setText(text);
 }

@@ -6,7 +6,8 @@
 // The large flat touch button of the screens: a face inside a bevel ring, a
 // shine over the upper half whose strength is the glow percentage, and an
 // optional focus rectangle. Text colour is the palette's ButtonText.
-class SmoothButton : public QAbstractButton {
+class SmoothButton : public QAbstractButton
+{
     Q_OBJECT
     Q_PROPERTY(QColor faceColor READ faceColor WRITE setFaceColor)
     Q_PROPERTY(QColor bevelColor READ bevelColor WRITE setBevelColor)

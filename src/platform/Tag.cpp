@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QVariant>
 
-namespace {
+namespace
+{
 constexpr char TagProperty[] = "cvnTag";
 }
 

@@ -1,0 +1,130 @@
+#include "CVNCommon.h"
+
+#include "BgrColor.h"
+#include "SmoothButton.h"
+#include "Tag.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolBox>
+
+namespace
+{
+
+constexpr int TagDark = 1;
+constexpr int TagLight = 2;
+constexpr int TagWhiteText = 3;
+constexpr int TagExempt = 99;
+
+void setBackground(QWidget* widget, quint32 bgr)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colorFromBgr(bgr));
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget* widget, quint32 bgr)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colorFromBgr(bgr));
+    widget->setPalette(pal);
+}
+
+// Labels, views, splitters and the like are frames too, but not panels.
+bool isPanel(const QWidget* widget)
+{
+    return qobject_cast<const QFrame*>(widget) && !qobject_cast<const QLabel*>(widget)
+        && !qobject_cast<const QAbstractScrollArea*>(widget) && !qobject_cast<const QStackedWidget*>(widget)
+        && !qobject_cast<const QSplitter*>(widget) && !qobject_cast<const QToolBox*>(widget)
+        && !qobject_cast<const QLCDNumber*>(widget);
+}
+
+} // namespace
+
+QString appDataFolderFor(const QString& executableFolder, const QString& userConfigFolder)
+{
+    QString folder = QDir::fromNativeSeparators(executableFolder);
+    if (folder.endsWith(u'/'))
+        folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    // An executable at the root of a drive used to get the drive itself; here
+    // that root is "/". Nothing is put under the user's folder in that case.
+    if (slash < 0)
+        return folder.isEmpty() ? QStringLiteral("/") : folder;
+    return userConfigFolder + folder.mid(slash);
+}
+
+QString GetAppDataFolder()
+{
+    // The generic config folder is the user's own, shared by every program,
+    // like the roaming application-data folder it stands for.
+    const QString folder = appDataFolderFor(QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+Money RoundCurrencyTo2(double value)
+{
+    // The four-decimal step comes first on purpose: it is what turns the
+    // binary 2.67499... back into 2.675 before the cents are rounded.
+    return Money::fromDouble(value).roundedToCents();
+}
+
+QString DigitsOnly(const QString& text, int maxLen)
+{
+    const qsizetype window = (maxLen < 1 || maxLen > text.size()) ? text.size() : maxLen;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < window; ++i) {
+        if (text[i] >= u'0' && text[i] <= u'9')
+            result += text[i];
+    }
+    result += QStringView(text).mid(window);
+    return result;
+}
+
+void ApplyColorScheme(QWidget* form)
+{
+    const int formTag = tagOf(form);
+    if (formTag == TagDark)
+        setBackground(form, clSchemeDark);
+    else if (formTag == TagLight)
+        setBackground(form, clSchemeLight);
+
+    // Every widget the form holds, nested ones included, each parent before its children.
+    const QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        const int tag = tagOf(widget);
+        if (tag == TagExempt)
+            continue;
+        if (auto* button = qobject_cast<SmoothButton*>(widget)) {
+            if (tag == TagDark || tag == TagLight || tag == TagWhiteText)
+                continue;
+            button->setGlowPercent(60);
+            button->setFocusColor(colorFromBgr(clSchemeSilver));
+            button->setFaceColor(colorFromBgr(clSchemeWhite));
+            button->setBevelColor(colorFromBgr(clSchemeSilver));
+            button->setShowFocusRect(false);
+            button->setFocusPolicy(Qt::NoFocus);
+        } else if (qobject_cast<QLabel*>(widget)) {
+            if (tag == TagWhiteText)
+                setTextColor(widget, clSchemeWhite);
+        } else if (isPanel(widget)) {
+            if (tag == TagDark) {
+                setBackground(widget, clSchemeDark);
+                setTextColor(widget, clSchemeWhite);
+            } else if (tag == TagLight) {
+                setBackground(widget, clSchemeLight);
+            }
+        }
+    }
+}
