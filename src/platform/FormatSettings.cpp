@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Piece {
     bool field = false;
@@ -21,7 +22,7 @@ std::vector<Piece> splitQtPattern(const QString& pattern)
     std::vector<Piece> pieces;
     auto literal = [&pieces](const QString& text) {
         if (pieces.empty() || pieces.back().field)
-            pieces.push_back({false, QString()});
+            pieces.push_back({ false, QString() });
         pieces.back().text += text;
     };
     for (qsizetype i = 0; i < pattern.size();) {
@@ -56,7 +57,7 @@ std::vector<Piece> splitQtPattern(const QString& pattern)
                 while (end < pattern.size() && pattern[end] == c)
                     ++end;
             }
-            pieces.push_back({true, pattern.mid(i, end - i)});
+            pieces.push_back({ true, pattern.mid(i, end - i) });
             i = end;
         } else {
             literal(QString(c));
@@ -252,7 +253,12 @@ int negativeCurrencyFormatOf(const QString& text, const QString& symbol, const Q
         int spacedCode;
     };
     static const Code codes[] = {
-        {u"MSN", 1, 9}, {u"SMN", 2, 12}, {u"SNM", 3, 11}, {u"MNS", 5, 8}, {u"NMS", 6, 13}, {u"NSM", 7, 10},
+        { u"MSN", 1, 9 },
+        { u"SMN", 2, 12 },
+        { u"SNM", 3, 11 },
+        { u"MNS", 5, 8 },
+        { u"NMS", 6, 13 },
+        { u"NSM", 7, 10 },
     };
     for (const Code& c : codes) {
         if (order == QStringView(c.order))
@@ -289,7 +295,8 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
     fs.thousandSeparator = firstChar(locale.groupSeparator(), u',');
     fs.currencyString = locale.currencySymbol(QLocale::CurrencySymbol);
     fs.currencyFormat = currencyFormatOf(locale.toCurrencyString(1.0), fs.currencyString);
-    fs.negCurrFormat = negativeCurrencyFormatOf(locale.toCurrencyString(-1.0), fs.currencyString, locale.negativeSign());
+    fs.negCurrFormat
+        = negativeCurrencyFormatOf(locale.toCurrencyString(-1.0), fs.currencyString, locale.negativeSign());
     for (int m = 1; m <= 12; ++m) {
         fs.shortMonthNames[m - 1] = locale.monthName(m, QLocale::ShortFormat);
         fs.longMonthNames[m - 1] = locale.monthName(m, QLocale::LongFormat);

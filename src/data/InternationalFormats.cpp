@@ -1,0 +1,111 @@
+#include "InternationalFormats.h"
+
+#include "FormatSettings.h"
+#include "LocaleNumbers.h"
+
+#include <QLocale>
+
+QString LongDateDisplayFormat;
+QString DateTimeEntryFormat;
+QString ClockDateFormat;
+QString ShortDateDisplayFormat;
+QString CompactTimeFormat;
+QString DayDateTimeFormat;
+QString DayDateFormat;
+QString DateTimeDayFormat;
+QString LongDayDateTimeFormat;
+
+int RegionIndex = 0;
+int RegionValue2 = 0;
+int RegionValue3 = 0;
+
+namespace
+{
+
+QString* const Slots[] = {
+    &LongDateDisplayFormat,
+    &DateTimeEntryFormat,
+    &ClockDateFormat,
+    &ShortDateDisplayFormat,
+    &CompactTimeFormat,
+    &DayDateTimeFormat,
+    &DayDateFormat,
+    &DateTimeDayFormat,
+    &LongDayDateTimeFormat,
+};
+
+constexpr const char16_t* MonthFirst[] = {
+    u"mmmm d, yyyy",
+    u"m/d/yyyy h:nn am/pm",
+    u"mmm d, yyyy  dddd",
+    u"m/d/yy",
+    u"h:nn a/p",
+    u"dddd - m/d/yyyy  h:nn ampm",
+    u"dddd - m/d/yyyy",
+    u"m/d/yyyy  h:nn am/pm   dddd",
+    u"dddd mmmm d, yyyy h:nnam/pm",
+};
+
+constexpr const char16_t* DayFirst[] = {
+    u"d mmmm yyyy",
+    u"d/m/yyyy h:nn am/pm",
+    u"d mmm yyyy, dddd",
+    u"d/m/yy",
+    u"h:nn a/p",
+    u"dddd - d/m/yyyy  h:nn ampm",
+    u"dddd - d/m/yyyy",
+    u"d/m/yyyy  h:nn am/pm   dddd",
+    u"dddd d mmmm yyyy h:nnam/pm",
+};
+
+// Only the sub-language of the Windows locale number decides, whatever the
+// language: German in Germany is sub-language 1 like English in the US.
+struct Region {
+    int subLanguage;
+    const char16_t* const* formats;
+    bool minusBeforeCurrency;
+    int index;
+    int value2;
+    int value3;
+};
+
+constexpr Region Regions[] = {
+    { 1, MonthFirst, true, 0, 7, 10 },
+    { 2, DayFirst, false, 1, 11, 11 },
+    { 3, DayFirst, true, 2, 8, 10 },
+    { 4, DayFirst, true, 0, 7, 10 },
+    { 6, DayFirst, false, 3, 7, 10 },
+};
+
+} // namespace
+
+void SetInternationalFormats()
+{
+    SetInternationalFormats(QLocale::system());
+}
+
+void SetInternationalFormats(const QLocale& locale)
+{
+    initFormatSettings(locale);
+    FormatSettings& fs = formatSettings();
+    for (QString* slot : Slots)
+        slot->clear();
+    RegionIndex = RegionValue2 = RegionValue3 = 0;
+
+    const int subLanguage = int(windowsLocaleId(locale) >> 10);
+    for (const Region& r : Regions) {
+        if (r.subLanguage != subLanguage)
+            continue;
+        RegionIndex = r.index;
+        RegionValue2 = r.value2;
+        RegionValue3 = r.value3;
+        if (r.minusBeforeCurrency)
+            fs.negCurrFormat = 1;
+        fs.shortTimeFormat = QStringLiteral("h:mm am/pm");
+        for (int i = 0; i < 9; ++i)
+            *Slots[i] = QString::fromUtf16(r.formats[i]);
+        break;
+    }
+    fs.timeAMString = QStringLiteral("am");
+    fs.timePMString = QStringLiteral("pm");
+}

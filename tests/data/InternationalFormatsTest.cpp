@@ -1,0 +1,170 @@
+#include "InternationalFormats.h"
+#include "DateTimeFormat.h"
+#include "DbTypes.h"
+#include "FormatSettings.h"
+#include "LocaleNumbers.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QString* const DisplayFormats[] = {
+    &LongDateDisplayFormat,
+    &DateTimeEntryFormat,
+    &ClockDateFormat,
+    &ShortDateDisplayFormat,
+    &CompactTimeFormat,
+    &DayDateTimeFormat,
+    &DayDateFormat,
+    &DateTimeDayFormat,
+    &LongDayDateTimeFormat,
+};
+
+QDateTime at(int year, int month, int day, int hour, int minute)
+{
+    return db::naive(QDate(year, month, day), QTime(hour, minute));
+}
+
+// Puts the process's formats back as they were after each case.
+class InternationalFormatsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings = formatSettings();
+        for (std::size_t i = 0; i < std::size(DisplayFormats); ++i)
+            m_formats[i] = *DisplayFormats[i];
+        m_region = { RegionIndex, RegionValue2, RegionValue3 };
+    }
+    void TearDown() override
+    {
+        formatSettings() = m_settings;
+        for (std::size_t i = 0; i < std::size(DisplayFormats); ++i)
+            *DisplayFormats[i] = m_formats[i];
+        RegionIndex = m_region[0];
+        RegionValue2 = m_region[1];
+        RegionValue3 = m_region[2];
+    }
+
+private:
+    FormatSettings m_settings;
+    QString m_formats[std::size(DisplayFormats)];
+    std::array<int, 3> m_region {};
+};
+
+TEST_F(InternationalFormatsTest, MonthFirstAndDayFirstDisplays)
+{
+    const QDateTime afternoon = at(2025, 3, 3, 13, 5);
+    const QDateTime morning = at(2025, 11, 27, 9, 7);
+    struct Case {
+        const char* locale;
+        const QString* format;
+        QDateTime value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "en_US", &ClockDateFormat, afternoon, "Mar 3, 2025  Monday" },
+        { "en_US", &DateTimeEntryFormat, afternoon, "3/3/2025 1:05 pm" },
+        { "en_US", &DateTimeEntryFormat, at(2025, 3, 3, 0, 0), "3/3/2025 12:00 am" },
+        { "en_US", &DateTimeEntryFormat, at(2025, 3, 3, 12, 0), "3/3/2025 12:00 pm" },
+        { "en_US", &LongDayDateTimeFormat, afternoon, "Monday March 3, 2025 1:05pm" },
+        { "en_US", &LongDateDisplayFormat, morning, "November 27, 2025" },
+        { "en_US", &DateTimeEntryFormat, morning, "11/27/2025 9:07 am" },
+        { "en_US", &ShortDateDisplayFormat, morning, "11/27/25" },
+        { "en_US", &CompactTimeFormat, morning, "9:07 a" },
+        { "en_US", &DayDateTimeFormat, morning, "Thursday - 11/27/2025  9:07 am" },
+        { "en_US", &DayDateFormat, morning, "Thursday - 11/27/2025" },
+        { "en_US", &DateTimeDayFormat, morning, "11/27/2025  9:07 am   Thursday" },
+        { "en_GB", &ClockDateFormat, afternoon, "3 Mar 2025, Monday" },
+        { "en_GB", &DateTimeEntryFormat, at(2025, 3, 3, 0, 0), "3/3/2025 12:00 am" },
+        { "en_GB", &LongDayDateTimeFormat, afternoon, "Monday 3 March 2025 1:05pm" },
+        { "en_GB", &LongDateDisplayFormat, morning, "27 November 2025" },
+        { "en_GB", &DateTimeEntryFormat, morning, "27/11/2025 9:07 am" },
+        { "en_GB", &ShortDateDisplayFormat, morning, "27/11/25" },
+        { "en_GB", &CompactTimeFormat, afternoon, "1:05 p" },
+        { "en_GB", &DayDateTimeFormat, morning, "Thursday - 27/11/2025  9:07 am" },
+        { "en_GB", &DayDateFormat, morning, "Thursday - 27/11/2025" },
+        { "en_GB", &DateTimeDayFormat, morning, "27/11/2025  9:07 am   Thursday" },
+        // another language with sub-language 1: month first, its own names and separators
+        { "de_DE", &ClockDateFormat, afternoon, "März 3, 2025  Montag" },
+        { "de_DE", &DateTimeEntryFormat, morning, "11.27.2025 9:07 am" },
+    };
+    for (const Case& c : cases) {
+        SetInternationalFormats(QLocale(QString::fromUtf8(c.locale)));
+        EXPECT_EQ(FormatDateTime(*c.format, c.value).toStdString(), c.expected) << c.locale;
+    }
+}
+
+TEST_F(InternationalFormatsTest, SubLanguageDecides)
+{
+    enum Set { MonthFirst, DayFirst, None };
+    struct Case {
+        const char* locale;
+        int subLanguage;
+        Set set;
+        int negCurrFormat;
+        std::array<int, 3> region;
+    };
+    // The negative currency formats the locales give here: en_US, en_GB, en_AU, en_CA,
+    // en_IE, en_NZ 0 "($1)"; de_DE 8 "-1 $"; de_CH 8; fr_CA 15 "(1 $)".
+    const Case cases[] = {
+        { "en_US", 1, MonthFirst, 1, { 0, 7, 10 } },
+        { "de_DE", 1, MonthFirst, 1, { 0, 7, 10 } },
+        { "en_GB", 2, DayFirst, 0, { 1, 11, 11 } },
+        { "de_CH", 2, DayFirst, 8, { 1, 11, 11 } },
+        { "en_AU", 3, DayFirst, 1, { 2, 8, 10 } },
+        { "fr_CA", 3, DayFirst, 1, { 2, 8, 10 } },
+        { "en_CA", 4, DayFirst, 1, { 0, 7, 10 } },
+        { "en_IE", 6, DayFirst, 0, { 3, 7, 10 } },
+        { "en_NZ", 5, None, 0, { 0, 0, 0 } },
+        { "en_ZA", 7, None, 0, { 0, 0, 0 } },
+        { "en_FJ", 0, None, 0, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QLocale locale(QString::fromUtf8(c.locale));
+        ASSERT_EQ(int(windowsLocaleId(locale) >> 10), c.subLanguage);
+        const QString localeShortTime = FormatSettings::fromLocale(locale).shortTimeFormat;
+        SetInternationalFormats(locale);
+
+        const FormatSettings& fs = formatSettings();
+        EXPECT_EQ(fs.negCurrFormat, c.negCurrFormat);
+        EXPECT_EQ(fs.shortTimeFormat.toStdString(),
+            (c.set == None ? localeShortTime : QStringLiteral("h:mm am/pm")).toStdString());
+        EXPECT_EQ(fs.timeAMString, QStringLiteral("am"));
+        EXPECT_EQ(fs.timePMString, QStringLiteral("pm"));
+        EXPECT_EQ((std::array<int, 3> { RegionIndex, RegionValue2, RegionValue3 }), c.region);
+        const QString entry = c.set == MonthFirst ? QStringLiteral("m/d/yyyy h:nn am/pm")
+            : c.set == DayFirst                   ? QStringLiteral("d/m/yyyy h:nn am/pm")
+                                                  : QString();
+        EXPECT_EQ(DateTimeEntryFormat.toStdString(), entry.toStdString());
+        if (c.set == None) {
+            for (const QString* format : DisplayFormats)
+                EXPECT_TRUE(format->isEmpty());
+        }
+    }
+}
+
+// With no display formats the screens fall back on the general form, which
+// leaves the time out at midnight and now says "am"/"pm".
+TEST_F(InternationalFormatsTest, OutsideTheGroupsTheGeneralFormShows)
+{
+    SetInternationalFormats(QLocale(QStringLiteral("en_NZ")));
+    EXPECT_EQ(FormatDateTime(ClockDateFormat, at(2025, 3, 3, 13, 5)).toStdString(), "3/03/25 1:05:00 pm");
+    EXPECT_EQ(FormatDateTime(ClockDateFormat, at(2025, 3, 3, 0, 0)).toStdString(), "3/03/25");
+}
+
+// A later call starts from the locale again instead of keeping the earlier choice.
+TEST_F(InternationalFormatsTest, ChoosingAgainStartsOver)
+{
+    SetInternationalFormats(QLocale(QStringLiteral("en_US")));
+    SetInternationalFormats(QLocale(QStringLiteral("en_NZ")));
+    for (const QString* format : DisplayFormats)
+        EXPECT_TRUE(format->isEmpty());
+    EXPECT_EQ(RegionValue2, 0);
+    EXPECT_EQ(formatSettings().negCurrFormat, 0);
+}
+
+} // namespace
