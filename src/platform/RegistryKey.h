@@ -7,7 +7,8 @@
 
 // Raised when a value is missing or of the wrong kind; the texts are the ones
 // the screens have always shown.
-class RegistryError : public std::runtime_error {
+class RegistryError : public std::runtime_error
+{
 public:
     explicit RegistryError(const QString& message);
     QString message() const { return m_message; }
@@ -34,7 +35,8 @@ private:
 // vanishing. Key and value names match without regard to case.
 //
 // The file is only ever opened for reading: the suite's set-up tools own it.
-class RegistryKey {
+class RegistryKey
+{
 public:
     // Each key in its own file under the user's generic config folder (shared
     // by every program of the suite, as the registry is), see fileForKey.
