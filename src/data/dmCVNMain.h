@@ -9,6 +9,9 @@
 inline constexpr int NoUserGroup = 9998;
 inline constexpr int NoManagerGroup = 9999;
 
+// Audit
+enum TAuditType { autChange, autDelete, autAccess, autOverride, autVoid, autDiscard };
+
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
 // Reached through the global DataModuleMain.
@@ -38,6 +41,12 @@ public:
     bool IsNewerVersionAvailable();
     // Starts the updater; false (with FLaunchErrorMessage set) when it could not be started.
     bool LaunchBuildFetch();
+
+    // Audit
+    // Appends one row to Audit. No error leaves it: a row that cannot be
+    // written is lost, after a message when the row itself was refused.
+    void WriteAuditRecord(TAuditType aType, const QString& sTableName, const QString& sItemID, const QString& sComment,
+        const QString& sUser, const QString& sOverride, Money dAmount);
 
     // Properties
     QString UserID() const { return FUserID; }
