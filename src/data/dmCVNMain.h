@@ -12,6 +12,12 @@ inline constexpr int NoManagerGroup = 9999;
 // Audit
 enum TAuditType { autChange, autDelete, autAccess, autOverride, autVoid, autDiscard };
 
+// Permissions and logins
+// What the PIN keypad shows in place of a PIN once the fingerprint reader
+// has verified a staff member. Typed as a PIN it is just a wrong PIN: only
+// the fingerprint entry points below skip the PIN comparison.
+inline const QString FingerprintLoginMarker = QStringLiteral("~~fpr~7KqWzTb");
+
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
 // Reached through the global DataModuleMain.
@@ -48,6 +54,29 @@ public:
     void WriteAuditRecord(TAuditType aType, const QString& sTableName, const QString& sItemID, const QString& sComment,
         const QString& sUser, const QString& sOverride, Money dAmount);
 
+    // Permissions and logins
+    // Finds a staff member by PIN or by code and password; accepted, fills in
+    // code, name and security group.
+    bool CheckUserLogin(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
+        bool boFindByPassword, bool boVerifyIsAdmin);
+    // True when the group exists in Groups and Permissions holds no row
+    // denying it the operation.
+    bool CheckPermission(int nOperation, int nUserGroup);
+    bool CanUserDoOperation(int nOperation);
+    bool LoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin);
+    // The fingerprint reader verified the staff member of sUserCode.
+    bool LoginUserByFingerprint(const QString& sUserCode);
+    void ClearUserLogin();
+    bool ManagerOverride(const QString& sUserCode, const QString& sPassword, bool boByPassword);
+    // The fingerprint reader verified the manager of sUserCode.
+    bool ManagerOverrideByFingerprint(const QString& sUserCode);
+    // Operation -1: the manager's group must be listed as ";group;" in sDiscountGroups.
+    bool CanManagerOverride(int nOperation, const QString& sDiscountGroups);
+    // The last manager as "name (code)"; forgets the manager.
+    QString ClearManagerOverride();
+    bool CheckForAdmin(const QString& sUserCode);
+    bool NoUsersYet();
+
     // Properties
     QString UserID() const { return FUserID; }
     void SetUserID(const QString& value) { FUserID = value; }
@@ -67,6 +96,15 @@ public:
 
 private:
     bool ConnectSession();
+
+    // Permissions and logins
+    // boFingerprintVerified comes only from the fingerprint entry points.
+    bool FindStaff(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
+        bool boFindByPassword, bool boVerifyIsAdmin, bool boFingerprintVerified);
+    bool DoLoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin,
+        bool boFingerprintVerified);
+    bool DoManagerOverride(
+        const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boFingerprintVerified);
     void DataModuleCreate();
     void DataModuleDestroy();
 

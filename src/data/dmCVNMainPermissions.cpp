@@ -1,0 +1,169 @@
+#include "Clock.h"
+#include "dmCVNMain.h"
+
+namespace
+{
+
+// Several staff may share a PIN: the lowest code is taken. Row order among
+// equal keys is kept by neither engine, the unique code by both.
+const QString kStaffByPassword
+    = QStringLiteral("SELECT \"Code\", \"Password\", \"Security Group\", \"Status\", \"First Name\", \"Last Name\" "
+                     "FROM \"Staff\" WHERE \"Password\" = ? ORDER BY \"Code\" LIMIT 1");
+const QString kStaffByCode
+    = QStringLiteral("SELECT \"Code\", \"Password\", \"Security Group\", \"Status\", \"First Name\", \"Last Name\" "
+                     "FROM \"Staff\" WHERE \"Code\" = ?");
+const QString kGroupByNumber = QStringLiteral("SELECT 1 FROM \"Groups\" WHERE \"Number\" = ?");
+const QString kPermissionCount = QStringLiteral("SELECT Count(*) AS \"Total\" FROM \"Permissions\" "
+                                                "WHERE \"Group Number\" = ? AND \"Operation\" = ?");
+const QString kStaffCount = QStringLiteral("SELECT Count(*) FROM \"Staff\"");
+
+enum StaffColumn { scCode, scPassword, scSecurityGroup, scStatus, scFirstName, scLastName };
+
+const QString kFormerEmployee = QStringLiteral("Former Employee");
+
+bool statusMayLogIn(const QString& status)
+{
+    return status == QStringLiteral("Full Time") || status == QStringLiteral("Part Time");
+}
+
+// The Audit table is read by many; a typed PIN never goes into it in clear.
+QString maskedPin(const QString& pin)
+{
+    return QString(pin.toUcs4().size(), u'*');
+}
+
+} // namespace
+
+bool TDataModuleMain::FindStaff(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
+    bool boFindByPassword, bool boVerifyIsAdmin, bool boFingerprintVerified)
+{
+    const bool byPassword = boFindByPassword && !boFingerprintVerified;
+    DbQuery staff(DatabaseApp, byPassword ? kStaffByPassword : kStaffByCode);
+    staff.bind(byPassword ? sPassword : sUserCode).exec();
+    if (!staff.next())
+        return false;
+    if (!byPassword && !boFingerprintVerified && staff.text(scPassword) != sPassword)
+        return false;
+    const bool groupKnown = !staff.isNull(scSecurityGroup);
+    const int group = int(staff.integer(scSecurityGroup));
+    if (boVerifyIsAdmin && !(groupKnown && group == 1))
+        return false;
+    if (!statusMayLogIn(staff.text(scStatus)))
+        return false;
+    sUserCode = staff.text(scCode);
+    sUserName = staff.text(scFirstName) + u' ' + staff.text(scLastName);
+    nUserGroup = group;
+    return true;
+}
+
+bool TDataModuleMain::CheckUserLogin(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
+    bool boFindByPassword, bool boVerifyIsAdmin)
+{
+    return FindStaff(sPassword, sUserCode, sUserName, nUserGroup, boFindByPassword, boVerifyIsAdmin, false);
+}
+
+bool TDataModuleMain::CheckPermission(int nOperation, int nUserGroup)
+{
+    DbQuery group(DatabaseApp, kGroupByNumber);
+    group.bind(nUserGroup).exec();
+    if (!group.next())
+        return false;
+    DbQuery permission(DatabaseApp, kPermissionCount);
+    permission.bind(nUserGroup).bind(nOperation).exec();
+    return permission.next() && permission.integer(0) == 0;
+}
+
+bool TDataModuleMain::CanUserDoOperation(int nOperation)
+{
+    return CheckPermission(nOperation, FUserGroup);
+}
+
+bool TDataModuleMain::DoLoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword,
+    bool boVerifyIsAdmin, bool boFingerprintVerified)
+{
+    FUserID = sUserCode;
+    const bool accepted
+        = FindStaff(sPassword, FUserID, FUserName, FUserGroup, boByPassword, boVerifyIsAdmin, boFingerprintVerified);
+    if (accepted) {
+        FLastLoginDateTime = appClock().now();
+        WriteAuditRecord(autAccess, {}, {},
+            QStringLiteral("User: ") + FUserID + QStringLiteral("- ") + FUserName + QStringLiteral(" logged in."), {},
+            {}, Money());
+    } else {
+        // The user before must not keep their rights through a refused login.
+        FUserName.clear();
+        FUserGroup = NoUserGroup;
+        WriteAuditRecord(
+            autAccess, {}, {}, QStringLiteral("Access denied using password ") + maskedPin(sPassword), {}, {}, Money());
+    }
+    return accepted;
+}
+
+bool TDataModuleMain::LoginUser(
+    const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin)
+{
+    return DoLoginUser(sUserCode, sPassword, boByPassword, boVerifyIsAdmin, false);
+}
+
+bool TDataModuleMain::LoginUserByFingerprint(const QString& sUserCode)
+{
+    return DoLoginUser(sUserCode, FingerprintLoginMarker, false, false, true);
+}
+
+void TDataModuleMain::ClearUserLogin()
+{
+    FUserID.clear();
+    FUserName.clear();
+    FUserGroup = NoUserGroup;
+}
+
+bool TDataModuleMain::DoManagerOverride(
+    const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boFingerprintVerified)
+{
+    FLastManagerID = sUserCode;
+    FLastManagerName.clear();
+    FLastManagerGroup = NoManagerGroup;
+    return FindStaff(
+        sPassword, FLastManagerID, FLastManagerName, FLastManagerGroup, boByPassword, false, boFingerprintVerified);
+}
+
+bool TDataModuleMain::ManagerOverride(const QString& sUserCode, const QString& sPassword, bool boByPassword)
+{
+    return DoManagerOverride(sUserCode, sPassword, boByPassword, false);
+}
+
+bool TDataModuleMain::ManagerOverrideByFingerprint(const QString& sUserCode)
+{
+    return DoManagerOverride(sUserCode, FingerprintLoginMarker, false, true);
+}
+
+bool TDataModuleMain::CanManagerOverride(int nOperation, const QString& sDiscountGroups)
+{
+    if (nOperation == -1)
+        return sDiscountGroups.contains(u';' + QString::number(FLastManagerGroup) + u';');
+    return CheckPermission(nOperation, FLastManagerGroup);
+}
+
+QString TDataModuleMain::ClearManagerOverride()
+{
+    const QString result = FLastManagerName + QStringLiteral(" (") + FLastManagerID + u')';
+    FLastManagerID.clear();
+    FLastManagerName.clear();
+    FLastManagerGroup = NoManagerGroup;
+    return result;
+}
+
+bool TDataModuleMain::CheckForAdmin(const QString& sUserCode)
+{
+    DbQuery staff(DatabaseApp, kStaffByCode);
+    staff.bind(sUserCode).exec();
+    return staff.next() && staff.text(scStatus) != kFormerEmployee && !staff.isNull(scSecurityGroup)
+        && staff.integer(scSecurityGroup) == 1;
+}
+
+bool TDataModuleMain::NoUsersYet()
+{
+    DbQuery staff(DatabaseApp, kStaffCount);
+    staff.exec();
+    return staff.next() && staff.integer(0) == 0;
+}
