@@ -5,9 +5,14 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 inline constexpr int NoUserGroup = 9998;
 inline constexpr int NoManagerGroup = 9999;
+
+// Program options
+// How a failed edit or delete of a data set ends (see TableEditError).
+enum class TDataAction { daFail, daAbort, daRetry };
 
 // Audit
 enum TAuditType { autChange, autDelete, autAccess, autOverride, autVoid, autDiscard };
@@ -47,6 +52,30 @@ public:
     bool IsNewerVersionAvailable();
     // Starts the updater; false (with FLaunchErrorMessage set) when it could not be started.
     bool LaunchBuildFetch();
+
+    // Program options
+    // Every read goes to the server; keys are found regardless of case.
+    bool GetAppOptionBoolean(const QString& sPropertyName, bool boDefault);
+    QString GetAppOptionString(const QString& sPropertyName);
+    // Raises ConvertError when the value is not a whole number.
+    int GetAppOptionInteger(const QString& sPropertyName);
+    // Raises ConvertError when the value is not a number.
+    Money GetAppOptionCurrency(const QString& sPropertyName);
+    // A value that is not a date-time reads as day 0 (1899-12-30 00:00).
+    QDateTime GetAppOptionDateTime(const QString& sPropertyName);
+    void SetAppOptionBoolean(const QString& sPropertyName, bool boValue);
+    void SetAppOptionString(const QString& sPropertyName, const QString& sValue);
+    void SetAppOptionInteger(const QString& sPropertyName, int nValue);
+    void SetAppOptionCurrency(const QString& sPropertyName, Money nValue);
+    void SetAppOptionDateTime(const QString& sPropertyName, const QDateTime& nValue);
+    bool DoesPropertyExist(const QString& sPropertyName);
+    bool RenameProperty(const QString& sOldPropertyName, const QString& sNewPropertyName);
+    // Tells the user why an edit (1) or delete (2) of a data set failed;
+    // DataSet refreshes the data set and may be empty.
+    void TableEditError(int nTriedAction, const QString& sNiceName, const std::function<void()>& DataSet,
+        const std::exception& E, TDataAction& Action);
+    void tblProgramOptionsDeleteError(
+        const std::function<void()>& DataSet, const std::exception& E, TDataAction& Action);
 
     // Audit
     // Appends one row to Audit. No error leaves it: a row that cannot be
