@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class IniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A settings file in INI form as the suite's other programs read and write it:
+// sections and keys found without regard to case, every other line (comments,
+// unknown keys, blank lines) kept as it was, windows-1252 text, CRLF line ends,
+// no byte-order mark. Each write goes to the file at once.
+class IniFile
+{
+public:
+    // Reads the file when it exists; a missing file reads as empty.
+    explicit IniFile(const QString& fileName);
+
+    QString fileName() const { return m_fileName; }
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+
+    // Blanks around the value and one pair of enclosing quotes are dropped. A
+    // key present with an empty value reads empty, not as the default.
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // Decimal, or hexadecimal after "$" or "0x"; anything else reads as the default.
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    // An integer; any value other than 0 is true.
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Throw IniFileError when the file cannot be written.
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+    void writeBool(const QString& section, const QString& key, bool value); // 1 or 0
+    void deleteKey(const QString& section, const QString& key);
+
+private:
+    struct KeyLine {
+        qsizetype index = -1;
+        QString key;
+        QString value;
+    };
+    // Line index of the section's header, -1 when absent; the first one counts.
+    qsizetype findSection(const QString& section) const;
+    // One past the section's last line that is neither blank nor a header.
+    qsizetype sectionEnd(qsizetype header) const;
+    KeyLine findKey(const QString& section, const QString& key) const;
+    void save() const;
+
+    QString m_fileName;
+    QStringList m_lines;
+};
+
+// Integer reading of the suite's INI and registry values.
+bool parseIniInteger(const QString& text, int& value);
