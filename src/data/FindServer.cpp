@@ -1,0 +1,219 @@
+// Finding the database server and opening the session to it.
+
+#include "FindServer.h"
+
+#include "MessageSink.h"
+
+#include <QGuiApplication>
+#include <QHostInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QScreen>
+
+namespace
+{
+
+DiscoveryNetwork& network()
+{
+    static DiscoveryNetwork value;
+    return value;
+}
+
+QString usualServerQuestion(const QString& usual, const QString& chosen)
+{
+    return QStringLiteral("Normally this application should connect to server \"") + usual
+        + QStringLiteral("\" which is not found\n(or was not selected). A new server called \"") + chosen
+        + QStringLiteral("\" is found (or was selected).\n\nIF you have changed the data server and this is "
+                         "expected then select \"Yes\". If this is not expected then answer \"No\".\r\n\r\n"
+                         "Do you want to connect to the new server?");
+}
+
+// The servers not chosen from a list are asked to drop this application's
+// data connection, unless the user kept them or the list was never shown.
+void unregisterOtherServers(TformFindDatabaseServer& form, const QString& chosenIP)
+{
+    if (!form.FMessageVisible || form.lbServers->count() < 2 || form.FServerIndex < 0)
+        return;
+    const int chosen = form.FServerIndex;
+    for (int i = 0; i < form.FServerList.size(); ++i) {
+        if (i == chosen)
+            continue;
+        QString ip;
+        form.GetServerAddress(i, ip);
+        // The chosen server may have answered twice; it keeps its connection.
+        if (form.FServerName.toUpper() != u"KVDATA" && form.FClearAppRegistries && !ip.isEmpty() && ip != chosenIP)
+            form.UnregisterAppOnServer(ip);
+    }
+}
+
+} // namespace
+
+const DiscoveryNetwork& discoveryNetwork()
+{
+    return network();
+}
+
+void setDiscoveryNetwork(const DiscoveryNetwork& value)
+{
+    network() = value;
+}
+
+void GetLocalComputerName(QString& sName)
+{
+    sName = QHostInfo::localHostName();
+    // A remote session is known by its client, as terminal services tell it.
+    if (qEnvironmentVariableIsSet("XRDP_SESSION") || qEnvironmentVariableIsSet("SSH_CONNECTION"))
+        sName += qEnvironmentVariable("CLIENTNAME");
+}
+
+void ListNetworkAdapters(QStringList* aList)
+{
+    if (!aList)
+        return;
+    aList->clear();
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& adapter : interfaces) {
+        if (adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        QString addresses;
+        for (const QNetworkAddressEntry& entry : adapter.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                addresses += entry.ip().toString() + u'/' + entry.netmask().toString();
+        }
+        if (addresses.isEmpty())
+            continue;
+        QString mac = adapter.hardwareAddress().toUpper().replace(u':', u'-');
+        if (mac.isEmpty())
+            mac = QStringLiteral("00-00-00-00-00-00");
+        *aList << adapter.humanReadableName() + u'\t' + addresses + u'\t' + mac;
+    }
+}
+
+void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
+    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP)
+{
+    TformFindDatabaseServer form(discoveryNetwork());
+    form.FAbort = false;
+    form.FMessageVisible = false;
+    form.FAppCode = sAppCode;
+    form.FSetupMode = boSetupMode;
+    form.FDetectOnly = boDetectOnly;
+    form.FServerVersion.clear();
+    sServerIP.clear();
+
+    form.lbAdaptersClick();
+    form.LoadDiscoverySettings();
+    form.FServerIndex = -1;
+    if (sServerName == u"LocalHost" || form.FServerName == u"LocalHost") {
+        form.edComputerIP->setText(QStringLiteral("127.0.0.1"));
+        form.FServerName = QStringLiteral("LocalHost");
+    }
+
+    if (form.edComputerIP->text().isEmpty()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            form.move(
+                area.left() + (area.width() - form.width()) / 2, area.top() + (area.height() - form.height()) / 5);
+        }
+        form.SetTransparent(true);
+        if (form.lbAdapters->count() == 0) {
+            const DiscoveryNetwork& net = discoveryNetwork();
+            QStringList lines;
+            if (net.adapters)
+                lines = net.adapters();
+            else
+                ListNetworkAdapters(&lines);
+            form.lbAdapters->addItems(lines);
+        }
+        if (form.lbAdapters->count() < 2) {
+            form.SendDiscoveryBroadcast();
+        } else {
+            form.btnSelectAdapter->show();
+            if (!form.FAdapterMAC.isEmpty())
+                form.SendDiscoveryBroadcast();
+            else
+                form.ShowPage(3);
+        }
+        form.Execute();
+    }
+    if (form.FAbort)
+        return;
+
+    form.GetServerAddress(form.FServerIndex, sServerIP);
+    nMainPort = form.FMainPort;
+    nAdminPort = form.FAdminPort;
+    sServerVersion = form.FServerVersion;
+    sServerName = form.FServerName;
+    if (boDetectOnly)
+        return;
+
+    form.SaveDiscoverySettings();
+    if (boSetupMode)
+        return;
+    const QString usual = form.FDefaultServer.isEmpty() ? form.FLastServerName : form.FDefaultServer;
+    if (usual.isEmpty())
+        return;
+    if (usual != sServerName
+        && appMessages().show(
+               MessageType::Warning, usualServerQuestion(usual, sServerName), QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::No)
+        form.FAbort = true;
+    if (form.FAbort) {
+        sServerIP.clear();
+        return;
+    }
+    unregisterOtherServers(form, sServerIP);
+}
+
+bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sServerName, DbSession& aSession,
+    bool& boIsLocal, QString& sStatus, bool boDetectOnly)
+{
+    aSession.deactivate();
+    sStatus.clear();
+    try {
+        const DataServerSettings settings = LoadDataServerSettings(sAppCode);
+        DbServer server;
+        server.lockWaitMs = aSession.server().lockWaitMs;
+        server.user = boSetupMode ? QStringLiteral("SUser") : sAppCode + QStringLiteral(" User");
+        server.password = settings.remotePassword;
+
+        if (settings.embedded) {
+            server.engine = DbEngine::Sqlite;
+            server.dataFolder = settings.dataFolder;
+            aSession.server() = server;
+            sServerName = QStringLiteral("LocalHost");
+            boIsLocal = true;
+            aSession.activate();
+            sStatus = QStringLiteral("Connected to ") + sServerName;
+            return true;
+        }
+
+        QString version;
+        QString ip;
+        int mainPort = 0;
+        int adminPort = 0;
+        RunServerDiscovery(sAppCode, boSetupMode, sServerName, version, mainPort, adminPort, boDetectOnly, ip);
+        if (ip.isEmpty()) {
+            sStatus = QStringLiteral("No Data Servers were selected.");
+            return false;
+        }
+        QString local;
+        GetLocalComputerName(local);
+        boIsLocal = sServerName == local || sServerName.startsWith(QLatin1String("127")) || sServerName == u"LocalHost";
+        server.engine = DbEngine::Postgres;
+        server.host = ip;
+        server.port = mainPort;
+        aSession.server() = server;
+        aSession.activate();
+        sStatus = QStringLiteral("Connected to ") + sServerName;
+        return true;
+    } catch (const DbError& e) {
+        sStatus = e.message();
+    } catch (const std::exception& e) {
+        sStatus = QString::fromUtf8(e.what());
+    }
+    aSession.deactivate();
+    return false;
+}

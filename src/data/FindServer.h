@@ -1,0 +1,252 @@
+#pragma once
+
+#include "DbSession.h"
+
+#include <QDialog>
+#include <QHostAddress>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class QUdpSocket;
+class QEventLoop;
+class SearchAnimation;
+
+// ---------------------------------------------------------------------------
+// Connecting to the suite's database server
+
+// Finds the database server (or takes the embedded data folder), configures
+// aSession for it and activates it. True when the session is active;
+// sServerName receives the server's name ("LocalHost" for the embedded data
+// folder), sStatus "Connected to " + name or why not, boIsLocal whether the
+// server is this computer. Failures never throw: their message is the status.
+bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sServerName, DbSession& aSession,
+    bool& boIsLocal, QString& sStatus, bool boDetectOnly);
+
+// Finds a server without connecting: a known address at once, else the
+// discovery dialog. sServerIP stays empty when nothing was chosen. A
+// sServerName of "LocalHost" on entry means this computer.
+void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
+    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP);
+
+// This computer's name; in a remote session the client's name follows it.
+void GetLocalComputerName(QString& sName);
+
+// One line per IPv4 network adapter other than loopback: name, a tab, each
+// address followed by "/" and its mask, a tab, the hardware address as
+// upper-case hexadecimal byte pairs joined by "-".
+void ListNetworkAdapters(QStringList* aList);
+
+// The local address the last discovery query was sent from ("0.0.0.0" for
+// any); empty while no query has been sent. Station messages send from it.
+extern QString DiscoveryLocalAddress;
+
+// ---------------------------------------------------------------------------
+// Where discovery talks, injectable so a test can keep it on loopback
+
+struct DiscoveryNetwork {
+    QHostAddress queryAddress { QHostAddress::Broadcast };
+    quint16 queryPort = 22009;
+    quint16 answerPort = 22010;
+    // Ports of a server reached by a typed or saved address.
+    int knownMainPort = 22007;
+    int knownAdminPort = 22008;
+    // Quiet time before a re-broadcast, and after the last answer.
+    int searchWaitMs = 10000;
+    int answerWaitMs = 750;
+    // The adapter lines; unset means ListNetworkAdapters.
+    std::function<QStringList()> adapters;
+};
+
+const DiscoveryNetwork& discoveryNetwork();
+void setDiscoveryNetwork(const DiscoveryNetwork& network);
+
+// ---------------------------------------------------------------------------
+// Settings of this workstation and deployment, from the discovery settings file
+
+// The per-user settings folder (the application data folder), created when missing.
+void GetSettingsFolder(QString& sFolder);
+// The discovery settings file of an application: its code followed by "DS.ini".
+QString DiscoverySettingsFileName(const QString& sAppCode);
+
+// Embedded or network, decided before discovery: [Database] Engine=sqlite with
+// the folder in DataFolder (default: "Data" in the settings folder), or the
+// environment variables CVN_DB_ENGINE (sqlite or network) and CVN_DB_FOLDER,
+// which take precedence. The database server's password is the deployment's
+// RemotePassword (empty when not set).
+struct DataServerSettings {
+    bool embedded = false;
+    QString dataFolder;
+    QString remotePassword;
+};
+DataServerSettings LoadDataServerSettings(const QString& sAppCode);
+
+// ---------------------------------------------------------------------------
+// The protocol's texts
+
+// The query datagram: "Helloooo dbserver:" and the application code in windows-1252.
+QByteArray DiscoveryQuery(const QString& sAppCode);
+
+// What a database server answers: "dbsFound:" name, a grave accent, the main
+// port, "~", the administration port, "#" and the version.
+QString DiscoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion);
+
+// One server entry ("ip=answer") taken apart. complete is false when the
+// ":", grave accent and "~" do not all occur, or a port is not a number from
+// 0 to 65535; hasVersion tells whether a "#" gave a version.
+struct ServerEntryParts {
+    QString ip;
+    QString name;
+    int mainPort = 0;
+    int adminPort = 0;
+    QString version;
+    bool hasVersion = false;
+    bool complete = false;
+};
+ServerEntryParts ParseServerEntryText(const QString& sEntry);
+
+// The server list box's line for a server: "\\" name "  - " ip.
+QString ServerListItemText(const QString& sName, const QString& sIP);
+
+// The local address to send from, given the adapter lines and the saved
+// adapter's hardware address; one adapter line clears the saved adapter.
+QString AdapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC);
+
+// ---------------------------------------------------------------------------
+// The discovery dialog: reached only through RunServerDiscovery
+
+class TformFindDatabaseServer : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TformFindDatabaseServer(const DiscoveryNetwork& network, QWidget* owner = nullptr);
+    ~TformFindDatabaseServer() override;
+
+    // Components
+    QStackedWidget* PageControl;
+    QWidget* tsSearching;
+    QWidget* RzBackground1;
+    SearchAnimation* Animate1;
+    QLabel* labMessage;
+    QLabel* Label2;
+    QProgressBar* meterRetry;
+    QLabel* Label3;
+    QPushButton* btnStopSearching;
+    QWidget* tsServerList;
+    QLabel* labMessage1;
+    QLabel* labMessage2;
+    QListWidget* lbServers;
+    QWidget* panelServerIP;
+    QLineEdit* edComputerIP;
+    QPushButton* btnClose;
+    QPushButton* btnSearchAgain;
+    QPushButton* btnAbort;
+    QCheckBox* ckDoNotClear;
+    QCheckBox* ckSaveDefault;
+    QPushButton* btnSelectAdapter;
+    QWidget* tsAdapter;
+    QLabel* Label8;
+    QListWidget* lbAdapters;
+    QGroupBox* RzGroupBox1;
+    QLabel* labName;
+    QLabel* labIP;
+    QLabel* labMAC;
+    QPushButton* btnContinue;
+    QTimer* TimerClose;
+    QUdpSocket* SendSocket;
+    QUdpSocket* ListenSocket;
+
+    // Runs the dialog modally; it stays invisible until a page is shown.
+    void Execute();
+    // Asks to close, as the window's close would (FormCloseQuery decides).
+    void Close();
+    // Fully transparent (hidden) or not, as alpha blending of the original.
+    void SetTransparent(bool on);
+
+    // Events
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void btnCloseClick();
+    void btnAbortClick();
+    void btnSearchAgainClick();
+    void btnStopSearchingClick();
+    void btnContinueClick();
+    void btnSelectAdapterClick();
+    void lbServersClick();
+    void lbServersDblClick();
+    void lbAdaptersClick();
+    void tsServerListClick();
+    void labMessage1DblClick();
+    void TimerCloseTimer();
+    void ListenSocketDataAvailable();
+    void SendSocketDataSent();
+
+    // Protocol
+    void SendDiscoveryBroadcast();
+    void ParseServerEntry(int index, QString& sName, QString& sVersion, int& nMainPort, int& nAdminPort, QString& sIP);
+    void GetServerAddress(int index, QString& sIP);
+    QString FormatServerListItem(int index);
+    int FindLocalServerIndex();
+    void UnregisterAppOnServer(const QString& sIP);
+    QString GetAdapterIP();
+
+    // Dialog
+    void ShowPage(int n);
+    bool FinishSearch();
+
+    // Settings and trace
+    void LoadDiscoverySettings();
+    void SaveDiscoverySettings();
+    void AddTrace(const QString& sText);
+    void SaveTraceLog();
+
+    // Fields
+    bool FSetupMode = false;
+    bool FMessageVisible = false;
+    QString FAppCode;
+    QStringList FServerList;
+    int FMainPort = 0;
+    int FAdminPort = 0;
+    QString FServerName;
+    QString FServerVersion;
+    QString FLastServerName;
+    int FServerIndex = -1;
+    QString FDefaultServer;
+    bool FDetectOnly = false;
+    bool FAbort = false;
+    bool FClearAppRegistries = false;
+    QStringList FTraceLog;
+    int FResponseCount = 0;
+    QString FAdapterMAC;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildSearchingPage();
+    void buildServerListPage();
+    void buildAdapterPage();
+    void closeListenSocket();
+    void reportSendFailure();
+    void runGuarded(const std::function<void()>& handler);
+
+    DiscoveryNetwork m_network;
+    bool m_transparent = false;
+    QEventLoop* m_loop = nullptr;
+    std::exception_ptr m_error;
+};

@@ -1,0 +1,522 @@
+// The discovery dialog: its pages, buttons and the modal run.
+
+#include "FindServer.h"
+
+#include "Fonts.h"
+#include "MessageSink.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUdpSocket>
+#include <cmath>
+
+// A magnifying glass circling over a folder while the search runs.
+class SearchAnimation : public QWidget
+{
+public:
+    explicit SearchAnimation(QWidget* parent) : QWidget(parent)
+    {
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 24;
+            update();
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    bool isRunning() const { return m_timer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF folder(6, 14, width() - 20, height() - 20);
+        p.setPen(QPen(QColor(0x9c, 0x7a, 0x1e), 1));
+        p.setBrush(QColor(0xf3, 0xc8, 0x4b));
+        p.drawRoundedRect(QRectF(folder.left(), folder.top() - 6, folder.width() * 0.4, 10), 2, 2);
+        p.drawRoundedRect(folder, 3, 3);
+        const double angle = m_step * 2 * 3.14159265 / 24;
+        const QPointF centre(folder.center().x() + 10 * std::cos(angle), folder.center().y() + 7 * std::sin(angle));
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(centre + QPointF(7, 7), centre + QPointF(15, 15));
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.setBrush(QColor(200, 230, 255, 170));
+        p.drawEllipse(centre, 9, 9);
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+namespace
+{
+
+constexpr int kClientWidth = 437;
+constexpr int kClientHeight = 212;
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, bool bold = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    if (bold)
+        l->setFont(arialFont(11, true));
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QWidget* page(QStackedWidget* control, const char* name)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QLatin1String(name));
+    control->addWidget(w);
+    return w;
+}
+
+} // namespace
+
+TformFindDatabaseServer::TformFindDatabaseServer(const DiscoveryNetwork& network, QWidget* owner)
+    : QDialog(owner,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
+            | Qt::MSWindowsFixedSizeDialogHint),
+      m_network(network)
+{
+    setObjectName(QStringLiteral("formFindDatabaseServer"));
+    setWindowTitle(QStringLiteral("Data Server Discovery"));
+    setFont(arialFont(11));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    PageControl = new QStackedWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setGeometry(0, 0, kClientWidth, kClientHeight);
+    buildSearchingPage();
+    buildServerListPage();
+    buildAdapterPage();
+    PageControl->setCurrentWidget(tsSearching);
+
+    TimerClose = new QTimer(this);
+    TimerClose->setObjectName(QStringLiteral("TimerClose"));
+    SendSocket = new QUdpSocket(this);
+    SendSocket->setObjectName(QStringLiteral("SendSocket"));
+    ListenSocket = new QUdpSocket(this);
+    ListenSocket->setObjectName(QStringLiteral("ListenSocket"));
+
+    auto guarded = [this](void (TformFindDatabaseServer::*handler)()) {
+        return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(TimerClose, &QTimer::timeout, this, guarded(&TformFindDatabaseServer::TimerCloseTimer));
+    connect(ListenSocket, &QUdpSocket::readyRead, this, guarded(&TformFindDatabaseServer::ListenSocketDataAvailable));
+    connect(SendSocket, &QUdpSocket::bytesWritten, this, &TformFindDatabaseServer::SendSocketDataSent,
+        Qt::QueuedConnection);
+    connect(btnClose, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnCloseClick));
+    connect(btnAbort, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnAbortClick));
+    connect(btnSearchAgain, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnSearchAgainClick));
+    connect(btnStopSearching, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnStopSearchingClick));
+    connect(btnContinue, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnContinueClick));
+    connect(btnSelectAdapter, &QPushButton::clicked, this, &TformFindDatabaseServer::btnSelectAdapterClick);
+    connect(lbServers, &QListWidget::itemSelectionChanged, this, &TformFindDatabaseServer::lbServersClick);
+    connect(lbServers, &QListWidget::itemDoubleClicked, this, guarded(&TformFindDatabaseServer::lbServersDblClick));
+    connect(lbAdapters, &QListWidget::itemSelectionChanged, this, &TformFindDatabaseServer::lbAdaptersClick);
+
+    FormCreate();
+}
+
+TformFindDatabaseServer::~TformFindDatabaseServer()
+{
+    FormDestroy();
+}
+
+void TformFindDatabaseServer::buildSearchingPage()
+{
+    tsSearching = page(PageControl, "tsSearching");
+    RzBackground1 = new QWidget(tsSearching);
+    RzBackground1->setObjectName(QStringLiteral("RzBackground1"));
+    RzBackground1->setGeometry(0, 0, 84, kClientHeight);
+    RzBackground1->setStyleSheet(QStringLiteral(
+        "#RzBackground1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0a246a, stop:1 #a6caf0); }"));
+    RzBackground1->setAttribute(Qt::WA_StyledBackground);
+
+    Animate1 = new SearchAnimation(tsSearching);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setGeometry(98, 8, 64, 52);
+    labMessage
+        = label(tsSearching, "labMessage", QStringLiteral("Searching for server..."), { 172, 16, 250, 16 }, true);
+    Label2 = label(tsSearching, "Label2", QStringLiteral("Please wait."), { 172, 36, 250, 16 }, true);
+
+    meterRetry = new QProgressBar(tsSearching);
+    meterRetry->setObjectName(QStringLiteral("meterRetry"));
+    meterRetry->setGeometry(98, 70, 327, 16);
+    meterRetry->setTextVisible(false);
+    meterRetry->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid #7a7a7a; background: white; padding: 1px; }"
+                       "QProgressBar::chunk { background: #2f6fd0; width: 9px; margin-right: 2px; }"));
+
+    Label3 = label(tsSearching, "Label3",
+        QStringLiteral("Note: If there is a firewall notice asking if a program (or port) is allowed "
+                       "access, please click on Unblock (or Allow)  button."),
+        { 98, 96, 327, 48 });
+    Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    btnStopSearching = button(tsSearching, "btnStopSearching", QStringLiteral("Stop Searching"), { 305, 176, 120, 26 });
+}
+
+void TformFindDatabaseServer::buildServerListPage()
+{
+    tsServerList = page(PageControl, "tsServerList");
+    tsServerList->installEventFilter(this);
+
+    labMessage1 = label(tsServerList, "labMessage1", QString(), { 10, 6, 417, 16 }, true);
+    labMessage1->installEventFilter(this);
+    labMessage2 = label(tsServerList, "labMessage2", QString(), { 10, 24, 417, 70 });
+    labMessage2->setWordWrap(true);
+    labMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    lbServers = new QListWidget(tsServerList);
+    lbServers->setObjectName(QStringLiteral("lbServers"));
+    lbServers->setGeometry(10, 96, 282, 52);
+
+    panelServerIP = new QFrame(tsServerList);
+    panelServerIP->setObjectName(QStringLiteral("panelServerIP"));
+    panelServerIP->setGeometry(10, 150, 282, 26);
+    label(panelServerIP, "labServerIP", QStringLiteral("Server IP:"), { 0, 5, 60, 16 });
+    edComputerIP = new QLineEdit(panelServerIP);
+    edComputerIP->setObjectName(QStringLiteral("edComputerIP"));
+    edComputerIP->setGeometry(62, 1, 130, 24);
+    edComputerIP->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){0,3}")), edComputerIP));
+    panelServerIP->hide();
+
+    ckDoNotClear = new QCheckBox(QStringLiteral("Do not clear other servers"), tsServerList);
+    ckDoNotClear->setObjectName(QStringLiteral("ckDoNotClear"));
+    ckDoNotClear->setGeometry(10, 178, 282, 16);
+    ckDoNotClear->hide();
+    ckSaveDefault = new QCheckBox(QStringLiteral("Save selected as the default server"), tsServerList);
+    ckSaveDefault->setObjectName(QStringLiteral("ckSaveDefault"));
+    ckSaveDefault->setGeometry(10, 194, 282, 16);
+    ckSaveDefault->hide();
+
+    btnSelectAdapter
+        = button(tsServerList, "btnSelectAdapter", QStringLiteral("Select Network Adapter"), { 300, 96, 127, 26 });
+    btnSelectAdapter->hide();
+    btnClose = button(tsServerList, "btnClose", QStringLiteral("Connect to Server"), { 300, 124, 127, 26 });
+    btnClose->hide();
+    btnSearchAgain = button(tsServerList, "btnSearchAgain", QStringLiteral("Search Again"), { 300, 152, 127, 26 });
+    btnAbort = button(tsServerList, "btnAbort", QStringLiteral("Abort Connection"), { 300, 180, 127, 26 });
+}
+
+void TformFindDatabaseServer::buildAdapterPage()
+{
+    tsAdapter = page(PageControl, "tsAdapter");
+    Label8 = label(tsAdapter, "Label8", QStringLiteral("Select a &Network Adapter"), { 10, 6, 417, 16 });
+    lbAdapters = new QListWidget(tsAdapter);
+    lbAdapters->setObjectName(QStringLiteral("lbAdapters"));
+    lbAdapters->setGeometry(10, 24, 417, 76);
+    Label8->setBuddy(lbAdapters);
+
+    RzGroupBox1 = new QGroupBox(QStringLiteral(" Selected Adapter "), tsAdapter);
+    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
+    RzGroupBox1->setGeometry(10, 106, 292, 98);
+    label(RzGroupBox1, "labNameCaption", QStringLiteral("Name:"), { 10, 24, 40, 16 });
+    label(RzGroupBox1, "labIPCaption", QStringLiteral("IP:"), { 10, 46, 40, 16 });
+    label(RzGroupBox1, "labMACCaption", QStringLiteral("MAC:"), { 10, 68, 40, 16 });
+    labName = label(RzGroupBox1, "labName", QString(), { 52, 24, 234, 16 });
+    labIP = label(RzGroupBox1, "labIP", QString(), { 52, 46, 234, 16 });
+    labMAC = label(RzGroupBox1, "labMAC", QString(), { 52, 68, 234, 16 });
+
+    btnContinue = button(tsAdapter, "btnContinue", QStringLiteral("Continue"), { 312, 178, 115, 26 });
+    btnContinue->setEnabled(false);
+}
+
+void TformFindDatabaseServer::Execute()
+{
+    QEventLoop loop;
+    m_loop = &loop;
+    setWindowModality(Qt::ApplicationModal);
+    if (!m_transparent)
+        show();
+    loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    hide();
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+}
+
+void TformFindDatabaseServer::Close()
+{
+    if (!m_loop || !FormCloseQuery())
+        return;
+    hide();
+    m_loop->exit();
+}
+
+void TformFindDatabaseServer::SetTransparent(bool on)
+{
+    // Not shown at all rather than shown at alpha 0: without a compositor an
+    // X11 window ignores its opacity.
+    m_transparent = on;
+    if (!m_loop)
+        return;
+    if (on)
+        hide();
+    else if (!isVisible())
+        show();
+}
+
+void TformFindDatabaseServer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TformFindDatabaseServer::runGuarded(const std::function<void()>& handler)
+{
+    // Exceptions never cross the event loop: one raised in an event ends the
+    // dialog and reaches whoever runs it.
+    try {
+        handler();
+    } catch (...) {
+        m_error = std::current_exception();
+        FAbort = true;
+        if (m_loop)
+            m_loop->exit();
+    }
+}
+
+void TformFindDatabaseServer::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    runGuarded([this] { Close(); });
+}
+
+void TformFindDatabaseServer::reject()
+{
+    runGuarded([this] { Close(); });
+}
+
+bool TformFindDatabaseServer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tsServerList && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!tsServerList->childAt(mouse->position().toPoint()))
+            tsServerListClick();
+    } else if (watched == labMessage1 && event->type() == QEvent::MouseButtonDblClick) {
+        labMessage1DblClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TformFindDatabaseServer::FormCreate()
+{
+    FAbort = false;
+    FServerList.clear();
+    FTraceLog.clear();
+    meterRetry->setRange(0, 100);
+    meterRetry->setValue(0);
+}
+
+void TformFindDatabaseServer::FormShow()
+{
+    Animate1->start();
+}
+
+bool TformFindDatabaseServer::FormCloseQuery()
+{
+    Animate1->stop();
+    closeListenSocket();
+    if (FAbort)
+        return true;
+    if (FMessageVisible) {
+        if (lbServers->count() > 0 && FServerIndex < 0) {
+            appMessages().show(MessageType::Warning,
+                QStringLiteral("A computer (database server) must be selected to continue."), QMessageBox::Ok);
+            return false;
+        }
+        return true;
+    }
+    return FinishSearch() || FDetectOnly;
+}
+
+void TformFindDatabaseServer::FormDestroy()
+{
+    closeListenSocket();
+    FServerList.clear();
+    FTraceLog.clear();
+}
+
+void TformFindDatabaseServer::ShowPage(int n)
+{
+    PageControl->setCurrentIndex(n - 1);
+    if (n == 2 || n == 3)
+        FMessageVisible = true;
+    SetTransparent(false);
+}
+
+bool TformFindDatabaseServer::FinishSearch()
+{
+    AddTrace(QStringLiteral("No more responses"));
+    AddTrace(QString());
+    SaveTraceLog();
+
+    if (FDetectOnly) {
+        if (FServerList.isEmpty())
+            return false;
+        FServerIndex = std::max(FindLocalServerIndex(), 0);
+        return true;
+    }
+    if (FServerList.isEmpty()) {
+        labMessage1->setText(QStringLiteral("A Database Server cannot be found on this network."));
+        labMessage2->setText(
+            QStringLiteral("To correct this problem:\r\n"
+                           "1. Make sure this computer is connected to a network with a database server\r\n"
+                           "2. Make sure the database server computer is running\r\n"
+                           "3. Make sure this computer's firewall is not blocking communication with the database "
+                           "server computer (port 22009, UDP)"));
+        lbServers->hide();
+        btnClose->hide();
+        ShowPage(2);
+        return false;
+    }
+    if (FServerList.size() == 1) {
+        FServerIndex = 0;
+        return true;
+    }
+    panelServerIP->hide();
+    lbServers->show();
+    btnClose->show();
+    setWindowTitle(QStringLiteral("Select Data Server"));
+    ShowPage(2);
+    for (int i = 0; i < FServerList.size(); ++i) {
+        const QString text = FormatServerListItem(i);
+        if (lbServers->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+            lbServers->addItem(text);
+    }
+    if (FServerIndex >= 0)
+        return true;
+    if (FSetupMode) {
+        labMessage1->setText(QStringLiteral("Multiple Database Servers Found."));
+        labMessage2->setText(QStringLiteral(
+            "There is more than one computer running the Database Server. Only one computer can be used as the "
+            "Database Server for this program. Select the correct computer below that should be used as your "
+            "database server."));
+    } else {
+        labMessage1->setText(QStringLiteral("Multiple databases for this program found."));
+        labMessage2->setText(QStringLiteral(
+            "There is more than one computer with data for this program. Select the correct computer below that is "
+            "your database server. The servers not selected will have their data connection removed. (The data "
+            "will not be deleted.)"));
+    }
+    return false;
+}
+
+void TformFindDatabaseServer::btnCloseClick()
+{
+    Close();
+}
+
+void TformFindDatabaseServer::btnAbortClick()
+{
+    FAbort = true;
+    Close();
+}
+
+void TformFindDatabaseServer::btnSearchAgainClick()
+{
+    FMessageVisible = false;
+    meterRetry->setValue(0);
+    TimerCloseTimer();
+}
+
+void TformFindDatabaseServer::btnStopSearchingClick()
+{
+    meterRetry->setValue(100);
+    TimerCloseTimer();
+}
+
+void TformFindDatabaseServer::btnContinueClick()
+{
+    SetTransparent(true);
+    SendDiscoveryBroadcast();
+}
+
+void TformFindDatabaseServer::btnSelectAdapterClick()
+{
+    ShowPage(3);
+}
+
+void TformFindDatabaseServer::lbServersClick()
+{
+    FServerIndex = -1;
+    const QListWidgetItem* selected = lbServers->currentItem();
+    if (!selected || !selected->isSelected())
+        return;
+    for (int i = 0; i < FServerList.size(); ++i) {
+        if (FormatServerListItem(i) == selected->text()) {
+            FServerIndex = i;
+            return;
+        }
+    }
+}
+
+void TformFindDatabaseServer::lbServersDblClick()
+{
+    lbServersClick();
+    Close();
+}
+
+void TformFindDatabaseServer::lbAdaptersClick()
+{
+    const QListWidgetItem* selected = lbAdapters->currentItem();
+    if (!selected || !selected->isSelected()) {
+        labName->clear();
+        labIP->clear();
+        labMAC->clear();
+        btnContinue->setEnabled(false);
+        return;
+    }
+    const QString line = selected->text();
+    const QStringList fields = line.split(u'\t');
+    labName->setText(fields.value(0));
+    labIP->setText(fields.value(1));
+    const QString mac = fields.mid(2).join(u'\t');
+    labMAC->setText(mac);
+    FAdapterMAC = mac;
+    btnContinue->setEnabled(true);
+}
+
+void TformFindDatabaseServer::tsServerListClick()
+{
+    ckDoNotClear->setVisible(!ckDoNotClear->isVisibleTo(tsServerList));
+    ckSaveDefault->setVisible(!ckSaveDefault->isVisibleTo(tsServerList));
+}
+
+void TformFindDatabaseServer::labMessage1DblClick()
+{
+    const bool show = !panelServerIP->isVisibleTo(tsServerList);
+    panelServerIP->setVisible(show);
+    btnClose->setVisible(show);
+}

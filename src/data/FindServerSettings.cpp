@@ -1,0 +1,151 @@
+// The discovery settings file, the embedded-or-network choice and the trace.
+
+#include "FindServer.h"
+
+#include "CVNCommon.h"
+#include "Clock.h"
+#include "IniFile.h"
+#include "Windows1252.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace
+{
+
+const QString kDatabase = QStringLiteral("Database");
+const QString kNetwork = QStringLiteral("Network");
+const QString kLocalServer = QStringLiteral("LocalServer");
+const QString kClearAppRegistries = QStringLiteral("ClearAppRegistries");
+const QString kServerName = QStringLiteral("ServerName");
+const QString kLastServerName = QStringLiteral("LastServerName");
+const QString kServerIP = QStringLiteral("ServerIP");
+const QString kAdapter = QStringLiteral("Adapter");
+const QString kEngine = QStringLiteral("Engine");
+const QString kDataFolder = QStringLiteral("DataFolder");
+const QString kRemotePassword = QStringLiteral("RemotePassword");
+
+const QString kTraceFileName = QStringLiteral("SDTraceLog.txt");
+
+QString settingsFilePath(const QString& appCode)
+{
+    QString folder;
+    GetSettingsFolder(folder);
+    return folder + u'/' + DiscoverySettingsFileName(appCode);
+}
+
+} // namespace
+
+void GetSettingsFolder(QString& sFolder)
+{
+    sFolder = GetAppDataFolder();
+    if (!QDir(sFolder).exists())
+        throw std::runtime_error(QStringLiteral("Unable to create directory \"%1\"").arg(sFolder).toStdString());
+}
+
+QString DiscoverySettingsFileName(const QString& sAppCode)
+{
+    return sAppCode + QStringLiteral("DS.ini");
+}
+
+DataServerSettings LoadDataServerSettings(const QString& sAppCode)
+{
+    QString folder;
+    GetSettingsFolder(folder);
+    const IniFile ini(folder + u'/' + DiscoverySettingsFileName(sAppCode));
+
+    DataServerSettings result;
+    QString engine = qEnvironmentVariable("CVN_DB_ENGINE");
+    if (engine.isEmpty())
+        engine = ini.readString(kDatabase, kEngine);
+    result.embedded = engine.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+
+    QString dataFolder = qEnvironmentVariable("CVN_DB_FOLDER");
+    if (dataFolder.isEmpty())
+        dataFolder = ini.readString(kDatabase, kDataFolder);
+    if (dataFolder.isEmpty())
+        dataFolder = QStringLiteral("Data");
+    result.dataFolder = QDir(folder).absoluteFilePath(dataFolder);
+
+    result.remotePassword = ini.readString(kDatabase, kRemotePassword);
+    return result;
+}
+
+void TformFindDatabaseServer::LoadDiscoverySettings()
+{
+    FClearAppRegistries = false;
+    FLastServerName.clear();
+    FDefaultServer.clear();
+    edComputerIP->clear();
+    if (FAppCode.isEmpty())
+        return;
+
+    const IniFile ini(settingsFilePath(FAppCode));
+    const int localServer = ini.readInteger(kDatabase, kLocalServer, 0);
+    if (FSetupMode) {
+        FClearAppRegistries = false;
+        GetLocalComputerName(FDefaultServer);
+    } else {
+        FClearAppRegistries = ini.readBool(kDatabase, kClearAppRegistries, true);
+        FDefaultServer = ini.readString(kDatabase, kServerName);
+        FLastServerName = ini.readString(kDatabase, kLastServerName);
+        edComputerIP->setText(ini.readString(kDatabase, kServerIP));
+        FAdapterMAC = ini.readString(kNetwork, kAdapter);
+    }
+    ckDoNotClear->setChecked(!FClearAppRegistries);
+    if (localServer == 1) {
+        edComputerIP->setText(QStringLiteral("127.0.0.1"));
+        FServerName = QStringLiteral("LocalHost");
+    }
+}
+
+void TformFindDatabaseServer::SaveDiscoverySettings()
+{
+    if (FSetupMode)
+        return;
+    IniFile ini(settingsFilePath(FAppCode));
+    if (!edComputerIP->text().isEmpty() && !FServerName.startsWith(QLatin1String("127")))
+        ini.writeString(kDatabase, kServerIP, edComputerIP->text());
+    if (!FServerName.isEmpty())
+        ini.writeString(kDatabase, kLastServerName, FServerName);
+    // The two boxes appear only on request; a hidden box leaves its key alone.
+    if (ckDoNotClear->isVisibleTo(tsServerList)) {
+        if (ckDoNotClear->isChecked())
+            ini.writeBool(kDatabase, kClearAppRegistries, false);
+        else
+            ini.deleteKey(kDatabase, kClearAppRegistries);
+    }
+    if (ckSaveDefault->isVisibleTo(tsServerList)) {
+        if (!ckSaveDefault->isChecked())
+            ini.deleteKey(kDatabase, kServerName);
+        else if (!FServerName.isEmpty())
+            ini.writeString(kDatabase, kServerName, FServerName);
+    }
+    if (!FAdapterMAC.isEmpty())
+        ini.writeString(kNetwork, kAdapter, FAdapterMAC);
+    else
+        ini.deleteKey(kNetwork, kAdapter);
+}
+
+void TformFindDatabaseServer::AddTrace(const QString& sText)
+{
+    FTraceLog << appClock().now().toString(QStringLiteral("H:mm  ss:zzz")) + QStringLiteral(" - ") + sText
+            + QStringLiteral("<<");
+}
+
+void TformFindDatabaseServer::SaveTraceLog()
+{
+    QString folder;
+    GetSettingsFolder(folder);
+    const QString path = folder + u'/' + kTraceFileName;
+    QByteArray bytes;
+    for (const QString& line : FTraceLog)
+        bytes += toWindows1252(line) + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+}
