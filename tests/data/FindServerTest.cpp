@@ -1,0 +1,538 @@
+// Discovery end to end on loopback: the responders answer from 127.0.0.x,
+// queries go to the loopback broadcast address, and sessions reach the test
+// PostgreSQL server.
+
+#include "FindServer.h"
+#include "DbFixture.h"
+#include "Fakes.h"
+#include "LoopbackResponder.h"
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+const QByteArray kQuery("Helloooo dbserver:CVN");
+const QString kNotSent = QStringLiteral("The server discovery message could not be sent. This computer must be "
+                                        "connect to a network to run it in network mode.\r(:)");
+
+// Watches the windows while discovery runs: whether any became visible, and
+// steps to take on the discovery dialog once it shows what they wait for. A
+// dialog left waiting with nothing to do is aborted so a test never hangs.
+class DialogWatch : public QObject
+{
+public:
+    using Form = TformFindDatabaseServer;
+    DialogWatch()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &DialogWatch::poll);
+        m_timer.start();
+        m_idle.start();
+    }
+    ~DialogWatch() override
+    {
+        if (!m_steps.empty())
+            ADD_FAILURE() << m_steps.size() << " dialog step(s) never ran";
+    }
+    DialogWatch& when(std::function<bool(Form*)> ready, std::function<void(Form*)> act)
+    {
+        m_steps.push_back({ std::move(ready), std::move(act) });
+        return *this;
+    }
+    bool windowShown = false;
+
+private:
+    struct Step {
+        std::function<bool(Form*)> ready;
+        std::function<void(Form*)> act;
+    };
+    void poll()
+    {
+        Form* form = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            windowShown = true;
+            if (auto* f = qobject_cast<Form*>(w))
+                form = f;
+        }
+        if (!form) {
+            m_idle.restart();
+            return;
+        }
+        if (!m_steps.empty() && m_steps.front().ready(form)) {
+            const Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            step.act(form);
+            m_idle.restart();
+        } else if (m_idle.elapsed() > 5000) {
+            ADD_FAILURE() << "the discovery dialog waited with nothing to do";
+            m_steps.clear();
+            form->btnAbortClick();
+        }
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_idle;
+    std::deque<Step> m_steps;
+};
+
+bool onListPage(TformFindDatabaseServer* form)
+{
+    return form->PageControl->currentWidget() == form->tsServerList;
+}
+
+QStringList listLines(const QListWidget* list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+class FindServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        for (const char* name : { "XDG_CONFIG_HOME", "CVN_DB_ENGINE", "CVN_DB_FOLDER" })
+            m_savedEnv.emplace_back(name, qgetenv(name));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        qunsetenv("CVN_DB_ENGINE");
+        qunsetenv("CVN_DB_FOLDER");
+
+        // Held for the test's life so no other test run takes the port.
+        ASSERT_TRUE(
+            m_queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        m_network.queryAddress = kLoopbackBroadcast;
+        m_network.queryPort = m_queryPortHolder.localPort();
+        m_network.answerPort = freeUdpPort();
+        m_network.adapters = [] { return QStringList(); };
+        setDiscoveryNetwork(m_network);
+        DiscoveryLocalAddress.clear();
+    }
+
+    void TearDown() override
+    {
+        setDiscoveryNetwork(DiscoveryNetwork());
+        for (const auto& [name, value] : m_savedEnv) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    void useNetwork() { setDiscoveryNetwork(m_network); }
+
+    std::unique_ptr<LoopbackResponder> responder(
+        const char* address, const QList<QString>& answers = {}, int delayMs = 0)
+    {
+        auto r = std::make_unique<LoopbackResponder>(
+            QString::fromLatin1(address), m_network.queryPort, m_network.answerPort);
+        for (const QString& a : answers)
+            r->answers << a.toLatin1();
+        r->answerDelayMs = delayMs;
+        return r;
+    }
+
+    QString folder() const
+    {
+        QString f;
+        GetSettingsFolder(f);
+        return f;
+    }
+    QString settingsPath() const { return folder() + QStringLiteral("/CVNDS.ini"); }
+    QString tracePath() const { return folder() + QStringLiteral("/SDTraceLog.txt"); }
+    void putSettings(const QByteArray& bytes) const
+    {
+        QFile file(settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList traceLines() const
+    {
+        QStringList lines = QString::fromLatin1(contents(tracePath())).split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        return lines;
+    }
+
+    bool connect(DbSession& session)
+    {
+        return ConnectToDataServer(QStringLiteral("CVN"), false, name, session, isLocal, status, false);
+    }
+
+    // Lets datagrams still on their way arrive.
+    static void settle(int ms = 150)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QString name;
+    QString status;
+    bool isLocal = false;
+
+    QTemporaryDir m_config;
+    std::vector<std::pair<const char*, QByteArray>> m_savedEnv;
+    FakeMessages m_messages;
+    // Trace lines carry the workstation's time: an hour without its leading zero.
+    FakeClock m_clock { db::naive(QDate(2025, 3, 3), QTime(9, 5, 9, 42)) };
+    QUdpSocket m_queryPortHolder;
+    DiscoveryNetwork m_network;
+};
+
+// The test PostgreSQL server, with the role the time clock logs in as.
+bool timeClockServer(DbServer& server)
+{
+    if (!testPostgresServer(server))
+        return false;
+    const QString connection = QStringLiteral("findserver-admin");
+    Database admin = Database::open(server, QStringLiteral("postgres"), connection);
+    admin.execute(QStringLiteral("DO $$ BEGIN CREATE ROLE \"CVN User\" LOGIN; "
+                                 "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$"));
+    Database::close(connection);
+    return true;
+}
+
+#define REQUIRE_POSTGRES(server)                                                                                       \
+    if (!timeClockServer(server)) {                                                                                    \
+        if (qEnvironmentVariable("CI") == u"true")                                                                     \
+            FAIL() << "CVN_TEST_PG names no PostgreSQL server";                                                        \
+        GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";                                            \
+    }
+
+TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
+{
+    DbServer pg;
+    REQUIRE_POSTGRES(pg);
+    const QString answer = DiscoveryAnswer(QStringLiteral("PGSRV"), pg.port, pg.port + 1, QStringLiteral("4.45"));
+    auto server = responder("127.0.0.1", { answer });
+    DialogWatch watch;
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    ASSERT_TRUE(connect(session)) << status.toStdString();
+    const qint64 afterAnswer = LoopbackResponder::clock().elapsed() - server->lastAnswerAt;
+
+    EXPECT_EQ(server->received, QList<QByteArray> { kQuery });
+    EXPECT_EQ(server->received.value(0).size(), 21);
+    EXPECT_FALSE(watch.windowShown);
+    // The search waits for further answers before it takes this one.
+    EXPECT_GE(afterAnswer, 700) << "ended " << afterAnswer << " ms after the answer";
+    EXPECT_TRUE(session.isActive());
+    EXPECT_EQ(session.server().engine, DbEngine::Postgres);
+    EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(session.server().port, pg.port);
+    EXPECT_EQ(session.server().user, QStringLiteral("CVN User"));
+    EXPECT_EQ(name, QStringLiteral("PGSRV"));
+    EXPECT_EQ(status, QStringLiteral("Connected to PGSRV"));
+    EXPECT_FALSE(isLocal);
+    EXPECT_EQ(DiscoveryLocalAddress, QStringLiteral("0.0.0.0"));
+    EXPECT_TRUE(m_messages.shown.isEmpty());
+
+    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=PGSRV\r\n"));
+    // The search ends once on the timer and once more as the dialog closes.
+    const QString end = QStringLiteral("9:05  09:042 - No more responses<<");
+    const QString blank = QStringLiteral("9:05  09:042 - <<");
+    EXPECT_EQ(traceLines(),
+        (QStringList { QStringLiteral("9:05  09:042 - Send broadcast<<"),
+            QStringLiteral("9:05  09:042 - Broadcast sent<<"),
+            QStringLiteral("9:05  09:042 - Response 1: ") + answer + QStringLiteral("<>127.0.0.1<<"), end, blank, end,
+            blank }));
+}
+
+TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
+{
+    DbServer pg;
+    REQUIRE_POSTGRES(pg);
+    putSettings("[Database]\r\nLastServerName=SRV1\r\n");
+    const int gone = freeTcpPort();
+    auto first = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
+    auto second
+        = responder("127.0.0.2", { DiscoveryAnswer(QStringLiteral("SRV2"), gone, 1, QStringLiteral("1")) }, 100);
+    // The chosen server again with another text: a second entry on the same line.
+    auto again = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("SRV1"), gone, 1, QStringLiteral("2")) }, 200);
+
+    ModalDriver driver;
+    driver
+        .then([&](QWidget* dialog) {
+            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
+            ASSERT_TRUE(form);
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Select Data Server"));
+            EXPECT_TRUE(onListPage(form));
+            EXPECT_EQ(form->labMessage1->text(), QStringLiteral("Multiple databases for this program found."));
+            EXPECT_EQ(listLines(form->lbServers),
+                (QStringList { QStringLiteral("\\\\SRV1  - 127.0.0.1"), QStringLiteral("\\\\SRV2  - 127.0.0.2") }));
+            EXPECT_EQ(form->FServerList.size(), 3);
+            modal::click(form->btnClose);
+            ASSERT_EQ(m_messages.shown.size(), 1);
+            EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+            EXPECT_EQ(m_messages.shown[0].second,
+                QStringLiteral("A computer (database server) must be selected to continue."));
+            EXPECT_TRUE(form->isVisible());
+        })
+        .then([&](QWidget* dialog) {
+            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
+            ASSERT_TRUE(form);
+            form->lbServers->setCurrentRow(0);
+            modal::click(form->btnClose);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_TRUE(connect(session)) << status.toStdString();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(name, QStringLiteral("SRV1"));
+    EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(session.server().port, pg.port);
+    // SRV2 is gone: a warning, and the chosen server is connected all the
+    // same; SRV1's second answer shares the chosen address and is left alone.
+    ASSERT_EQ(m_messages.shown.size(), 2);
+    EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
+    EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
+        << m_messages.shown[1].second.toStdString();
+    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=SRV1\r\n"));
+}
+
+TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
+{
+    putSettings("[Database]\r\nLastServerName=OLD\r\n");
+    auto server = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("NEW"), 1, 2, QStringLiteral("1")) });
+    m_messages.answers << QMessageBox::No;
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
+    EXPECT_FALSE(session.isActive());
+    ASSERT_EQ(m_messages.shown.size(), 1);
+    EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+    EXPECT_EQ(m_messages.shown[0].second,
+        QStringLiteral("Normally this application should connect to server \"OLD\" which is not found\n"
+                       "(or was not selected). A new server called \"NEW\" is found (or was selected).\n\n"
+                       "IF you have changed the data server and this is expected then select \"Yes\". If this "
+                       "is not expected then answer \"No\".\r\n\r\nDo you want to connect to the new server?"));
+    // The new server is already recorded as the last one.
+    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=NEW\r\n"));
+}
+
+TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)
+{
+    DbServer pg;
+    REQUIRE_POSTGRES(pg);
+    m_network.knownMainPort = pg.port;
+    useNetwork();
+    // The local server wins over a saved address, which is left as it was.
+    putSettings("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n");
+    auto listener = responder("127.0.0.1");
+    DialogWatch watch;
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    ASSERT_TRUE(connect(session)) << status.toStdString();
+    settle();
+    EXPECT_TRUE(listener->received.isEmpty());
+    EXPECT_TRUE(DiscoveryLocalAddress.isEmpty());
+    EXPECT_FALSE(watch.windowShown);
+    EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(session.server().port, pg.port);
+    EXPECT_EQ(name, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(isLocal);
+    EXPECT_EQ(contents(settingsPath()),
+        QByteArray("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\nLastServerName=127.0.0.1\r\n"));
+    EXPECT_FALSE(QFile::exists(tracePath()));
+}
+
+TEST_F(FindServerTest, EmbeddedModeOpensTheDataFolderAndSendsNothing)
+{
+    const QString data = m_config.filePath(QStringLiteral("shop data"));
+    struct Case {
+        QByteArray settings;
+        const char* engineEnv;
+        bool folderEnv;
+    } cases[] = {
+        { "[Database]\r\nEngine=sqlite\r\nDataFolder=" + QFile::encodeName(data) + "\r\n", nullptr, false },
+        { QByteArray(), "sqlite", true },
+    };
+    auto listener = responder("127.0.0.1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engineEnv ? "environment" : "settings file");
+        QFile::remove(settingsPath());
+        if (!c.settings.isEmpty())
+            putSettings(c.settings);
+        if (c.engineEnv)
+            qputenv("CVN_DB_ENGINE", c.engineEnv);
+        if (c.folderEnv)
+            qputenv("CVN_DB_FOLDER", QFile::encodeName(data));
+
+        DbSession session(QStringLiteral("RemoteSession"));
+        ASSERT_TRUE(connect(session)) << status.toStdString();
+        EXPECT_TRUE(session.isActive());
+        EXPECT_EQ(session.server().engine, DbEngine::Sqlite);
+        EXPECT_EQ(session.server().dataFolder, data);
+        EXPECT_EQ(name, QStringLiteral("LocalHost"));
+        EXPECT_EQ(status, QStringLiteral("Connected to LocalHost"));
+        EXPECT_TRUE(isLocal);
+        qunsetenv("CVN_DB_ENGINE");
+        qunsetenv("CVN_DB_FOLDER");
+    }
+    settle();
+    EXPECT_TRUE(listener->received.isEmpty());
+    EXPECT_TRUE(DiscoveryLocalAddress.isEmpty());
+    EXPECT_FALSE(QFile::exists(tracePath()));
+}
+
+TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmentSays)
+{
+    struct Case {
+        QByteArray settings;
+        const char* engineEnv;
+        const char* folderEnv;
+        bool embedded;
+        QString folder;
+        QString password;
+    } cases[] = {
+        { QByteArray(), nullptr, nullptr, false, folder() + QStringLiteral("/Data"), QString() },
+        { "[database]\r\nengine=SQLite\r\nDataFolder=Shop\r\nRemotePassword=pw7\r\n", nullptr, nullptr, true,
+            folder() + QStringLiteral("/Shop"), QStringLiteral("pw7") },
+        { "[Database]\r\nEngine=sqlite\r\n", "network", nullptr, false, folder() + QStringLiteral("/Data"), QString() },
+        { "[Database]\r\nEngine=postgres\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"), QString() },
+        { "[Database]\r\nDataFolder=/srv/a\r\n", "sqlite", "/srv/b", true, QStringLiteral("/srv/b"), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        QFile::remove(settingsPath());
+        if (!c.settings.isEmpty())
+            putSettings(c.settings);
+        c.engineEnv ? qputenv("CVN_DB_ENGINE", c.engineEnv) : qunsetenv("CVN_DB_ENGINE");
+        c.folderEnv ? qputenv("CVN_DB_FOLDER", c.folderEnv) : qunsetenv("CVN_DB_FOLDER");
+        const DataServerSettings settings = LoadDataServerSettings(QStringLiteral("CVN"));
+        EXPECT_EQ(settings.embedded, c.embedded);
+        EXPECT_EQ(settings.dataFolder, c.folder);
+        EXPECT_EQ(settings.remotePassword, c.password);
+    }
+}
+
+TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
+{
+    const int gone = freeTcpPort();
+    const QString good = DiscoveryAnswer(QStringLiteral("GOOD"), gone, 2, QStringLiteral("1"));
+    auto odd = responder("127.0.0.1",
+        { QStringLiteral("dbsFound:BAD`99999~1#1"), QStringLiteral("dbsFound:BAD2`x~1"),
+            QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello") });
+    auto sound = responder("127.0.0.1", { good }, 100);
+    DialogWatch watch;
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session)); // nothing listens on the good answer's port
+    EXPECT_FALSE(watch.windowShown);
+    EXPECT_EQ(name, QStringLiteral("GOOD"));
+    EXPECT_EQ(session.server().port, gone);
+    EXPECT_FALSE(status.isEmpty());
+    const QStringList trace = traceLines();
+    const QString prefix = QStringLiteral("9:05  09:042 - ");
+    EXPECT_EQ(trace.mid(2, 5),
+        (QStringList { prefix + QStringLiteral("Response 1: dbsFound:BAD`99999~1#1<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 2: dbsFound:BAD2`x~1<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 3: dbsFoundX:SETUP`1~2<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 4: hello<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 5: ") + good + QStringLiteral("<>127.0.0.1<<") }));
+    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=GOOD\r\n"));
+}
+
+TEST_F(FindServerTest, SilenceGivesElevenQueriesThenTheNotFoundPage)
+{
+    m_network.searchWaitMs = 20;
+    useNetwork();
+    auto listener = responder("127.0.0.1");
+    DialogWatch watch;
+    watch.when(onListPage, [&](TformFindDatabaseServer* form) {
+        EXPECT_EQ(listener->received, QList<QByteArray>(11, kQuery));
+        EXPECT_EQ(form->meterRetry->value(), 100);
+        EXPECT_EQ(form->labMessage1->text(), QStringLiteral("A Database Server cannot be found on this network."));
+        EXPECT_EQ(form->labMessage2->text(),
+            QStringLiteral("To correct this problem:\r\n"
+                           "1. Make sure this computer is connected to a network with a database server\r\n"
+                           "2. Make sure the database server computer is running\r\n"
+                           "3. Make sure this computer's firewall is not blocking communication with the "
+                           "database server computer (port 22009, UDP)"));
+        EXPECT_FALSE(form->lbServers->isVisible());
+        EXPECT_FALSE(form->btnClose->isVisible());
+        modal::click(form->btnAbort);
+    });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
+    EXPECT_EQ(traceLines().filter(QStringLiteral(" - Send broadcast<<")).size(), 11);
+    EXPECT_TRUE(traceLines().endsWith(QStringLiteral("9:05  09:042 - <<")));
+    // Aborting saves nothing.
+    EXPECT_FALSE(QFile::exists(settingsPath()));
+}
+
+TEST_F(FindServerTest, TakenAnswerPortIsReportedAndTheSearchRunsOn)
+{
+    QUdpSocket taken;
+    ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, m_network.answerPort, QUdpSocket::DontShareAddress));
+    m_network.searchWaitMs = 20;
+    useNetwork();
+    auto listener = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("UNHEARD"), 1, 2, QString()) });
+    DialogWatch watch;
+    watch.when(onListPage, [](TformFindDatabaseServer* form) { modal::click(form->btnAbort); });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    EXPECT_EQ(m_messages.shown, (QList<QPair<MessageType, QString>>(11, qMakePair(MessageType::Plain, kNotSent))));
+    EXPECT_EQ(traceLines().filter(QStringLiteral(" - Broadcast sent<<")).size(), 11);
+}
+
+TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
+{
+    m_network.adapters = [] {
+        return QStringList { QStringLiteral("first\t127.0.0.1/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("second\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0B") };
+    };
+    useNetwork();
+    auto server = responder("127.0.0.2", { DiscoveryAnswer(QStringLiteral("SRV"), freeTcpPort(), 2, QString()) });
+    DialogWatch watch;
+    watch.when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        [&](TformFindDatabaseServer* form) {
+            EXPECT_TRUE(server->received.isEmpty());
+            EXPECT_FALSE(form->btnContinue->isEnabled());
+            form->lbAdapters->setCurrentRow(1);
+            EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
+            EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
+            EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
+            modal::click(form->btnContinue);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    connect(session);
+    EXPECT_EQ(name, QStringLiteral("SRV"));
+    EXPECT_EQ(DiscoveryLocalAddress, QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(server->senders, QList<QHostAddress> { QHostAddress(QStringLiteral("127.0.0.3")) });
+    EXPECT_EQ(contents(settingsPath()),
+        QByteArray("[Database]\r\nLastServerName=SRV\r\n[Network]\r\nAdapter=02-00-00-00-00-0B\r\n"));
+}
+
+} // namespace
