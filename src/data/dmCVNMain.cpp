@@ -1,7 +1,7 @@
 #include "dmCVNMain.h"
 
 #include "IdleSource.h"
-#include "WorkstationClock.h"
+#include "Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,12 +74,16 @@ QDateTime ServerNow()
 
 void SetLocalTimeTo(const QDateTime& dt)
 {
-    workstationClock().setTo(dt.addSecs(1));
+    appClock().setTo(dt.addSecs(1));
 }
 
 QString GetDataAlias()
 {
-    const QStringList args = QCoreApplication::arguments();
+    return GetDataAlias(QCoreApplication::arguments());
+}
+
+QString GetDataAlias(const QStringList& args)
+{
     const bool sample = (args.size() > 1 && args[1].compare(QStringLiteral("sample"), Qt::CaseInsensitive) == 0)
         || (args.size() > 2 && args[2].compare(QStringLiteral("demo"), Qt::CaseInsensitive) == 0);
     return sample ? QStringLiteral("CVN Sample") : QStringLiteral("CVN Data");

@@ -167,6 +167,8 @@ QDateTime ServerNow();
 // Sets the workstation's clock to dt plus one second.
 void SetLocalTimeTo(const QDateTime& dt);
 QString GetDataAlias();
+// The same from a given command line (the program's name first).
+QString GetDataAlias(const QStringList& args);
 QString GetComputerID();
 QString GetTerminalSessionID();
 int GetIdleSeconds();

@@ -10,6 +10,8 @@ public:
     virtual ~Clock() = default;
     // Naive wall-clock value (see DbTypes.h).
     virtual QDateTime now() const = 0;
+    // Makes now() read the given wall-clock time from here on.
+    virtual void setTo(const QDateTime& value) = 0;
 };
 
 // The process's clock: the workstation clock unless a test installed its fake

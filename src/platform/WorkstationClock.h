@@ -8,8 +8,7 @@
 class WorkstationClock final : public Clock {
 public:
     QDateTime now() const override;
-    // Makes now() read the given wall-clock time from here on.
-    void setTo(const QDateTime& value);
+    void setTo(const QDateTime& value) override;
     qint64 offsetMs() const { return m_offsetMs; }
 
 private:

@@ -148,6 +148,7 @@ public:
     explicit SteppingClock(Clock* restore) : m_restore(restore) { setAppClock(this); }
     ~SteppingClock() override { setAppClock(m_restore); }
     QDateTime now() const override { return kStart.addMSecs(reads++); }
+    void setTo(const QDateTime&) override { ADD_FAILURE() << "nothing here sets the clock"; }
     static inline const QDateTime kStart = db::naive(QDate(2025, 3, 3), QTime(23, 59, 59, 999));
     mutable int reads = 0;
 

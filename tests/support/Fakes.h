@@ -20,6 +20,12 @@ public:
     ~FakeClock() override { setAppClock(nullptr); }
     QDateTime now() const override { return m_now; }
     void set(const QDateTime& value) { m_now = db::naive(value); }
+    void setTo(const QDateTime& value) override
+    {
+        set(value);
+        ++setCount;
+    }
+    int setCount = 0;
     void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
 
 private:

@@ -4,16 +4,17 @@
 
 #include <QSet>
 
-namespace {
+namespace
+{
 
 const std::vector<DemoStaff> kStaff = {
-    {"100", "1234", "Maria", "Lopez", 1, "Full Time", {"Manager", "", ""}},
-    {"101", "1111", "James", "Carter", 3, "Full Time", {"Cook", "", "Host"}},
-    {"102", "2222", "Aisha", "Khan", 3, "Part Time", {"Server", "Bartender", ""}},
-    {"103", "3333", "Tom", "Becker", 3, "Part Time", {"Host", "", ""}},
-    {"104", "5555", "Sam", "Okafor", 2, "Full Time", {"Server", "", ""}},
-    {"105", "4444", "Lee", "Wong", 3, "Former Employee", {"Dishwasher", "", ""}},
-    {"106", "6666", "Nina", "Petrova", 3, "Inactive", {"Server", "", ""}},
+    { "100", "1234", "Maria", "Lopez", 1, "Full Time", { "Manager", "", "" } },
+    { "101", "1111", "James", "Carter", 3, "Full Time", { "Cook", "", "Host" } },
+    { "102", "2222", "Aisha", "Khan", 3, "Part Time", { "Server", "Bartender", "" } },
+    { "103", "3333", "Tom", "Becker", 3, "Part Time", { "Host", "", "" } },
+    { "104", "5555", "Sam", "Okafor", 2, "Full Time", { "Server", "", "" } },
+    { "105", "4444", "Lee", "Wong", 3, "Former Employee", { "Dishwasher", "", "" } },
+    { "106", "6666", "Nina", "Petrova", 3, "Inactive", { "Server", "", "" } },
 };
 
 struct Group {
@@ -24,9 +25,9 @@ struct Group {
 
 // Permissions rows deny; the administrator group has none.
 const std::vector<Group> kGroups = {
-    {1, "Administrator", {}},
-    {2, "Shift Lead", {64}},
-    {3, "Staff", {73, 22, 64}},
+    { 1, "Administrator", {} },
+    { 2, "Shift Lead", { 64 } },
+    { 3, "Staff", { 73, 22, 64 } },
 };
 
 QString dayCountText(const QDate& day)
@@ -61,17 +62,18 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
         return;
     if (!existing.isEmpty())
         throw DbError(DbErrorCode::None,
-                      QStringLiteral("The database \"%1\" already holds staff of its own; the demo restaurant "
-                                     "was not loaded.")
-                          .arg(data.handle().databaseName()));
+            QStringLiteral("The database \"%1\" already holds staff of its own; the demo restaurant "
+                           "was not loaded.")
+                .arg(data.handle().databaseName()));
 
     const QDate monday = today.addDays(1 - today.dayOfWeek());
     {
         WriteTransaction tx(data);
         for (const DemoStaff& s : kStaff) {
-            DbQuery insert(data, QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"Security Group\", "
-                                                "\"Status\", \"First Name\", \"Last Name\", \"Title\", \"Title 2\", "
-                                                "\"Title 3\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            DbQuery insert(data,
+                QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"Security Group\", "
+                               "\"Status\", \"First Name\", \"Last Name\", \"Title\", \"Title 2\", "
+                               "\"Title 3\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             insert.bind(s.code).bind(s.pin).bind(s.group).bind(s.status).bind(s.firstName).bind(s.lastName);
             for (const char* title : s.titles)
                 insert.bind(title);
@@ -79,33 +81,35 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
         }
         for (const Group& g : kGroups) {
             data.execute(QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (?, ?)"),
-                         {g.number, QString::fromUtf8(g.description)});
+                { g.number, QString::fromUtf8(g.description) });
             for (int operation : g.denied)
                 data.execute(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") "
                                             "VALUES (?, ?)"),
-                             {g.number, operation});
+                    { g.number, operation });
         }
         const QList<QPair<QString, QString>> options = {
-            {QStringLiteral("Break Minutes"), QStringLiteral("30")},
-            {QStringLiteral("Early Clock In Allowance"), QStringLiteral("15")},
-            {QStringLiteral("Late Clock Out Allowance"), QStringLiteral("15")},
-            {QStringLiteral("Ask for Clock Out Tips"), QStringLiteral("T")},
-            {QStringLiteral("Clock Out with Open Orders"), QStringLiteral("F")},
-            {QStringLiteral("Clock Out with Open Delivery Orders"), QStringLiteral("F")},
-            {QStringLiteral("Show Improper Shutdown Message"), QStringLiteral("T")},
-            {QStringLiteral("Time Clock Auto Close"), QStringLiteral("F")},
-            {QStringLiteral("Time Clock Auto Close Time"), QStringLiteral("300")},
-            {QStringLiteral("Use Business Day"), QStringLiteral("0")},
-            {QStringLiteral("Pay Period Start"), dayCountText(monday)},
-            {QStringLiteral("Pay Period End"), dayCountText(monday.addDays(13))},
-            {QStringLiteral("Default Cash Tip Percent"), QStringLiteral("10")},
+            { QStringLiteral("Break Minutes"), QStringLiteral("30") },
+            { QStringLiteral("Early Clock In Allowance"), QStringLiteral("15") },
+            { QStringLiteral("Late Clock Out Allowance"), QStringLiteral("15") },
+            { QStringLiteral("Ask for Clock Out Tips"), QStringLiteral("T") },
+            { QStringLiteral("Clock Out with Open Orders"), QStringLiteral("F") },
+            { QStringLiteral("Clock Out with Open Delivery Orders"), QStringLiteral("F") },
+            { QStringLiteral("Show Improper Shutdown Message"), QStringLiteral("T") },
+            { QStringLiteral("Time Clock Auto Close"), QStringLiteral("F") },
+            { QStringLiteral("Time Clock Auto Close Time"), QStringLiteral("300") },
+            { QStringLiteral("Use Business Day"), QStringLiteral("0") },
+            { QStringLiteral("Pay Period Start"), dayCountText(monday) },
+            { QStringLiteral("Pay Period End"), dayCountText(monday.addDays(13)) },
+            { QStringLiteral("Default Cash Tip Percent"), QStringLiteral("10") },
         };
         for (const auto& [property, value] : options)
             data.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
-                         {property, value});
-        for (const auto& [description, allocated] : {std::pair{"Dine In", true}, {"Take Out", false}, {"Delivery", false}}) {
-            DbQuery insert(data, QStringLiteral("INSERT INTO \"ServiceType\" (\"Description\", \"Allocated for Tips\") "
-                                                "VALUES (?, ?)"));
+                { property, value });
+        for (const auto& [description, allocated] :
+            { std::pair { "Dine In", true }, { "Take Out", false }, { "Delivery", false } }) {
+            DbQuery insert(data,
+                QStringLiteral("INSERT INTO \"ServiceType\" (\"Description\", \"Allocated for Tips\") "
+                               "VALUES (?, ?)"));
             insert.bind(description).bind(allocated).exec();
         }
         // Weekday shifts for everyone still working, lunch or dinner by code.
@@ -117,9 +121,10 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
                 const QDate day = monday.addDays(d);
                 if (d >= 5 && lunch)
                     continue;
-                DbQuery insert(data, QStringLiteral("INSERT INTO \"WorkScheduleItem\" (\"Staff Code\", \"Position\", "
-                                                    "\"Schedule Day\", \"Start Time\", \"End Time\") "
-                                                    "VALUES (?, ?, ?, ?, ?)"));
+                DbQuery insert(data,
+                    QStringLiteral("INSERT INTO \"WorkScheduleItem\" (\"Staff Code\", \"Position\", "
+                                   "\"Schedule Day\", \"Start Time\", \"End Time\") "
+                                   "VALUES (?, ?, ?, ?, ?)"));
                 insert.bind(s.code).bind(1).bind(day);
                 insert.bind(db::naive(day, lunch ? QTime(10, 0) : QTime(16, 0)));
                 insert.bind(db::naive(day, lunch ? QTime(16, 0) : QTime(23, 0)));
@@ -131,9 +136,9 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
     {
         WriteTransaction tx(system);
         if (!system.execute(QStringLiteral("UPDATE \"ReportFolder\" SET \"Name\" = ? WHERE \"Number\" = ?"),
-                            {QStringLiteral("Time Clock"), 1}))
+                { QStringLiteral("Time Clock"), 1 }))
             system.execute(QStringLiteral("INSERT INTO \"ReportFolder\" (\"Number\", \"Name\") VALUES (?, ?)"),
-                           {1, QStringLiteral("Time Clock")});
+                { 1, QStringLiteral("Time Clock") });
         tx.commit();
     }
 }

@@ -1,20 +1,21 @@
 #include "Schema.h"
 
-#include <QSqlRecord>
 #include <QSet>
+#include <QSqlRecord>
 
-namespace {
+namespace
+{
 
 using K = DbFieldKind;
 
 FieldDef f(const char* name, K kind, int size = 0)
 {
-    return FieldDef{QString::fromUtf8(name), kind, size, false};
+    return FieldDef { QString::fromUtf8(name), kind, size, false };
 }
 
 IndexDef ix(const char* name, QStringList fields, bool unique = false)
 {
-    return IndexDef{QString::fromUtf8(name), std::move(fields), unique};
+    return IndexDef { QString::fromUtf8(name), std::move(fields), unique };
 }
 
 std::vector<TableDef> dataTables()
@@ -24,76 +25,80 @@ std::vector<TableDef> dataTables()
     FieldDef property = f("Property", K::Text, 40);
     property.noCase = true;
     return {
-        {"Staff",
-         {f("Code", K::Text, 10), f("Password", K::Text, 15), f("Security Group", K::Integer), f("Status", K::Text, 15),
-          f("First Name", K::Text, 20), f("Last Name", K::Text, 20), f("Title", K::Text, 30), f("Title 2", K::Text, 30),
-          f("Title 3", K::Text, 30), f("Fingerprint Template", K::Blob), f("Last Login", K::DateTime)},
-         {ix("By Code", {"Code"}, true), ix("By Password", {"Password"}), ix("By Last Login", {"Last Login"})}},
-        {"Hours",
-         {f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Time In", K::DateTime),
-          f("Time In Correction", K::Boolean), f("TI Approved By", K::Text, 10), f("Time Out", K::DateTime),
-          f("Time Out Correction", K::Boolean), f("TO Approved By", K::Text, 10), f("Type", K::Text, 1),
-          f("Status", K::Text, 12), f("Approved By", K::Text, 10), f("Posted", K::Boolean), f("Minutes", K::Integer),
-          f("Date Created", K::DateTime), f("Date Modified", K::DateTime), f("Business Day", K::Date),
-          f("Cash Tips", K::Money), f("Position", K::Integer)},
-         {ix("By Number", {"Number"}, true), ix("By Staff Code", {"Staff Code", "Time In"}),
-          ix("By Business Day", {"Business Day", "Staff Code"})}},
-        {"WorkScheduleItem",
-         {f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Position", K::Integer),
-          f("Schedule Day", K::Date), f("Start Time", K::DateTime), f("End Time", K::DateTime)},
-         {ix("By Staff Code", {"Staff Code", "Schedule Day", "Position"})}},
-        {"Order",
-         {f("Number", K::AutoIncrement), f("Daily Order Sequence", K::Integer), f("Customer Code", K::Text, 10),
-          f("Customer Name", K::Text, 30), f("Order Date", K::Date), f("Service Type", K::Text, 10),
-          f("Server", K::Text, 10), f("Driver", K::Text, 10), f("Delivery", K::Boolean), f("Status", K::Text, 12),
-          f("Business Day", K::Date), f("Tip Amount", K::Money), f("Total Amount", K::Money),
-          f("Online Order", K::Text, 25), f("Street 1", K::Text, 30), f("Street 2", K::Text, 30), f("City", K::Text, 20),
-          f("State", K::Text, 20), f("Zip Code", K::Text, 10), f("Phone", K::Text, 20), f("Contact", K::Text, 30),
-          f("Time Promised", K::DateTime), f("Time Ordered", K::DateTime), f("Pay Type", K::Text, 20),
-          f("Payment Status", K::Text, 20), f("Cross Street", K::Text, 40), f("Address Zone", K::Text, 10),
-          f("Driving Instructions", K::Memo), f("Comment", K::Memo), f("Points Earned", K::Integer)},
-         {ix("By Number", {"Number"}, true), ix("By Business Day", {"Business Day", "Server"}),
-          ix("By Driver", {"Business Day", "Driver"})}},
-        {"OrderItems",
-         {f("Order Number", K::Integer), f("Line Order", K::Integer), f("Number", K::AutoIncrement),
-          f("Product", K::Text, 10), f("Receipt Description", K::Text, 45), f("Portion Size", K::Integer),
-          f("Multiple Portion", K::Integer), f("Group Leader", K::Boolean), f("Tab Number", K::Integer),
-          f("Menu ID", K::Integer), f("Prep Printed", K::Boolean), f("Send Status", K::Text, 20),
-          f("Quantity", K::Float), f("Type", K::Text, 1), f("Amount", K::Money), f("Category", K::Text, 20),
-          f("Portion ID", K::Integer), f("Is Refund Item", K::Boolean)},
-         {ix("By Order Number", {"Order Number", "Line Order"})}},
-        {"Product", {f("Code", K::Text, 10), f("Description", K::Text, 45), f("Box Label", K::Integer)},
-         {ix("By Code", {"Code"}, true)}},
-        {"ServiceType", {f("Description", K::Text, 10), f("Allocated for Tips", K::Boolean)},
-         {ix("By Description", {"Description"}, true)}},
-        {"TillItems",
-         {f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Description", K::Text, 45),
-          f("Amount", K::Money), f("Date Created", K::DateTime)},
-         {ix("By Number", {"Number"}, true)}},
-        {"ProgramOptions", {property, f("Value", K::Text, 50)}, {ix("By Property", {"Property"}, true)}},
-        {"Groups", {f("Number", K::Integer), f("Description", K::Text, 30)}, {ix("By Number", {"Number"}, true)}},
-        {"Permissions", {f("Group Number", K::Integer), f("Operation", K::Integer)},
-         {ix("By Group Number", {"Group Number", "Operation"})}},
-        {"Audit",
-         {f("Number", K::AutoIncrement), f("Type", K::Text, 10), f("Table", K::Text, 30), f("Item ID", K::Text, 20),
-          f("Description", K::Memo), f("Change Date", K::DateTime), f("User Code", K::Text, 10),
-          f("Override By", K::Text, 10), f("Deleted Amount", K::Money)},
-         {ix("By Change Date", {"Change Date"})}},
-        {"CardTransaction",
-         {f("Number", K::AutoIncrement), f("Masked Card Number", K::Text, 30), f("Card Issuer", K::Text, 20),
-          f("Customer Code", K::Text, 30), f("History", K::Memo), f("Action", K::Text, 40),
-          f("Process Time", K::DateTime), f("Cashier", K::Text, 20), f("Lane ID", K::Text, 10),
-          f("Invoice", K::Text, 30), f("Merchant ID", K::Text, 60), f("Purchase Amount", K::Money),
-          f("Gratuity Amount", K::Money), f("Original Authorized", K::Money), f("Reference Number", K::Text, 50),
-          f("Authorization Code", K::Text, 20), f("Acq Reference Number", K::Text, 100), f("Token", K::Text, 100),
-          f("Process Data", K::Memo), f("Response Message", K::Text, 250), f("Response Good", K::Boolean),
-          f("AVS Response", K::Text, 60), f("CVV Response", K::Text, 60), f("Reference TRID", K::Integer)},
-         {ix("By Number", {"Number"}, true)}},
-        {"ProductionTemp",
-         {f("Pizza Code", K::Text, 10), f("Crust Code", K::Text, 10), f("Supreme Code", K::Text, 10),
-          f("Topping Code", K::Text, 10), f("Is Topping", K::Boolean), f("Description", K::Text, 45),
-          f("Measurement", K::Text, 10), f("Position", K::Integer)},
-         {ix("By Pizza Code", {"Pizza Code", "Crust Code", "Supreme Code"})}},
+        { "Staff",
+            { f("Code", K::Text, 10), f("Password", K::Text, 15), f("Security Group", K::Integer),
+                f("Status", K::Text, 15), f("First Name", K::Text, 20), f("Last Name", K::Text, 20),
+                f("Title", K::Text, 30), f("Title 2", K::Text, 30), f("Title 3", K::Text, 30),
+                f("Fingerprint Template", K::Blob), f("Last Login", K::DateTime) },
+            { ix("By Code", { "Code" }, true), ix("By Password", { "Password" }),
+                ix("By Last Login", { "Last Login" }) } },
+        { "Hours",
+            { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Time In", K::DateTime),
+                f("Time In Correction", K::Boolean), f("TI Approved By", K::Text, 10), f("Time Out", K::DateTime),
+                f("Time Out Correction", K::Boolean), f("TO Approved By", K::Text, 10), f("Type", K::Text, 1),
+                f("Status", K::Text, 12), f("Approved By", K::Text, 10), f("Posted", K::Boolean),
+                f("Minutes", K::Integer), f("Date Created", K::DateTime), f("Date Modified", K::DateTime),
+                f("Business Day", K::Date), f("Cash Tips", K::Money), f("Position", K::Integer) },
+            { ix("By Number", { "Number" }, true), ix("By Staff Code", { "Staff Code", "Time In" }),
+                ix("By Business Day", { "Business Day", "Staff Code" }) } },
+        { "WorkScheduleItem",
+            { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Position", K::Integer),
+                f("Schedule Day", K::Date), f("Start Time", K::DateTime), f("End Time", K::DateTime) },
+            { ix("By Staff Code", { "Staff Code", "Schedule Day", "Position" }) } },
+        { "Order",
+            { f("Number", K::AutoIncrement), f("Daily Order Sequence", K::Integer), f("Customer Code", K::Text, 10),
+                f("Customer Name", K::Text, 30), f("Order Date", K::Date), f("Service Type", K::Text, 10),
+                f("Server", K::Text, 10), f("Driver", K::Text, 10), f("Delivery", K::Boolean), f("Status", K::Text, 12),
+                f("Business Day", K::Date), f("Tip Amount", K::Money), f("Total Amount", K::Money),
+                f("Online Order", K::Text, 25), f("Street 1", K::Text, 30), f("Street 2", K::Text, 30),
+                f("City", K::Text, 20), f("State", K::Text, 20), f("Zip Code", K::Text, 10), f("Phone", K::Text, 20),
+                f("Contact", K::Text, 30), f("Time Promised", K::DateTime), f("Time Ordered", K::DateTime),
+                f("Pay Type", K::Text, 20), f("Payment Status", K::Text, 20), f("Cross Street", K::Text, 40),
+                f("Address Zone", K::Text, 10), f("Driving Instructions", K::Memo), f("Comment", K::Memo),
+                f("Points Earned", K::Integer) },
+            { ix("By Number", { "Number" }, true), ix("By Business Day", { "Business Day", "Server" }),
+                ix("By Driver", { "Business Day", "Driver" }) } },
+        { "OrderItems",
+            { f("Order Number", K::Integer), f("Line Order", K::Integer), f("Number", K::AutoIncrement),
+                f("Product", K::Text, 10), f("Receipt Description", K::Text, 45), f("Portion Size", K::Integer),
+                f("Multiple Portion", K::Integer), f("Group Leader", K::Boolean), f("Tab Number", K::Integer),
+                f("Menu ID", K::Integer), f("Prep Printed", K::Boolean), f("Send Status", K::Text, 20),
+                f("Quantity", K::Float), f("Type", K::Text, 1), f("Amount", K::Money), f("Category", K::Text, 20),
+                f("Portion ID", K::Integer), f("Is Refund Item", K::Boolean) },
+            { ix("By Order Number", { "Order Number", "Line Order" }) } },
+        { "Product", { f("Code", K::Text, 10), f("Description", K::Text, 45), f("Box Label", K::Integer) },
+            { ix("By Code", { "Code" }, true) } },
+        { "ServiceType", { f("Description", K::Text, 10), f("Allocated for Tips", K::Boolean) },
+            { ix("By Description", { "Description" }, true) } },
+        { "TillItems",
+            { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Description", K::Text, 45),
+                f("Amount", K::Money), f("Date Created", K::DateTime) },
+            { ix("By Number", { "Number" }, true) } },
+        { "ProgramOptions", { property, f("Value", K::Text, 50) }, { ix("By Property", { "Property" }, true) } },
+        { "Groups", { f("Number", K::Integer), f("Description", K::Text, 30) },
+            { ix("By Number", { "Number" }, true) } },
+        { "Permissions", { f("Group Number", K::Integer), f("Operation", K::Integer) },
+            { ix("By Group Number", { "Group Number", "Operation" }) } },
+        { "Audit",
+            { f("Number", K::AutoIncrement), f("Type", K::Text, 10), f("Table", K::Text, 30), f("Item ID", K::Text, 20),
+                f("Description", K::Memo), f("Change Date", K::DateTime), f("User Code", K::Text, 10),
+                f("Override By", K::Text, 10), f("Deleted Amount", K::Money) },
+            { ix("By Change Date", { "Change Date" }) } },
+        { "CardTransaction",
+            { f("Number", K::AutoIncrement), f("Masked Card Number", K::Text, 30), f("Card Issuer", K::Text, 20),
+                f("Customer Code", K::Text, 30), f("History", K::Memo), f("Action", K::Text, 40),
+                f("Process Time", K::DateTime), f("Cashier", K::Text, 20), f("Lane ID", K::Text, 10),
+                f("Invoice", K::Text, 30), f("Merchant ID", K::Text, 60), f("Purchase Amount", K::Money),
+                f("Gratuity Amount", K::Money), f("Original Authorized", K::Money), f("Reference Number", K::Text, 50),
+                f("Authorization Code", K::Text, 20), f("Acq Reference Number", K::Text, 100), f("Token", K::Text, 100),
+                f("Process Data", K::Memo), f("Response Message", K::Text, 250), f("Response Good", K::Boolean),
+                f("AVS Response", K::Text, 60), f("CVV Response", K::Text, 60), f("Reference TRID", K::Integer) },
+            { ix("By Number", { "Number" }, true) } },
+        { "ProductionTemp",
+            { f("Pizza Code", K::Text, 10), f("Crust Code", K::Text, 10), f("Supreme Code", K::Text, 10),
+                f("Topping Code", K::Text, 10), f("Is Topping", K::Boolean), f("Description", K::Text, 45),
+                f("Measurement", K::Text, 10), f("Position", K::Integer) },
+            { ix("By Pizza Code", { "Pizza Code", "Crust Code", "Supreme Code" }) } },
     };
 }
 
@@ -102,32 +107,33 @@ std::vector<TableDef> systemTables()
     FieldDef name = f("Name", K::Text, 60);
     name.noCase = true;
     return {
-        {"ReportItem",
-         {f("Number", K::AutoIncrement), f("Folder Number", K::Integer), name, f("Size", K::Integer),
-          f("Item Type", K::Integer), f("Deleted", K::Float), f("Template", K::Memo), f("Favorite", K::Boolean),
-          f("Author", K::Text, 30), f("Version", K::Text, 10), f("Category", K::Text, 30),
-          f("Description", K::Text, 250), f("Password", K::Text, 15), f("Date Modified", K::DateTime),
-          f("Date Created", K::DateTime), f("Factory Report", K::Integer)},
-         {ix("By Number", {"Number"}, true), ix("By Name", {"Folder Number", "Item Type", "Name"})}},
-        {"ReportFolder", {f("Number", K::Integer), f("Name", K::Text, 50)}, {ix("By Number", {"Number"}, true)}},
-        {"DataTable", {f("Table Name", K::Text, 60), f("Table Alias", K::Text, 60)},
-         {ix("By Table Name", {"Table Name"}, true)}},
-        {"DataField",
-         {f("Table Name", K::Text, 60), f("Field Name", K::Text, 60), f("Field Alias", K::Text, 60),
-          f("Data Type", K::Text, 20), f("Selectable", K::Boolean), f("Searchable", K::Boolean),
-          f("Sortable", K::Boolean), f("Autosearch", K::Boolean), f("Mandatory", K::Boolean)},
-         {ix("By Table Name", {"Table Name", "Field Name"}, true)}},
-        {"ReportJoin",
-         {f("Table 1 Name", K::Text, 60), f("Table 2 Name", K::Text, 60), f("Join Type", K::Text, 20),
-          f("Field 1 Names", K::Text, 255), f("Field 2 Names", K::Text, 255), f("Operators", K::Text, 255)},
-         {}},
+        { "ReportItem",
+            { f("Number", K::AutoIncrement), f("Folder Number", K::Integer), name, f("Size", K::Integer),
+                f("Item Type", K::Integer), f("Deleted", K::Float), f("Template", K::Memo), f("Favorite", K::Boolean),
+                f("Author", K::Text, 30), f("Version", K::Text, 10), f("Category", K::Text, 30),
+                f("Description", K::Text, 250), f("Password", K::Text, 15), f("Date Modified", K::DateTime),
+                f("Date Created", K::DateTime), f("Factory Report", K::Integer) },
+            { ix("By Number", { "Number" }, true), ix("By Name", { "Folder Number", "Item Type", "Name" }) } },
+        { "ReportFolder", { f("Number", K::Integer), f("Name", K::Text, 50) },
+            { ix("By Number", { "Number" }, true) } },
+        { "DataTable", { f("Table Name", K::Text, 60), f("Table Alias", K::Text, 60) },
+            { ix("By Table Name", { "Table Name" }, true) } },
+        { "DataField",
+            { f("Table Name", K::Text, 60), f("Field Name", K::Text, 60), f("Field Alias", K::Text, 60),
+                f("Data Type", K::Text, 20), f("Selectable", K::Boolean), f("Searchable", K::Boolean),
+                f("Sortable", K::Boolean), f("Autosearch", K::Boolean), f("Mandatory", K::Boolean) },
+            { ix("By Table Name", { "Table Name", "Field Name" }, true) } },
+        { "ReportJoin",
+            { f("Table 1 Name", K::Text, 60), f("Table 2 Name", K::Text, 60), f("Join Type", K::Text, 20),
+                f("Field 1 Names", K::Text, 255), f("Field 2 Names", K::Text, 255), f("Operators", K::Text, 255) },
+            {} },
     };
 }
 
 std::vector<TableDef> installTables()
 {
-    return {{"Installables", {f("Program Name", K::Text, 60), f("Build Number", K::Integer)},
-             {ix("By Program Name", {"Program Name"}, true)}}};
+    return { { "Installables", { f("Program Name", K::Text, 60), f("Build Number", K::Integer) },
+        { ix("By Program Name", { "Program Name" }, true) } } };
 }
 
 QString createTableSql(DbEngine engine, const TableDef& table)
@@ -146,8 +152,8 @@ QString createIndexSql(DbEngine engine, const TableDef& table, const IndexDef& i
 {
     QStringList keys;
     for (const QString& name : index.fields) {
-        const auto it = std::find_if(table.fields.begin(), table.fields.end(),
-                                     [&](const FieldDef& fd) { return fd.name == name; });
+        const auto it = std::find_if(
+            table.fields.begin(), table.fields.end(), [&](const FieldDef& fd) { return fd.name == name; });
         const bool noCase = it != table.fields.end() && it->noCase;
         // PostgreSQL keeps case in its keys; an index on lower() makes
         // uniqueness and look-ups ignore it, as NOCASE does on SQLite.
@@ -158,7 +164,7 @@ QString createIndexSql(DbEngine engine, const TableDef& table, const IndexDef& i
     const QString indexName = table.name + u' ' + index.name;
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(indexName),
-             quoteIdentifier(table.name), keys.join(u", "));
+            quoteIdentifier(table.name), keys.join(u", "));
 }
 
 const QStringList kProcedures = {
@@ -173,7 +179,49 @@ const QStringList kProcedures = {
                    "LANGUAGE sql AS $$ SELECT NULL::void $$"),
 };
 
+// Lets the session roles that exist use every table and procedure of the database.
+void grantSessionRoles(const Database& db)
+{
+    for (const QString& role : sessionRoles()) {
+        DbQuery exists(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+        exists.bind(role).exec();
+        if (!exists.next())
+            continue;
+        const QString r = quoteIdentifier(role);
+        db.execute(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(r));
+        db.execute(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(r));
+        db.execute(QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1").arg(r));
+    }
+}
+
 } // namespace
+
+const QStringList& sessionRoles()
+{
+    static const QStringList roles = { QStringLiteral("CVN User"), QStringLiteral("SUser") };
+    return roles;
+}
+
+void ensureSessionRoles(const Database& admin, const QString& password)
+{
+    for (const QString& role : sessionRoles()) {
+        DbQuery exists(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+        exists.bind(role).exec();
+        if (exists.next())
+            continue;
+        // DDL takes no bound values: the server quotes the name and password itself.
+        DbQuery statement(admin, QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', ?::text, ?::text)"));
+        statement.bind(role).bind(password).exec();
+        statement.next();
+        try {
+            admin.execute(statement.text(0));
+        } catch (const DbError& e) {
+            // Another set-up created it meanwhile.
+            if (e.nativeCode() != QStringLiteral("42710") && e.code() != DbErrorCode::DuplicateKey)
+                throw;
+        }
+    }
+}
 
 const std::vector<TableDef>& tablesOf(DbRole role)
 {
@@ -216,8 +264,8 @@ void createSchema(const Database& db, DbRole role)
     const QString conflict = schemaConflict(db, role);
     if (!conflict.isEmpty())
         throw DbError(DbErrorCode::None,
-                      QStringLiteral("The database \"%1\" already holds other data: %2. Nothing was changed.")
-                          .arg(db.handle().databaseName(), conflict));
+            QStringLiteral("The database \"%1\" already holds other data: %2. Nothing was changed.")
+                .arg(db.handle().databaseName(), conflict));
     const DbEngine engine = db.engine();
     WriteTransaction tx(db);
     for (const TableDef& table : tablesOf(role)) {
@@ -228,6 +276,7 @@ void createSchema(const Database& db, DbRole role)
     if (engine == DbEngine::Postgres) {
         for (const QString& sql : kProcedures)
             db.execute(sql);
+        grantSessionRoles(db);
     }
     tx.commit();
 }

@@ -37,3 +37,9 @@ void createSchema(const Database& db, DbRole role);
 
 // Why the database cannot take the schema; empty when it can.
 QString schemaConflict(const Database& db, DbRole role);
+
+// The roles workstations log in as on PostgreSQL ("CVN User" for the
+// programs, "SUser" for the installer and unregister sessions). Creates the
+// missing ones on the server through an administrator's connection.
+const QStringList& sessionRoles();
+void ensureSessionRoles(const Database& admin, const QString& password);

@@ -7,18 +7,20 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void print(FILE* to, const QString& text)
 {
     std::fputs(qPrintable(text + u'\n'), to);
 }
 
-// The PostgreSQL databases must exist before the tables go in.
-void ensurePostgresDatabase(const DbServer& server, const QString& name)
+// The PostgreSQL databases and the workstations' roles must exist before the tables go in.
+void ensurePostgresDatabase(const DbServer& server, const QString& name, const QString& sessionPassword)
 {
     const QString connection = QStringLiteral("dbsetup-admin");
     Database admin = Database::open(server, QStringLiteral("postgres"), connection);
+    ensureSessionRoles(admin, sessionPassword);
     DbQuery exists(admin, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
     exists.bind(name).exec();
     if (!exists.next())
@@ -41,21 +43,26 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption engine(QStringLiteral("engine"), QStringLiteral("sqlite or postgres (default sqlite)."),
-                                    QStringLiteral("engine"), QStringLiteral("sqlite"));
-    const QCommandLineOption folder(QStringLiteral("folder"), QStringLiteral("SQLite: the data folder."),
-                                    QStringLiteral("dir"));
+        QStringLiteral("engine"), QStringLiteral("sqlite"));
+    const QCommandLineOption folder(
+        QStringLiteral("folder"), QStringLiteral("SQLite: the data folder."), QStringLiteral("dir"));
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("PostgreSQL: server address."),
-                                  QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+        QStringLiteral("host"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("PostgreSQL: port (default 22007)."),
-                                  QStringLiteral("port"), QStringLiteral("22007"));
+        QStringLiteral("port"), QStringLiteral("22007"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL: role that may create databases."),
-                                  QStringLiteral("user"), QStringLiteral("postgres"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("PostgreSQL: that role's password."),
-                                      QStringLiteral("password"));
-    const QCommandLineOption sample(QStringLiteral("sample"),
-                                    QStringLiteral("Create \"CVN Sample\" in place of \"CVN Data\"."));
-    const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Load the demo restaurant into empty tables."));
-    parser.addOptions({engine, folder, host, port, user, password, sample, demo});
+        QStringLiteral("user"), QStringLiteral("postgres"));
+    const QCommandLineOption password(
+        QStringLiteral("password"), QStringLiteral("PostgreSQL: that role's password."), QStringLiteral("password"));
+    const QCommandLineOption sessionPassword(QStringLiteral("session-password"),
+        QStringLiteral("PostgreSQL: password given to the workstations' roles "
+                       "\"CVN User\" and \"SUser\" when they are created."),
+        QStringLiteral("password"));
+    const QCommandLineOption sample(
+        QStringLiteral("sample"), QStringLiteral("Create \"CVN Sample\" in place of \"CVN Data\"."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"), QStringLiteral("Load the demo restaurant into empty tables."));
+    parser.addOptions({ engine, folder, host, port, user, password, sessionPassword, sample, demo });
     parser.process(app);
 
     DbServer server;
@@ -85,21 +92,22 @@ int main(int argc, char* argv[])
 
     const QString dataName = parser.isSet(sample) ? QStringLiteral("CVN Sample") : QStringLiteral("CVN Data");
     const QList<QPair<QString, DbRole>> databases = {
-        {dataName, DbRole::Data},
-        {QStringLiteral("CVN System Data"), DbRole::System},
-        {QStringLiteral("Install"), DbRole::Install},
+        { dataName, DbRole::Data },
+        { QStringLiteral("CVN System Data"), DbRole::System },
+        { QStringLiteral("Install"), DbRole::Install },
     };
     try {
         // Check every database before writing to any, so a refusal leaves all untouched.
         for (const auto& [name, role] : databases) {
             if (server.engine == DbEngine::Postgres)
-                ensurePostgresDatabase(server, name);
+                ensurePostgresDatabase(server, name, parser.value(sessionPassword));
             const Database db = Database::open(server, name, name);
             const QString conflict = schemaConflict(db, role);
             if (!conflict.isEmpty()) {
-                print(stderr, QStringLiteral("cvn-dbsetup: the database \"%1\" already holds other data: %2. "
-                                             "Nothing was changed.")
-                                  .arg(name, conflict));
+                print(stderr,
+                    QStringLiteral("cvn-dbsetup: the database \"%1\" already holds other data: %2. "
+                                   "Nothing was changed.")
+                        .arg(name, conflict));
                 return 1;
             }
         }
@@ -111,7 +119,8 @@ int main(int argc, char* argv[])
         print(stderr, QStringLiteral("cvn-dbsetup: %1").arg(e.message()));
         return 1;
     }
-    print(stdout, QStringLiteral("cvn-dbsetup: \"%1\", \"CVN System Data\" and \"Install\" are ready%2.")
-                      .arg(dataName, parser.isSet(demo) ? QStringLiteral(" with the demo restaurant") : QString()));
+    print(stdout,
+        QStringLiteral("cvn-dbsetup: \"%1\", \"CVN System Data\" and \"Install\" are ready%2.")
+            .arg(dataName, parser.isSet(demo) ? QStringLiteral(" with the demo restaurant") : QString()));
     return 0;
 }

@@ -1,0 +1,214 @@
+// The data module's start-up: the data alias, the workstation clock, the
+// embedded and network connections, and the newer-build check.
+
+#include "DbFixture.h"
+#include "Fakes.h"
+#include "FindServer.h"
+#include "Schema.h"
+#include "dmCVNMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(DataModuleRoutinesTest, DataAliasComesFromTheCommandLine)
+{
+    struct Case {
+        QStringList args;
+        const char* alias;
+    };
+    const Case cases[] = {
+        { { "timeclock" }, "CVN Data" },
+        { { "timeclock", "x", "DEMO" }, "CVN Sample" },
+        { { "timeclock", "Sample" }, "CVN Sample" },
+        { { "timeclock", "install", "demo" }, "CVN Sample" },
+        { { "timeclock", "install" }, "CVN Data" },
+        { { "timeclock", "demo" }, "CVN Data" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetDataAlias(c.args), QString::fromUtf8(c.alias)) << c.args.join(u' ').toStdString();
+}
+
+TEST(DataModuleRoutinesTest, WorkstationClockIsSetOneSecondAhead)
+{
+    FakeClock clock;
+    SetLocalTimeTo(db::naive(QDate(2025, 3, 3), QTime(10, 14, 59)));
+    EXPECT_EQ(clock.now(), db::naive(QDate(2025, 3, 3), QTime(10, 15, 0)));
+    SetLocalTimeTo(db::naive(QDate(2024, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(clock.now(), db::naive(QDate(2025, 1, 1), QTime(0, 0, 0)));
+}
+
+// Start-up reads its settings from a private config folder and reports
+// through the recording message sink.
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : { "XDG_CONFIG_HOME", "CVN_DB_ENGINE", "CVN_DB_FOLDER" })
+            m_saved.append(qMakePair(QByteArray(name), qgetenv(name)));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    void TearDown() override
+    {
+        delete DataModuleMain;
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+        setDiscoveryNetwork(DiscoveryNetwork());
+    }
+    void useEmbedded(const QString& folder)
+    {
+        qputenv("CVN_DB_ENGINE", "sqlite");
+        qputenv("CVN_DB_FOLDER", QFile::encodeName(folder));
+    }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_data;
+    FakeMessages messages;
+    FakeClock clock;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_saved;
+};
+
+TEST_F(StartUpTest, EmbeddedOpensTheDataFolderWithoutTouchingTheClock)
+{
+    DbServer files;
+    files.dataFolder = m_data.path();
+    for (const auto& [name, role] : { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
+        createSchema(Database::open(files, QString::fromUtf8(name), QStringLiteral("setup")), role);
+        Database::close(QStringLiteral("setup"));
+    }
+    useEmbedded(m_data.path());
+
+    ASSERT_TRUE(CreateDataModuleAndConnect());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(DataModuleMain->ServerName(), QStringLiteral("LocalHost"));
+    EXPECT_EQ(DataModuleMain->DataAlias(), QStringLiteral("CVN Data"));
+    EXPECT_TRUE(DataModuleMain->DatabaseSystem.isOpen());
+    EXPECT_EQ(ServerNow(), clock.now());
+    EXPECT_EQ(clock.setCount, 0);
+    EXPECT_FALSE(DataModuleMain->IsNewerVersionAvailable());
+}
+
+TEST_F(StartUpTest, MissingTablesNameTheTableThenEndStartUp)
+{
+    useEmbedded(m_data.path());
+    EXPECT_FALSE(CreateDataModuleAndConnect());
+    ASSERT_EQ(messages.shown.size(), 2);
+    EXPECT_EQ(messages.shown[0].first, MessageType::Plain);
+    EXPECT_EQ(messages.shown[0].second, QStringLiteral("Database error when attempting to open ProgramOptions table."));
+    EXPECT_EQ(messages.shown[1].first, MessageType::Error);
+    EXPECT_EQ(messages.shown[1].second,
+        QStringLiteral("Data connection error: \nLocalHost\nCheck database server log for more information."));
+}
+
+// One case on purpose: the shared test server holds one "Install" database,
+// and its absence and presence are both steps of this road.
+TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
+{
+    DbServer pg;
+    if (!testPostgresServer(pg)) {
+        if (qEnvironmentVariable("CI") == u"true")
+            FAIL() << "CVN_TEST_PG names no PostgreSQL server";
+        GTEST_SKIP() << "no PostgreSQL server";
+    }
+    const QString admin = QStringLiteral("startup-admin");
+    Database server = Database::open(pg, QStringLiteral("postgres"), admin);
+    ensureSessionRoles(server, QString());
+    server.execute(QStringLiteral("DROP DATABASE IF EXISTS \"Install\" WITH (FORCE)"));
+    for (const auto& [name, role] : { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
+        const QString remote = QString::fromUtf8(name);
+        DbQuery exists(server, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+        exists.bind(remote).exec();
+        if (!exists.next())
+            server.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(remote)));
+        createSchema(Database::open(pg, remote, QStringLiteral("setup")), role);
+        Database::close(QStringLiteral("setup"));
+    }
+
+    // The usual server is this computer, reached on the test server's port.
+    QString folder;
+    GetSettingsFolder(folder);
+    QFile settings(QDir(folder).filePath(QStringLiteral("CVNDS.ini")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Database]\r\nLocalServer=1\r\n");
+    settings.close();
+    DiscoveryNetwork network;
+    network.knownMainPort = pg.port;
+    setDiscoveryNetwork(network);
+
+    // No install database: no newer build, start-up goes on.
+    ASSERT_TRUE(CreateDataModuleAndConnect())
+        << (messages.shown.isEmpty() ? "" : messages.shown.last().second.toStdString());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(DataModuleMain->sesAppSession.server().user, QStringLiteral("CVN User"));
+    EXPECT_EQ(clock.setCount, 1);
+    const QDateTime serverNow = ServerNow();
+    EXPECT_LE(qAbs(clock.now().secsTo(serverNow)), 5);
+    delete DataModuleMain;
+
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    server.execute(QStringLiteral("CREATE DATABASE \"Install\""));
+    {
+        Database install = Database::open(pg, QStringLiteral("Install"), QStringLiteral("setup"));
+        createSchema(install, DbRole::Install);
+        install.execute(
+            QStringLiteral("INSERT INTO \"Installables\" (\"Program Name\", \"Build Number\") VALUES (?, ?)"),
+            { exe, 2 });
+        Database::close(QStringLiteral("setup"));
+    }
+
+    // A newer build and no updater beside the program: told, and start-up goes on.
+    const QString updater = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("BuildFetch.exe"));
+    QFile::remove(updater);
+    ASSERT_TRUE(CreateDataModuleAndConnect());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].second,
+        QStringLiteral("A newer version of this software is available to be automatically installed, \r\n"
+                       "but the installation (BuildFetch.exe) program could not be run.\r\n"
+                       "(File was not found)\r\n\r\nThis program will continue to run now without updating."));
+    delete DataModuleMain;
+
+    // With the updater there, it is started with u and the program's path, and the program ends.
+    const QString record = QDir(m_data.path()).filePath(QStringLiteral("args"));
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    messages.shown.clear();
+    EXPECT_FALSE(CreateDataModuleAndConnect());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i)
+        QThread::msleep(10);
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        QString::fromUtf8(recorded.readAll()), QStringLiteral("u|%1|").arg(QCoreApplication::applicationFilePath()));
+    QFile::remove(updater);
+    delete DataModuleMain;
+
+    // The same build is not newer.
+    {
+        Database install = Database::open(pg, QStringLiteral("Install"), QStringLiteral("setup"));
+        install.execute(QStringLiteral("UPDATE \"Installables\" SET \"Build Number\" = ?"), { 1 });
+        Database::close(QStringLiteral("setup"));
+    }
+    EXPECT_TRUE(CreateDataModuleAndConnect());
+    EXPECT_FALSE(DataModuleMain->IsNewerVersionAvailable());
+    Database::close(admin);
+}
+
+} // namespace
