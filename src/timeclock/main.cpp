@@ -1,4 +1,5 @@
 #include "InternationalFormats.h"
+#include "dmCVNMain.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -10,6 +11,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(CVN_VERSION));
     // Display formats come from the user's locale before any screen exists.
     SetInternationalFormats();
-    std::fputs("The time clock's main screen is not part of this build yet.\n", stderr);
+    if (!CreateDataModuleAndConnect())
+        return 1;
+    std::fprintf(stderr, "Connected to %s (\"%s\"). The time clock's main screen is not part of this build yet.\n",
+        qPrintable(DataModuleMain->ServerName()), qPrintable(DataModuleMain->DataAlias()));
     return 0;
 }

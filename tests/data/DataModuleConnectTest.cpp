@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -43,6 +44,22 @@ TEST(DataModuleRoutinesTest, WorkstationClockIsSetOneSecondAhead)
     EXPECT_EQ(clock.now(), db::naive(QDate(2025, 3, 3), QTime(10, 15, 0)));
     SetLocalTimeTo(db::naive(QDate(2024, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(clock.now(), db::naive(QDate(2025, 1, 1), QTime(0, 0, 0)));
+}
+
+TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
+{
+    const QString plugin = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("BatchPlanner.dll"));
+    QFile::remove(plugin);
+    EXPECT_FALSE(TDataModuleMain().ProductionTemplateAdded());
+    QFile file(plugin);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(TDataModuleMain().ProductionTemplateAdded());
+    QFile::remove(plugin);
+
+    // The whole name, however long.
+    if (!qEnvironmentVariableIsSet("SSH_CONNECTION") && !qEnvironmentVariableIsSet("XRDP_SESSION"))
+        EXPECT_EQ(GetComputerID(), QHostInfo::localHostName());
 }
 
 // Start-up reads its settings from a private config folder and reports
@@ -208,6 +225,21 @@ TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
     }
     EXPECT_TRUE(CreateDataModuleAndConnect());
     EXPECT_FALSE(DataModuleMain->IsNewerVersionAvailable());
+    delete DataModuleMain;
+
+    // A server whose clock answers nothing stops start-up; the workstation
+    // clock is never set to day zero.
+    Database data = Database::open(pg, QStringLiteral("CVN Data"), QStringLiteral("setup"));
+    data.execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) "
+                                "LANGUAGE sql AS $$ SELECT NULL::timestamp(3) $$"));
+    const int setsBefore = clock.setCount;
+    messages.shown.clear();
+    EXPECT_FALSE(CreateDataModuleAndConnect());
+    EXPECT_EQ(clock.setCount, setsBefore);
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_EQ(messages.shown[0].second, QStringLiteral("Database error when attempting to open Audit table."));
+    createSchema(data, DbRole::Data);
+    Database::close(QStringLiteral("setup"));
     Database::close(admin);
 }
 
