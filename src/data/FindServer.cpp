@@ -3,6 +3,7 @@
 #include "FindServer.h"
 
 #include "MessageSink.h"
+#include "RemoteSession.h"
 
 #include <QGuiApplication>
 #include <QHostInfo>
@@ -64,8 +65,8 @@ void GetLocalComputerName(QString& sName)
 {
     sName = QHostInfo::localHostName();
     // A remote session is known by its client, as terminal services tell it.
-    if (qEnvironmentVariableIsSet("XRDP_SESSION") || qEnvironmentVariableIsSet("SSH_CONNECTION"))
-        sName += qEnvironmentVariable("CLIENTNAME");
+    if (IsRemoteSession())
+        sName += RemoteClientName();
 }
 
 void ListNetworkAdapters(QStringList* aList)

@@ -1,6 +1,7 @@
 #include "dmCVNMain.h"
 
 #include "IdleSource.h"
+#include "RemoteSession.h"
 #include "Clock.h"
 
 #include <QCoreApplication>
@@ -99,9 +100,8 @@ QString GetComputerID()
     if (!g_computerId.isEmpty())
         return g_computerId;
     // A remote desktop session is told apart by its client, as terminal services do.
-    const bool remote = qEnvironmentVariableIsSet("XRDP_SESSION") || qEnvironmentVariableIsSet("SSH_CONNECTION");
-    if (remote)
-        g_computerId = GetTerminalSessionID() + qEnvironmentVariable("CLIENTNAME");
+    if (IsRemoteSession())
+        g_computerId = GetTerminalSessionID() + RemoteClientName();
     else
         g_computerId = QHostInfo::localHostName();
     return g_computerId;
