@@ -52,16 +52,7 @@ class BusinessDayTest : public DataModuleTest
 protected:
     FakeClock clock { db::naive(kTodayDate, QTime(9, 0)) };
 
-    // The server's clock: the embedded server reads the program's clock;
-    // this case's PostgreSQL database gets a "GetDateTime" that answers t.
-    void setServerTime(const QDateTime& t)
-    {
-        clock.set(t);
-        if (engine() == DbEngine::Postgres)
-            exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                                "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
-                     .arg(db::dateTimeText(t)));
-    }
+    void setServerTime(const QDateTime& t) { DataModuleTest::setServerTime(clock, t); }
     void put(const char* key, const char* value)
     {
         if (value)

@@ -20,6 +20,15 @@ void DataModuleTest::TearDown()
     DbTest::TearDown();
 }
 
+void DataModuleTest::setServerTime(FakeClock& clock, const QDateTime& t)
+{
+    clock.set(t);
+    if (engine() == DbEngine::Postgres)
+        exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
+                            "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
+                 .arg(db::dateTimeText(t)));
+}
+
 QVariant DataModuleTest::scalar(const QString& sql, const QVariantList& values)
 {
     DbQuery query(data(), sql);

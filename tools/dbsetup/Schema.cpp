@@ -40,6 +40,7 @@ std::vector<TableDef> dataTables()
                 f("Minutes", K::Integer), f("Date Created", K::DateTime), f("Date Modified", K::DateTime),
                 f("Business Day", K::Date), f("Cash Tips", K::Money), f("Position", K::Integer) },
             { ix("By Number", { "Number" }, true), ix("By Staff Code", { "Staff Code", "Time In" }),
+                ix("By Open Row", { "Staff Code", "Time Out" }),
                 ix("By Business Day", { "Business Day", "Staff Code" }) } },
         { "WorkScheduleItem",
             { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Position", K::Integer),

@@ -1,0 +1,379 @@
+// The clock entries' road on a small restaurant, on both engines, with the
+// screen and its dialogs replaced by a recording stand-in.
+
+#include "ClockInOut.h"
+#include "DataModuleFixture.h"
+#include "Fakes.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QDate kDay(2025, 3, 3);
+
+QDateTime at(int h, int m, int s = 0)
+{
+    return db::naive(kDay, QTime(h, m, s));
+}
+
+class FakeScreen : public ClockScreen
+{
+public:
+    QString Password() const override { return password; }
+    void SetPassword(const QString& value) override { password = value; }
+    void ShowDisplayMessage(const QString& text) override { display = text; }
+    void RefreshBusinessDay() override { ++businessDayRefreshes; }
+    QDate CurrentBusinessDay() const override { return kDay; }
+    int BreakMinutes() const override { return 15; }
+    bool ClosingRequested() const override { return closing; }
+    void ShowError(const QString& text) override { errors << text; }
+    bool ManagerApproves(int nOperation) override
+    {
+        asked << nOperation;
+        return approve;
+    }
+    int ChoosePosition(const QString& sCode) override
+    {
+        if (duringDialog)
+            duringDialog();
+        chooserFor << sCode;
+        return position;
+    }
+    Money AskClockOutTips(const QString&, const QDate&) override
+    {
+        if (duringDialog)
+            duringDialog();
+        return tips;
+    }
+    void PrintReceipt(int nReportID, const QString& sCode, const QDate& start, const QDate& end) override
+    {
+        receipts << QStringLiteral("%1|%2|%3|%4").arg(nReportID).arg(sCode, db::dateText(start), db::dateText(end));
+    }
+
+    QString password;
+    QString display;
+    QStringList errors;
+    QList<int> asked;
+    QStringList chooserFor;
+    QStringList receipts;
+    bool approve = false;
+    bool closing = false;
+    int position = 2;
+    Money tips;
+    int businessDayRefreshes = 0;
+    std::function<void()> duringDialog;
+};
+
+class ClockInOutTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setServerTime(clock, at(9, 0));
+        staff("100", "1234", "Maria", "Lopez", 1, "Full Time", "Manager", "");
+        staff("101", "1111", "James", "Carter", 3, "Full Time", "Cook", "");
+        staff("102", "2222", "Aisha", "Khan", 3, "Part Time", "Server", "Bartender");
+        staff("105", "4444", "Lee", "Wong", 3, "Former Employee", "Dishwasher", "");
+        for (int group : { 1, 3 })
+            exec(QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (?, ?)"),
+                { group, QStringLiteral("g") });
+        exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 73)"));
+        option("Early Clock In Allowance", "10");
+        option("Late Clock Out Allowance", "15");
+        option("Ask for Clock Out Tips", "T");
+        option("Time Receipt Template", "7");
+        option("Pay Period Start", "45717"); // 1 March 2025
+        option("Pay Period End", "45730"); // 14 March 2025
+    }
+
+    void staff(const char* code, const char* pin, const char* first, const char* last, int group, const char* status,
+        const char* title, const char* title2)
+    {
+        exec(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
+                            "\"Security Group\", \"Status\", \"Title\", \"Title 2\", \"Title 3\") "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { code, pin, first, last, group, status, title, title2, QString() });
+    }
+    void option(const char* key, const char* value)
+    {
+        exec(QStringLiteral("DELETE FROM \"ProgramOptions\" WHERE \"Property\" = ?"), { QString::fromUtf8(key) });
+        exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
+            { QString::fromUtf8(key), QString::fromUtf8(value) });
+    }
+    void schedule(const char* code, const QDateTime& start, const QDateTime& end)
+    {
+        DbQuery q(data(),
+            QStringLiteral("INSERT INTO \"WorkScheduleItem\" (\"Staff Code\", \"Position\", "
+                           "\"Schedule Day\", \"Start Time\", \"End Time\") VALUES (?, 1, ?, ?, ?)"));
+        q.bind(code).bind(kDay).bind(start).bind(end).exec();
+    }
+    void order(const char* server, const QVariant& driver, bool delivery)
+    {
+        DbQuery q(data(),
+            QStringLiteral("INSERT INTO \"Order\" (\"Server\", \"Driver\", \"Delivery\", \"Status\", "
+                           "\"Business Day\") VALUES (?, ?, ?, ?, ?)"));
+        q.bind(server).bind(driver).bind(delivery).bind("Open").bind(kDay).exec();
+    }
+    // Types the PIN and runs the entry at the given moment.
+    bool run(
+        ClockEntries& entries, const char* pin, const QDateTime& when, bool in, bool tips = false, bool receipt = false)
+    {
+        setServerTime(clock, when);
+        screen.password = QString::fromUtf8(pin);
+        return entries.ClockInOut(in, tips, false, false, receipt);
+    }
+    int openRows(const char* code)
+    {
+        return scalar(
+            QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
+            { QString::fromUtf8(code) })
+            .toInt();
+    }
+    QStringList audit()
+    {
+        QStringList rows;
+        DbQuery q(data(),
+            QStringLiteral("SELECT \"Type\", \"User Code\", \"Description\" FROM \"Audit\" "
+                           "ORDER BY \"Number\""));
+        q.exec();
+        while (q.next())
+            rows << q.text(0) + u'|' + q.text(1) + u'|' + q.text(2).section(QStringLiteral("\r\n"), 1);
+        return rows;
+    }
+
+    FakeClock clock;
+    FakeBeeper beeper;
+    FakeScreen screen;
+};
+
+TEST_P(ClockInOutTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
+{
+    ClockEntries entries(screen, data());
+    schedule("101", at(9, 0), at(17, 0));
+
+    ASSERT_TRUE(run(entries, "1111", at(8, 49, 30), true));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_TRUE(screen.asked.isEmpty());
+    exec(QStringLiteral("DELETE FROM \"Hours\""));
+
+    EXPECT_FALSE(run(entries, "1111", at(8, 48, 30), true));
+    EXPECT_EQ(screen.asked, QList<int>({ 73 }));
+    EXPECT_EQ(screen.errors,
+        QStringList({ QStringLiteral("You attempted to clock in more than 10 minutes before schedule time, without "
+                                     "manager approval.") }));
+    EXPECT_EQ(audit(),
+        QStringList({ QStringLiteral("Access|101|Access denied. Manager approval required for clock in "
+                                     "before scheduled time.  Staff Member: 101") }));
+    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(beeper.count, 0);
+
+    screen.approve = true;
+    EXPECT_TRUE(run(entries, "1111", at(8, 48, 30), true));
+    EXPECT_EQ(openRows("101"), 1);
+
+    // Two schedule rows for the day: no test at all.
+    exec(QStringLiteral("DELETE FROM \"Hours\""));
+    schedule("101", at(9, 0), at(12, 0));
+    screen.approve = false;
+    screen.asked.clear();
+    EXPECT_TRUE(run(entries, "1111", at(7, 0), true));
+    EXPECT_TRUE(screen.asked.isEmpty());
+}
+
+TEST_P(ClockInOutTest, RefusalsBeepClearAndAuditAsTheyShould)
+{
+    ClockEntries entries(screen, data());
+
+    EXPECT_FALSE(run(entries, "4444", at(9, 0), true));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Staff member is a Former Employee"));
+    EXPECT_EQ(beeper.count, 1);
+    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_EQ(audit().last(),
+        QStringLiteral("Access|105|Access denied trying to do a time clock entry.  Staff Member "
+                       "105 is a former employee."));
+
+    EXPECT_FALSE(run(entries, "9999", at(9, 0), true));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Invalid PIN"));
+    EXPECT_EQ(beeper.count, 2);
+
+    // Without permission 74 and without a manager: audit, "Access Denied!", the PIN stays.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    EXPECT_FALSE(run(entries, "1111", at(9, 0), false));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Access Denied!"));
+    EXPECT_EQ(screen.password, QStringLiteral("1111"));
+    EXPECT_EQ(beeper.count, 2);
+    EXPECT_EQ(audit().last(),
+        QStringLiteral("Access|101|Access denied. Manager approval required for clock out.  "
+                       "Staff Member: 101"));
+    screen.approve = true;
+    EXPECT_TRUE(run(entries, "1111", at(9, 0), true));
+
+    // Twice in: refused; out when not in: refused without an audit row.
+    EXPECT_FALSE(run(entries, "1111", at(9, 5), true));
+    EXPECT_EQ(screen.errors.last(),
+        QStringLiteral("James Carter is already clocked in! See supervisor to make a time clock correction."));
+    EXPECT_EQ(audit().last(), QStringLiteral("Access|101|Staff Member 101 has already clocked in!"));
+    const int auditRows = audit().size();
+    EXPECT_FALSE(run(entries, "1234", at(9, 5), false));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Maria Lopez has not clocked in!"));
+    EXPECT_EQ(audit().size(), auditRows);
+}
+
+TEST_P(ClockInOutTest, ShiftMinutesTipsAndTheReceipt)
+{
+    ClockEntries entries(screen, data());
+    ASSERT_TRUE(run(entries, "1234", at(9, 0, 0), true));
+    screen.tips = Money::fromRaw(125000);
+    ASSERT_TRUE(run(entries, "1234", at(12, 0, 0), false, true, true));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
+    DbQuery row(data(),
+        QStringLiteral("SELECT \"Minutes\", \"Cash Tips\", \"Time Out\", \"Date Modified\", \"Type\", "
+                       "\"Status\", \"Posted\", \"Business Day\", \"Position\" FROM \"Hours\""));
+    row.exec();
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.integer(0), 180);
+    EXPECT_EQ(row.money(1), Money::fromRaw(125000));
+    EXPECT_EQ(row.dateTime(2), at(12, 0));
+    EXPECT_EQ(row.dateTime(3), at(12, 0));
+    EXPECT_EQ(row.text(4), QStringLiteral("T"));
+    EXPECT_EQ(row.text(5), QStringLiteral("Pending"));
+    EXPECT_FALSE(row.boolean(6));
+    EXPECT_EQ(row.date(7), kDay);
+    EXPECT_EQ(row.integer(8), 1);
+    EXPECT_EQ(screen.receipts, QStringList({ QStringLiteral("7|100|2025-03-01|2025-03-14") }));
+
+    // 59.999 seconds short of a minute count as no minute.
+    ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));
+    EXPECT_TRUE(run(entries, "1234", db::naive(kDay, QTime(13, 0, 59, 999)), false, false, false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")).toInt(), 0);
+
+    // Without a pay-period end nothing prints and the clock-out still succeeds.
+    option("Pay Period End", "");
+    ASSERT_TRUE(run(entries, "1234", at(14, 0), true));
+    EXPECT_TRUE(run(entries, "1234", at(15, 0), false, false, true));
+    EXPECT_EQ(screen.receipts.size(), 1);
+}
+
+TEST_P(ClockInOutTest, BreaksReportTheirLengthAgainstTheLimit)
+{
+    ClockEntries entries(screen, data());
+    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+    struct Case {
+        int minutes;
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        { 17, "2 minutes over limit for Maria", 1 },
+        { 16, "1 minute over limit for Maria", 1 },
+        { 15, "Return from break for Maria", 0 },
+    };
+    QDateTime t = at(10, 0);
+    for (const Case& c : cases) {
+        setServerTime(clock, t);
+        screen.password = QStringLiteral("1234");
+        entries.btnStartBreakClick();
+        EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
+        EXPECT_EQ(openRows("100"), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
+            QStringLiteral("B"));
+        const int beeps = beeper.count;
+        t = t.addSecs(c.minutes * 60);
+        setServerTime(clock, t);
+        screen.password = QStringLiteral("1234");
+        entries.btnEndBreakClick();
+        EXPECT_EQ(screen.display, QString::fromUtf8(c.text));
+        EXPECT_EQ(beeper.count - beeps, c.beeps) << c.minutes;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
+            QStringLiteral("T"));
+        t = t.addSecs(3600);
+    }
+    // Breaks ask no tips and print nothing; their Cash Tips are 0.
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Cash Tips\" <> 0")).toInt(), 0);
+}
+
+TEST_P(ClockInOutTest, OpenOrdersAndLateClockOutsAreRefused)
+{
+    ClockEntries entries(screen, data());
+    schedule("101", at(9, 0), at(17, 0));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    order("101", QVariant(), false); // a dine-in order with no driver at all still blocks
+    order("999", QStringLiteral("101"), true);
+
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
+    EXPECT_EQ(screen.errors,
+        QStringList({ QStringLiteral("Staff 101 has open orders. \n\rAll open orders must be resolved before "
+                                     "clocking out."),
+            QStringLiteral("Staff 101 has open delivery orders. \n\rAll open orders must be resolved "
+                           "before clocking out.") }));
+    EXPECT_EQ(audit(),
+        QStringList({ QStringLiteral("Access|101|Staff Member 101 tried to clock out, but has open orders!"),
+            QStringLiteral("Access|101|Staff Member 101 tried to clock out, but has open "
+                           "delivery orders!") }));
+    EXPECT_EQ(beeper.count, 2);
+    EXPECT_EQ(openRows("101"), 1);
+
+    option("Clock Out with Open Orders", "T");
+    option("Clock Out with Open Delivery Orders", "T");
+    screen.errors.clear();
+    EXPECT_FALSE(run(entries, "1111", at(17, 16, 30), false));
+    EXPECT_EQ(screen.asked, QList<int>({ 73 }));
+    EXPECT_EQ(screen.errors,
+        QStringList({ QStringLiteral("You attempted to clock out more than 15 minutes past "
+                                     "schedule time, without manager approval.") }));
+    EXPECT_EQ(audit().last(),
+        QStringLiteral("Access|101|Access denied. Manager approval required for clock out past "
+                       "scheduled time.  Staff Member: 101"));
+    EXPECT_TRUE(run(entries, "1111", at(17, 15, 30), false));
+}
+
+// Another workstation clocks the same staff member while this one's
+// dialog is open: the second write is refused and one row stays open.
+TEST_P(ClockInOutTest, ASecondWorkstationNeverOpensASecondRow)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    FakeScreen otherScreen;
+    ClockEntries here(screen, data());
+    ClockEntries there(otherScreen, other);
+    screen.duringDialog = [&] {
+        otherScreen.password = QStringLiteral("2222");
+        EXPECT_TRUE(there.ClockInOut(true, false, false, false, false));
+    };
+    EXPECT_FALSE(run(here, "2222", at(9, 0), true));
+    EXPECT_EQ(screen.chooserFor, QStringList({ QStringLiteral("102") }));
+    EXPECT_EQ(screen.errors.last(),
+        QStringLiteral("Aisha Khan is already clocked in! See supervisor to make a time clock correction."));
+    EXPECT_EQ(openRows("102"), 1);
+
+    // Two clock-outs of the one open row: the first one's Time Out stays.
+    screen.duringDialog = [&] {
+        setServerTime(clock, at(11, 0));
+        otherScreen.password = QStringLiteral("2222");
+        EXPECT_TRUE(there.ClockInOut(false, true, false, false, false));
+    };
+    EXPECT_FALSE(run(here, "2222", at(12, 0), false, true));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Clock in record cannot be found"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")).toInt(), 1);
+    EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\""))), at(11, 0));
+}
+
+TEST_P(ClockInOutTest, NothingIsWrittenOnceTheScreenIsClosing)
+{
+    ClockEntries entries(screen, data());
+    screen.duringDialog = [&] { screen.closing = true; };
+    EXPECT_FALSE(run(entries, "2222", at(9, 0), true));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")).toInt(), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
+}
+
+CVN_DB_TEST_SUITE(ClockInOutTest);
+
+} // namespace
