@@ -1,0 +1,249 @@
+// The clock-in and clock-out road without dialogs, on SQLite and on
+// PostgreSQL (CVN_TEST_PG, as the tests use), with 1,000 and 1,000,000 rows
+// in Hours; beside it the road's statements run by hand.
+
+#include "ClockInOut.h"
+#include "DbSession.h"
+#include "Schema.h"
+#include "dmCVNMain.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace
+{
+
+class SilentScreen : public ClockScreen
+{
+public:
+    QString Password() const override { return password; }
+    void SetPassword(const QString& value) override { password = value; }
+    void ShowDisplayMessage(const QString&) override { }
+    void RefreshBusinessDay() override { }
+    QDate CurrentBusinessDay() const override { return QDate(2025, 3, 3); }
+    int BreakMinutes() const override { return 15; }
+    bool ClosingRequested() const override { return false; }
+    void ShowError(const QString& text) override { throw std::runtime_error(text.toStdString()); }
+    bool ManagerApproves(int) override { return false; }
+    int ChoosePosition(const QString&) override { return 1; }
+    Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
+    void PrintReceipt(int, const QString&, const QDate&, const QDate&) override { }
+    QString password;
+};
+
+// One prepared restaurant per engine and size, kept for the whole run.
+struct Restaurant {
+    std::unique_ptr<QTemporaryDir> folder;
+    DbServer server;
+    QString name;
+};
+
+bool postgresServer(DbServer& server)
+{
+    const QStringList parts = qEnvironmentVariable("CVN_TEST_PG").split(u':');
+    if (parts.size() < 2)
+        return false;
+    server.engine = DbEngine::Postgres;
+    server.host = parts[0];
+    server.port = parts[1].toInt();
+    server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
+    return true;
+}
+
+void fillHours(const Database& db, int rows)
+{
+    // Closed shifts of fifty other staff members, one row in fifty the
+    // measured staff member's, spread over the days before the test day.
+    const QString select = QStringLiteral(
+        "SELECT CASE WHEN x % 50 = 0 THEN '100' ELSE 'S' || (x % 50) END, %1, 0, 0, 'T', 'Pending', 0, 480, "
+        "%1, %1, %2, 0, 1 FROM %3");
+    if (db.engine() == DbEngine::Sqlite) {
+        db.execute(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                  "INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", "
+                                  "\"Time Out Correction\", \"Type\", \"Status\", \"Posted\", \"Minutes\", "
+                                  "\"Date Created\", \"Time Out\", \"Business Day\", \"Cash Tips\", \"Position\") ")
+                       .arg(rows)
+            + select.arg(QStringLiteral("datetime('2025-03-02', '-' || (x / 50) || ' days')"),
+                QStringLiteral("date('2025-03-02', '-' || (x / 50) || ' days')"), QStringLiteral("c")));
+    } else {
+        db.execute(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", "
+                                  "\"Time Out Correction\", \"Type\", \"Status\", \"Posted\", \"Minutes\", "
+                                  "\"Date Created\", \"Time Out\", \"Business Day\", \"Cash Tips\", \"Position\") ")
+            + select
+                  .arg(QStringLiteral("TIMESTAMP '2025-03-02' - (x / 50) * INTERVAL '1 day'"),
+                      QStringLiteral("DATE '2025-03-02' - (x / 50)"),
+                      QStringLiteral("generate_series(1, %1) AS g(x)").arg(rows))
+                  .replace(QStringLiteral(", 0, 0, 'T', 'Pending', 0,"),
+                      QStringLiteral(", false, false, 'T', 'Pending', false,")));
+    }
+    db.execute(QStringLiteral("ANALYZE"));
+}
+
+// Opens (creating on first use) the restaurant of an engine and size as the
+// data module's database.
+bool openRestaurant(DbEngine engine, int rows, std::string& why)
+{
+    static int argc = 1;
+    static char name[] = "bench_ClockRoad";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication app(argc, argv);
+    static std::map<std::pair<int, int>, Restaurant> prepared;
+    Restaurant& r = prepared[{ int(engine), rows }];
+    const bool fresh = r.name.isEmpty();
+    if (fresh) {
+        if (engine == DbEngine::Sqlite) {
+            r.folder = std::make_unique<QTemporaryDir>();
+            r.server.dataFolder = r.folder->path();
+        } else if (!postgresServer(r.server)) {
+            why = "set CVN_TEST_PG=host:port to measure PostgreSQL";
+            return false;
+        }
+        r.name = QStringLiteral("cvn_bench_%1").arg(rows);
+        if (engine == DbEngine::Postgres) {
+            Database admin = Database::open(r.server, QStringLiteral("postgres"), QStringLiteral("bench-admin"));
+            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(r.name));
+            admin.execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(r.name));
+            Database::close(QStringLiteral("bench-admin"));
+        }
+    }
+    Database db = Database::open(r.server, r.name, DbConnection::Data);
+    if (fresh) {
+        createSchema(db, DbRole::Data);
+        db.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
+                                  "\"Security Group\", \"Status\", \"Title\") VALUES "
+                                  "('100', '1234', 'Maria', 'Lopez', 1, 'Full Time', 'Manager')"));
+        db.execute(QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (1, 'Admin')"));
+        db.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES "
+                                  "('Early Clock In Allowance', '10'), ('Late Clock Out Allowance', '15')"));
+        fillHours(db, rows);
+    }
+    return true;
+}
+
+void closeRestaurant()
+{
+    Database::close(DbConnection::Data);
+}
+
+void BM_ClockRoad(benchmark::State& state)
+{
+    const DbEngine engine = DbEngine(state.range(0));
+    std::string why;
+    if (!openRestaurant(engine, int(state.range(1)), why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    TDataModuleMain module;
+    DataModuleMain = &module;
+    SilentScreen screen;
+    ClockEntries entries(screen, Database(DbConnection::Data));
+    for (auto _ : state) {
+        screen.password = QStringLiteral("1234");
+        if (!entries.ClockInOut(true, false, false, false, false))
+            state.SkipWithError("clock-in refused");
+        screen.password = QStringLiteral("1234");
+        if (!entries.ClockInOut(false, true, false, false, true))
+            state.SkipWithError("clock-out refused");
+    }
+    DataModuleMain = nullptr;
+    closeRestaurant();
+}
+
+// The statements the road runs, by hand: the staff member and the
+// permission, the options, the open row, the server time, the insert; then
+// again the staff member, the permission, the options, the open row, the
+// time, the row, both open-order counts, the tips option and the update.
+void BM_BareStatements(benchmark::State& state)
+{
+    const DbEngine engine = DbEngine(state.range(0));
+    std::string why;
+    if (!openRestaurant(engine, int(state.range(1)), why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const Database db(DbConnection::Data);
+    const QDateTime now = db::naive(QDate(2025, 3, 3), QTime(9, 0));
+    const QDate day(2025, 3, 3);
+    auto scalar = [&](const QString& sql, const QVariantList& values) {
+        DbQuery q(db, sql);
+        for (const QVariant& v : values)
+            q.bind(v);
+        q.exec();
+        return q.next() ? q.value(0) : QVariant();
+    };
+    const QString staff = QStringLiteral("SELECT \"Code\", \"First Name\", \"Last Name\", \"Status\", \"Security "
+                                         "Group\", \"Title\", \"Title 2\", \"Title 3\" FROM \"Staff\" "
+                                         "WHERE \"Password\" = ? ORDER BY \"Code\" LIMIT 1");
+    const QString group = QStringLiteral("SELECT 1 FROM \"Groups\" WHERE \"Number\" = ?");
+    const QString denied = QStringLiteral("SELECT COUNT(*) AS \"Total\" FROM \"Permissions\" "
+                                          "WHERE \"Group Number\" = ? AND \"Operation\" = ?");
+    const QString option
+        = QStringLiteral("SELECT \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
+    const QString openRow = QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
+                                           "AND \"Time Out\" IS NULL ORDER BY \"Number\"");
+    const QString orders = QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\" FROM \"Order\" o WHERE (o.\"Server\" = ?) AND "
+        "(COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) AND "
+        "(o.\"Business Day\" = ?)) AS x");
+    const QString deliveries = QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\" FROM \"Order\" o WHERE (o.\"Driver\" = ?) AND "
+        "(o.\"Status\" = ?) AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS x");
+    const QVariant f = engine == DbEngine::Sqlite ? QVariant(0) : QVariant(false);
+    const QVariant t = engine == DbEngine::Sqlite ? QVariant(1) : QVariant(true);
+    auto identify = [&] {
+        scalar(staff, { QStringLiteral("1234") });
+        scalar(group, { 1 });
+        scalar(denied, { 1, 74 });
+        db.serverDateTime();
+        scalar(option, { QStringLiteral("Early Clock In Allowance") });
+        scalar(option, { QStringLiteral("Late Clock Out Allowance") });
+    };
+    for (auto _ : state) {
+        identify();
+        scalar(openRow, { QStringLiteral("100") });
+        {
+            WriteTransaction tx(db);
+            tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("100"));
+            scalar(openRow, { QStringLiteral("100") });
+            DbQuery insert(db,
+                QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In "
+                               "Correction\", \"Time Out Correction\", \"Type\", \"Status\", "
+                               "\"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", "
+                               "\"Business Day\", \"Position\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            insert.bind("100").bind(now).bind(false).bind(false).bind("T").bind("Pending").bind(false).bind(0);
+            insert.bind(now).bind(now).bind(day).bind(1).exec();
+            tx.commit();
+        }
+        identify();
+        const QVariant number = scalar(openRow, { QStringLiteral("100") });
+        scalar(QStringLiteral("SELECT \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Number\" = ?"),
+            { number });
+        scalar(option, { QStringLiteral("Clock Out with Open Orders") });
+        scalar(orders, { QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("Open"), f, db::dateText(day) });
+        scalar(option, { QStringLiteral("Clock Out with Open Delivery Orders") });
+        scalar(deliveries, { QStringLiteral("100"), QStringLiteral("Open"), t, db::dateText(day) });
+        scalar(option, { QStringLiteral("Ask for Clock Out Tips") });
+        DbQuery close(db,
+            QStringLiteral("UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = ?, "
+                           "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL"));
+        close.bind(now).bind(0).bind(Money()).bind(now).bind(number).exec();
+        scalar(option, { QStringLiteral("Time Receipt Template") });
+    }
+    closeRestaurant();
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int engine : { int(DbEngine::Sqlite), int(DbEngine::Postgres) })
+        for (int rows : { 1000, 1000000 })
+            b->Args({ engine, rows });
+    b->ArgNames({ "engine", "rows" })->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ClockRoad)->Apply(Sizes);
+BENCHMARK(BM_BareStatements)->Apply(Sizes);
+
+} // namespace
