@@ -1,0 +1,103 @@
+#include "ReportParam.h"
+
+#include "DateTimeFormat.h"
+#include "NumberText.h"
+#include "ReportEngine.h"
+#include "dmCVNMain.h"
+
+void NextToken(QString& s, QChar separator, QString& token)
+{
+    const qsizetype at = s.indexOf(separator);
+    if (at < 0) {
+        token = s;
+        s.clear();
+        return;
+    }
+    token = s.left(at);
+    s = s.mid(at + 1);
+}
+
+void TReportParam::AddCriteria(const QString& sPipeline, const QString& sFieldName, const QString& sFieldAlias,
+    TCriteriaOperatorType ctOperator, const QString& sValues, bool boMandatory)
+{
+    append(QStringLiteral("%1;%2;%3;%4;%5;%6;")
+               .arg(sPipeline, sFieldName, sFieldAlias, QString::number(int(ctOperator)), sValues,
+                   boMandatory ? QStringLiteral("T") : QStringLiteral("F")));
+}
+
+void TReportParam::CreateSearchCriteria(ReportEngine& aReport) const
+{
+    if (IsSQL)
+        return;
+    for (const QString& line : *this) {
+        QString rest = line;
+        QString pipeline, field, alias, operatorText, values, mandatory;
+        NextToken(rest, u';', pipeline);
+        NextToken(rest, u';', field);
+        if (pipeline.isEmpty())
+            pipeline = aReport.mainPipeline();
+        if (field.isEmpty())
+            continue;
+        NextToken(rest, u';', alias);
+        NextToken(rest, u';', operatorText);
+        NextToken(rest, u';', values);
+        NextToken(rest, u';', mandatory);
+        int op = StrToInt(operatorText);
+        if (op < ctEqual || op > ctDate)
+            throw ReportError(QStringLiteral("Unknown criteria operator %1 for the field \"%2\"").arg(op).arg(field));
+        bool wholeDay = false;
+        if (op == ctDate)
+            ResolveTodayValue(op, values, wholeDay);
+        SearchCriterion criterion;
+        criterion.pipeline = pipeline;
+        criterion.field = field;
+        criterion.alias = alias;
+        criterion.op = SearchOperator(op);
+        criterion.values = values;
+        criterion.mandatory = mandatory == u"T";
+        criterion.wholeDay = wholeDay;
+        aReport.addSearchCriterion(criterion);
+    }
+}
+
+void TReportParam::ResolveTodayValue(int& nOperator, QString& sValue, bool& boWholeDay)
+{
+    sValue = sValue.toLower();
+    if (sValue != u"today")
+        throw ReportError(QStringLiteral("\"%1\" is not a known date word; only \"today\" is").arg(sValue));
+    sValue = FormatDateTime(QStringLiteral("c"), ServerNow());
+    nOperator = ctEqual;
+    boWholeDay = true;
+}
+
+QString TReportParam::GetValueAsString(const QString& sField) const
+{
+    for (const QString& line : *this) {
+        QString rest = line;
+        QString token;
+        NextToken(rest, u';', token);
+        NextToken(rest, u';', token);
+        if (token != sField)
+            continue;
+        NextToken(rest, u';', token);
+        NextToken(rest, u';', token);
+        NextToken(rest, u';', token);
+        return token;
+    }
+    return {};
+}
+
+int TReportParam::GetValueAsInteger(const QString& sField) const
+{
+    try {
+        return StrToInt(GetValueAsString(sField));
+    } catch (const ConvertError&) {
+        return 0;
+    }
+}
+
+bool TReportParam::GetValueAsBoolean(const QString& sField) const
+{
+    const QString value = GetValueAsString(sField).toLower();
+    return !value.isEmpty() && QStringLiteral("true;t;").startsWith(value);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class ReportEngine;
+
+// Operators of a criteria line; the numbers are what the line stores.
+enum TCriteriaOperatorType {
+    ctEqual,
+    ctNotEqual,
+    ctLessThan,
+    ctLessThanOrEqualTo,
+    ctGreaterThan,
+    ctGreaterThanOrEqualTo,
+    ctLike,
+    ctNotLike,
+    ctBetween,
+    ctNotBetween,
+    ctInList,
+    ctNotInList,
+    ctBlank,
+    ctNotBlank,
+    // A date given by a word; "today" is the one word known.
+    ctDate,
+};
+
+// token := the text before the first separator, s := the text after it; with
+// no separator in s, token := all of s and s becomes empty.
+void NextToken(QString& s, QChar separator, QString& token);
+
+// The search conditions a caller hands to printing, one line per criterion:
+// pipeline;field;alias;operator number;values;T or F (mandatory);
+// The separator is never escaped, so no field may hold ";".
+class TReportParam : public QStringList
+{
+public:
+    // While set, CreateSearchCriteria does nothing.
+    bool IsSQL = false;
+
+    // Appends one line as given; nothing is checked or trimmed.
+    void AddCriteria(const QString& sPipeline, const QString& sFieldName, const QString& sFieldAlias,
+        TCriteriaOperatorType ctOperator, const QString& sValues, bool boMandatory);
+
+    // Hands every line to the report as a search criterion. An empty pipeline
+    // means the report's own; a line without a field name is skipped. A
+    // non-numeric operator raises the integer conversion error; an operator
+    // outside the list, a date word other than "today", and a pipeline or
+    // field the report does not declare raise ReportError.
+    void CreateSearchCriteria(ReportEngine& aReport) const;
+
+    // The value of the first line whose field name is exactly sField; empty when none.
+    QString GetValueAsString(const QString& sField) const;
+    // 0 when the value is empty or not a whole number.
+    int GetValueAsInteger(const QString& sField) const;
+    // True for t, tr, tru and true in any case.
+    bool GetValueAsBoolean(const QString& sField) const;
+
+private:
+    // "today" becomes an equal criterion on the server's current day.
+    static void ResolveTodayValue(int& nOperator, QString& sValue, bool& boWholeDay);
+};

@@ -1,0 +1,146 @@
+#include "ReportPassword.h"
+
+#include "CVNCommon.h"
+#include "MessageSink.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace
+{
+
+// The scrambler's limit and base: a sum past the limit wraps to just above
+// the base, which keeps scrambled letters and digits printable.
+constexpr int ScrambleLimit = 126;
+constexpr int ScrambleBase = 32;
+
+QString upperAtoZ(QString text)
+{
+    for (QChar& c : text) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return text;
+}
+
+} // namespace
+
+QString ScrambleReportPassword(const QString& text)
+{
+    if (text.size() < 4)
+        return {};
+    QString s = upperAtoZ(text);
+    const int key = s[1].unicode();
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        int v = key + s[i].unicode();
+        if (v > ScrambleLimit)
+            v = ScrambleBase + (v - ScrambleLimit);
+        s[i - 1] = QChar(char16_t(v & 0xFFFF));
+    }
+    s[s.size() - 1] = text[0];
+    return upperAtoZ(s);
+}
+
+TformAskReportPassword::TformAskReportPassword(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("formAskReportPassword"));
+    setWindowTitle(QStringLiteral("Enter Report Password"));
+    setFixedSize(299, 78);
+
+    Label2 = new QLabel(QStringLiteral("A password is required to print this report."), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(8, 8, 283, 16);
+
+    Label1 = new QLabel(QStringLiteral("Password:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label1->setGeometry(8, 40, 60, 21);
+
+    edReportPassword = new QLineEdit(this);
+    edReportPassword->setObjectName(QStringLiteral("edReportPassword"));
+    edReportPassword->setEchoMode(QLineEdit::Password);
+    edReportPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    edReportPassword->setGeometry(74, 40, 130, 21);
+
+    btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnOk->setGeometry(216, 28, 75, 22);
+    connect(btnOk, &QPushButton::clicked, this, &TformAskReportPassword::btnOkClick);
+
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(216, 52, 75, 22);
+    connect(btnCancel, &QPushButton::clicked, this, &TformAskReportPassword::btnCancelClick);
+
+    ApplyColorScheme(this);
+}
+
+void TformAskReportPassword::btnOkClick()
+{
+    FOKPressed = true;
+    closeIfAllowed();
+}
+
+void TformAskReportPassword::btnCancelClick()
+{
+    FOKPressed = false;
+    closeIfAllowed();
+}
+
+void TformAskReportPassword::reject()
+{
+    btnCancelClick();
+}
+
+void TformAskReportPassword::FormCloseQuery(bool& canClose)
+{
+    if (!FOKPressed)
+        return;
+    if (ScrambleReportPassword(edReportPassword->text()) != FPassword) {
+        canClose = false;
+        appMessages().show(MessageType::Error, QStringLiteral("Password in not valid!"));
+        edReportPassword->setFocus();
+    }
+}
+
+void TformAskReportPassword::closeIfAllowed()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        done(FOKPressed ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TformAskReportPassword::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(FOKPressed ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TformAskReportPassword::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    edReportPassword->setFocus();
+}
+
+bool AskReportPassword(QWidget* owner, const QString& storedPassword)
+{
+    TformAskReportPassword dialog(owner);
+    dialog.edReportPassword->clear();
+    dialog.FPassword = storedPassword;
+    dialog.exec();
+    return dialog.FOKPressed;
+}

@@ -1,0 +1,190 @@
+#include "ReportParam.h"
+#include "DateTimeFormat.h"
+#include "DbTypes.h"
+#include "FormatSettings.h"
+#include "NumberText.h"
+#include "ReportEngine.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::string joined(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\n")).toStdString();
+}
+
+class ReportParamTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A month-first workstation as Windows sets up en-US: a four-digit year.
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
+        formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
+    }
+    void TearDown() override { formatSettings() = m_saved; }
+
+    // The two pipelines of the time receipt; criteria go in without touching data.
+    static void loadReceiptLikeTemplate(ReportEngine& engine)
+    {
+        engine.loadTemplate(QStringLiteral(
+            "<report pipeline=\"Staff\"><data>"
+            "<pipeline name=\"Staff\" table=\"Staff\"><field name=\"Code\"/></pipeline>"
+            "<pipeline name=\"Hours\" table=\"Hours\" master=\"Staff\"><field name=\"Staff Code\"/>"
+            "<field name=\"Business Day\" type=\"date\"/><link field=\"Staff Code\" master=\"Code\"/></pipeline>"
+            "</data></report>"));
+    }
+
+private:
+    FormatSettings m_saved = formatSettings();
+};
+
+TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
+{
+    // As the clock-out builds them: the staff code, and the pay period in the short date format.
+    const QString start = FormatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 1)));
+    const QString end = FormatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 14)));
+    TReportParam params;
+    EXPECT_FALSE(params.IsSQL);
+    params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,
+        QStringLiteral("1234"), false);
+    params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
+        ctBetween, start + u',' + end, false);
+    EXPECT_EQ(joined(params),
+        "Staff;Code;Staff Code;0;1234;F;\n"
+        "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;");
+
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Code")), QStringLiteral("1234"));
+    EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Code")), 1234);
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Business Day")), QStringLiteral("3/1/2025,3/14/2025"));
+
+    QString rest = params[1];
+    QStringList fields;
+    QString token;
+    while (!rest.isEmpty()) {
+        NextToken(rest, u';', token);
+        fields << token;
+    }
+    EXPECT_EQ(joined(fields), "Hours\nBusiness Day\nBusiness Day\n8\n3/1/2025,3/14/2025\nF");
+
+    ReportEngine engine;
+    loadReceiptLikeTemplate(engine);
+    params.CreateSearchCriteria(engine);
+    ASSERT_EQ(engine.searchCriteria().size(), 2u);
+    const SearchCriterion& period = engine.searchCriteria()[1];
+    EXPECT_EQ(period.pipeline, QStringLiteral("Hours"));
+    EXPECT_EQ(period.field, QStringLiteral("Business Day"));
+    EXPECT_EQ(period.alias, QStringLiteral("Business Day"));
+    EXPECT_EQ(period.op, SearchOperator::Between);
+    EXPECT_EQ(period.values, QStringLiteral("3/1/2025,3/14/2025"));
+    EXPECT_FALSE(period.mandatory);
+}
+
+TEST_F(ReportParamTest, NextTokenCutsAtTheFirstSeparatorOnly)
+{
+    struct Case {
+        const char* before;
+        const char* token;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "a;b;c", "a", "b;c" },
+        { ";b", "", "b" },
+        { "abc", "abc", "" },
+        { "", "", "" },
+        { "a;", "a", "" },
+    };
+    for (const Case& c : cases) {
+        QString s = QString::fromUtf8(c.before);
+        QString token = QStringLiteral("old");
+        NextToken(s, u';', token);
+        EXPECT_EQ(token, QString::fromUtf8(c.token)) << c.before;
+        EXPECT_EQ(s, QString::fromUtf8(c.after)) << c.before;
+    }
+}
+
+TEST_F(ReportParamTest, ValueGettersEdgeCases)
+{
+    TReportParam params;
+    params << QStringLiteral("P;Number;;0;12x;F;") << QStringLiteral("P;Count;;0;-7;F;")
+           << QStringLiteral("P;Count;;0;99;F;") << QStringLiteral("P;Wide;;0; 5;F;")
+           << QStringLiteral("P;Flag1;;0;True;F;") << QStringLiteral("P;Flag2;;0;T;F;")
+           << QStringLiteral("P;Flag3;;0;tru;F;") << QStringLiteral("P;Flag4;;0;yes;F;")
+           << QStringLiteral("P;Flag5;;0;1;F;") << QStringLiteral("P;Flag6;;0;;F;")
+           << QStringLiteral("P;Flag7;;0;truth;F;");
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Count")), QStringLiteral("-7")) << "the first line wins";
+    EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Count")), -7);
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("count")), QString()) << "field names keep their case";
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Missing")), QString());
+    EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Number")), 0);
+    EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Wide")), 0);
+    EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Missing")), 0);
+    const std::pair<const char*, bool> flags[] = {
+        { "Flag1", true },
+        { "Flag2", true },
+        { "Flag3", true },
+        { "Flag4", false },
+        { "Flag5", false },
+        { "Flag6", false },
+        { "Flag7", false },
+        { "Missing", false },
+    };
+    for (const auto& [field, expected] : flags)
+        EXPECT_EQ(params.GetValueAsBoolean(QString::fromUtf8(field)), expected) << field;
+}
+
+TEST_F(ReportParamTest, LinesBecomeCriteriaOfTheReport)
+{
+    TReportParam params;
+    params << QStringLiteral(";Code;;0;1234;T;") << QStringLiteral("Staff;;Alias;0;x;F;")
+           << QStringLiteral("Hours;Business Day;BD;9;3/1/2025,3/14/2025;t;")
+           << QStringLiteral("Staff;Code;;1;12;34;T;");
+    ReportEngine engine;
+    loadReceiptLikeTemplate(engine);
+    params.CreateSearchCriteria(engine);
+    const std::vector<SearchCriterion>& c = engine.searchCriteria();
+    ASSERT_EQ(c.size(), 3u) << "the line without a field name is skipped";
+    EXPECT_EQ(c[0].pipeline, QStringLiteral("Staff")) << "an empty pipeline is the report's own";
+    EXPECT_TRUE(c[0].mandatory);
+    EXPECT_EQ(c[1].alias, QStringLiteral("BD"));
+    EXPECT_EQ(c[1].op, SearchOperator::NotBetween);
+    EXPECT_FALSE(c[1].mandatory) << "only T is mandatory";
+    EXPECT_EQ(c[2].values, QStringLiteral("12")) << "a value is cut at \";\"";
+    EXPECT_FALSE(c[2].mandatory);
+
+    ReportEngine untouched;
+    loadReceiptLikeTemplate(untouched);
+    params.IsSQL = true;
+    params.CreateSearchCriteria(untouched);
+    EXPECT_TRUE(untouched.searchCriteria().empty());
+}
+
+TEST_F(ReportParamTest, BadLinesRaiseInsteadOfBeingDropped)
+{
+    const char* lines[] = {
+        "Staff;Code;;15;1234;F;",
+        "Staff;Code;;-1;1234;F;",
+        "Staff;Nickname;;0;1234;F;",
+        "Payroll;Code;;0;1234;F;",
+        "Hours;Business Day;;14;yesterday;F;",
+        "Hours;Business Day;;8;3/1/2025;F;",
+    };
+    for (const char* line : lines) {
+        TReportParam params;
+        params << QString::fromUtf8(line);
+        ReportEngine engine;
+        loadReceiptLikeTemplate(engine);
+        EXPECT_THROW(params.CreateSearchCriteria(engine), ReportError) << line;
+        EXPECT_TRUE(engine.searchCriteria().empty()) << line;
+    }
+    TReportParam params;
+    params << QStringLiteral("Staff;Code;;x;1234;F;");
+    ReportEngine engine;
+    loadReceiptLikeTemplate(engine);
+    EXPECT_THROW(params.CreateSearchCriteria(engine), ConvertError);
+}
+
+} // namespace
