@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "Schema.h"
+#include "TimeReceiptTemplate.h"
 
 #include <QSet>
 
@@ -35,6 +36,37 @@ QString dayCountText(const QDate& day)
     return QString::number(dateTimeToDayCount(db::naive(day)), 'f', 0);
 }
 
+// The time receipt in the "Time Clock" folder, stored once; its number.
+int storeTimeReceipt(const Database& system)
+{
+    WriteTransaction tx(system);
+    if (!system.execute(QStringLiteral("UPDATE \"ReportFolder\" SET \"Name\" = ? WHERE \"Number\" = ?"),
+            { QStringLiteral("Time Clock"), 1 }))
+        system.execute(QStringLiteral("INSERT INTO \"ReportFolder\" (\"Number\", \"Name\") VALUES (?, ?)"),
+            { 1, QStringLiteral("Time Clock") });
+    DbQuery existing(system,
+        QStringLiteral("SELECT \"Number\" FROM \"ReportItem\" WHERE \"Folder Number\" = ? AND \"Item Type\" = ? "
+                       "AND lower(\"Name\") = lower(?) ORDER BY \"Number\""));
+    existing.bind(1).bind(1).bind(TimeReceiptName).exec();
+    int number = 0;
+    if (existing.next()) {
+        number = int(existing.integer(0));
+    } else {
+        const QString xml = timeReceiptTemplate();
+        const QDateTime now = system.serverDateTime();
+        DbQuery insert(system,
+            QStringLiteral("INSERT INTO \"ReportItem\" (\"Folder Number\", \"Name\", \"Size\", \"Item Type\", "
+                           "\"Template\", \"Favorite\", \"Password\", \"Date Modified\", \"Date Created\", "
+                           "\"Factory Report\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING \"Number\""));
+        insert.bind(1).bind(TimeReceiptName).bind(int(xml.toUtf8().size())).bind(1).bind(xml).bind(false);
+        insert.bind(QString()).bind(now).bind(now).bind(0).exec();
+        insert.next();
+        number = int(insert.integer(0));
+    }
+    tx.commit();
+    return number;
+}
+
 QSet<QString> staffCodes(const Database& data)
 {
     QSet<QString> codes;
@@ -67,6 +99,7 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
                 .arg(data.handle().databaseName()));
 
     const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const int timeReceipt = storeTimeReceipt(system);
     {
         WriteTransaction tx(data);
         for (const DemoStaff& s : kStaff) {
@@ -101,6 +134,7 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
             { QStringLiteral("Pay Period Start"), dayCountText(monday) },
             { QStringLiteral("Pay Period End"), dayCountText(monday.addDays(13)) },
             { QStringLiteral("Default Cash Tip Percent"), QStringLiteral("10") },
+            { QStringLiteral("Time Receipt Template"), QString::number(timeReceipt) },
         };
         for (const auto& [property, value] : options)
             data.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
@@ -131,14 +165,6 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
                 insert.exec();
             }
         }
-        tx.commit();
-    }
-    {
-        WriteTransaction tx(system);
-        if (!system.execute(QStringLiteral("UPDATE \"ReportFolder\" SET \"Name\" = ? WHERE \"Number\" = ?"),
-                { QStringLiteral("Time Clock"), 1 }))
-            system.execute(QStringLiteral("INSERT INTO \"ReportFolder\" (\"Number\", \"Name\") VALUES (?, ?)"),
-                { 1, QStringLiteral("Time Clock") });
         tx.commit();
     }
 }

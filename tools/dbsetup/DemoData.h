@@ -3,8 +3,9 @@
 #include "Database.h"
 
 // A small restaurant to try the time clock on: staff with PINs and titles,
-// security groups and their denied operations, program options and this
-// week's schedule. Loads into empty tables; finding its own rows again it
+// security groups and their denied operations, program options, this week's
+// schedule, and the time receipt printed at clock-out ("Time Receipt
+// Template" names it). Loads into empty tables; finding its own rows again it
 // changes nothing; finding anybody else's staff it refuses (throws DbError).
 void loadDemoData(const Database& data, const Database& system, const QDate& today);
 

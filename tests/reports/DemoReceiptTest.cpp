@@ -1,0 +1,106 @@
+#include "DataModuleFixture.h"
+#include "DateTimeFormat.h"
+#include "DemoData.h"
+#include "Fakes.h"
+#include "FormatSettings.h"
+#include "ReportCore.h"
+#include "ReportParam.h"
+#include "TimeReceiptTemplate.h"
+
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace
+{
+
+class DemoReceiptTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
+        // The server stamps the stored template with its own time.
+        if (engine() == DbEngine::Postgres) {
+            for (const Database& db : { data(), system() })
+                db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) "
+                                          "WITHOUT TIME ZONE LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
+                               .arg(db::dateTimeText(clock.now())));
+        }
+    }
+    void TearDown() override
+    {
+        formatSettings() = m_saved;
+        DataModuleTest::TearDown();
+    }
+
+    int reportRows()
+    {
+        DbQuery count(system(), QStringLiteral("SELECT COUNT(*) FROM \"ReportItem\""));
+        count.exec().next();
+        return int(count.integer(0));
+    }
+
+    FakeClock clock { db::naive(QDate(2025, 3, 5), QTime(10, 0)) };
+    FakeMessages messages;
+
+private:
+    FormatSettings m_saved = formatSettings();
+};
+
+TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
+{
+    loadDemoData(data(), system(), clock.now().date());
+    const int number = dm().GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
+    ASSERT_GT(number, 0);
+    DbQuery item(system(),
+        QStringLiteral("SELECT \"Folder Number\", \"Name\", \"Item Type\", \"Size\", \"Template\", \"Date Created\" "
+                       "FROM \"ReportItem\" WHERE \"Number\" = ?"));
+    item.bind(number).exec();
+    ASSERT_TRUE(item.next());
+    EXPECT_EQ(item.integer(0), 1);
+    EXPECT_EQ(item.text(1), TimeReceiptName);
+    EXPECT_EQ(item.integer(2), 1);
+    EXPECT_EQ(item.integer(3), timeReceiptTemplate().toUtf8().size());
+    EXPECT_EQ(item.text(4), timeReceiptTemplate());
+    EXPECT_EQ(item.dateTime(5), clock.now());
+
+    loadDemoData(data(), system(), clock.now().date());
+    EXPECT_EQ(reportRows(), 1);
+    EXPECT_EQ(dm().GetAppOptionInteger(QStringLiteral("Time Receipt Template")), number);
+
+    // James Carter (101) closes a shift on Monday of the demo's pay period.
+    const QDate monday(2025, 3, 3);
+    DbQuery shift(data(),
+        QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Type\", \"Business Day\", \"Time In\", \"Time Out\", "
+                       "\"Minutes\", \"Cash Tips\") VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    shift.bind("101").bind("T").bind(monday).bind(db::naive(monday, QTime(16, 0)));
+    shift.bind(db::naive(monday, QTime(23, 0))).bind(420).bind(Money::fromCents(1800)).exec();
+
+    TReportParam params;
+    params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,
+        QStringLiteral("101"), false);
+    params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
+        ctBetween,
+        FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period Start"))) + u','
+            + FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period End"))),
+        false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("demo.pdf"));
+    EXPECT_TRUE(PrintReportByID(number, pdf, &params));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const char* expected : { "James Carter", "Staff code 101", "Pay period 3/3/25 - 3/16/25",
+             "Mon 3/3 4:00 pm 11:00 pm 7.00 18.00", "Total hours 7.00", "Total cash tips $18.00" })
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+CVN_DB_TEST_SUITE(DemoReceiptTest);
+
+} // namespace
