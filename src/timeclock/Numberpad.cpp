@@ -1,0 +1,439 @@
+#include "Numberpad.h"
+
+#include "Beeper.h"
+#include "BgrColor.h"
+#include "BigMessage.h"
+#include "ECardReader.h"
+#include "FingerprintReader.h"
+#include "Fonts.h"
+#include "HandlerGuard.h"
+#include "dcTouchButton.h"
+#include "dmCVNMain.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+
+namespace
+{
+
+constexpr int ClientWidth = 378;
+// Client heights: with the Employee Card button, and without it (the card
+// field then lies below the visible area).
+constexpr int HeightWithCard = 375;
+constexpr int HeightWithoutCard = 316;
+constexpr int ScanMs = 500;
+
+const QString kCheckNumberCaption = QStringLiteral("Enter Check Number");
+const QString kGuestsCaption = QStringLiteral("Enter Number of Guests");
+const QString kNoStaff = QStringLiteral("Staff members need to be setup first using the Backroom Console program");
+
+TdcTouchButton* makeKey(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+    TtbsButtonStyle style, quint32 faceBgr, bool whiteText, int pixelSize)
+{
+    auto* key = new TdcTouchButton(parent);
+    key->setObjectName(name);
+    key->SetCaption(caption);
+    key->setGeometry(geometry);
+    key->SetBorderWidth(4);
+    key->SetButtonStyle(style);
+    if (faceBgr)
+        key->SetFaceColor(colorFromBgr(faceBgr));
+    key->setFont(arialFont(pixelSize, true));
+    if (whiteText) {
+        QPalette pal = key->palette();
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        key->setPalette(pal);
+    }
+    return key;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, color);
+    widget->setPalette(pal);
+}
+
+} // namespace
+
+TformNumberPad::TformNumberPad(QWidget* owner)
+    : QDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      FCapture(CreateFingerprintCapture())
+{
+    setObjectName(QStringLiteral("formNumberPad"));
+    setWindowTitle(QStringLiteral("Enter Number"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorFromBgr(0x464646));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    shpDisplay = new QFrame(this);
+    shpDisplay->setObjectName(QStringLiteral("shpDisplay"));
+    shpDisplay->setGeometry(12, 1, 353, 59);
+    shpDisplay->setStyleSheet(QStringLiteral("background-color: #808080; border-radius: 6px;"));
+
+    labDisplay = new QLabel(this);
+    labDisplay->setObjectName(QStringLiteral("labDisplay"));
+    labDisplay->setGeometry(19, 15, 337, 44);
+    labDisplay->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labDisplay->setTextFormat(Qt::PlainText);
+    labDisplay->setFont(arialFont(27));
+    setTextColor(labDisplay, Qt::white);
+
+    const int columns[] = { 43, 99, 155 };
+    const int rows[] = { 69, 125, 181 };
+    for (int digit = 1; digit <= 9; ++digit) {
+        const QString caption = QString::number(digit);
+        btnNumbers << makeKey(this, QStringLiteral("btnKey") + caption, caption,
+            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, 0, false, 27);
+    }
+    btnClear = makeKey(
+        this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn, 0x6060CC, true, 27);
+    btnNumbers << makeKey(
+        this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50), tbsCurveOut, 0, false, 27);
+    btnNumbers << makeKey(
+        this, QStringLiteral("btnKey00"), QStringLiteral("00"), QRect(155, 237, 50, 50), tbsCurveOut, 0, false, 24);
+    btnBackspace = makeKey(this, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"), QRect(217, 69, 125, 50),
+        tbsCurveIn, 0x6060CC, true, 19);
+    btnOk = makeKey(this, QStringLiteral("btnOk"), QStringLiteral("OK"), QRect(217, 125, 125, 107), tbsCurveOut,
+        0xFAC163, false, 27);
+    btnCancel = makeKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50), tbsFlat,
+        0x0000C4, true, 19);
+
+    labFingerprintMessage = new QLabel(this);
+    labFingerprintMessage->setObjectName(QStringLiteral("labFingerprintMessage"));
+    labFingerprintMessage->setGeometry(216, 239, 131, 56);
+    labFingerprintMessage->setFont(arialFont(16));
+    labFingerprintMessage->setWordWrap(true);
+    setTextColor(labFingerprintMessage, Qt::white);
+    labFingerprintMessage->hide();
+
+    edCardNumber = new QLineEdit(this);
+    edCardNumber->setObjectName(QStringLiteral("edCardNumber"));
+    edCardNumber->setGeometry(45, 325, 291, 29);
+    edCardNumber->setFrame(false);
+    edCardNumber->setFocusPolicy(Qt::ClickFocus);
+
+    // Created after the card field so that it lies above it.
+    btnEmployeeCard = makeKey(this, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
+        QRect(43, 309, 298, 50), tbsCurveOut, 0xFAC163, false, 19);
+    btnEmployeeCard->hide();
+
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->hide();
+
+    TimerScan = new QTimer(this);
+    TimerScan->setObjectName(QStringLiteral("TimerScan"));
+    TimerScan->setInterval(ScanMs);
+
+    for (TdcTouchButton* key : std::as_const(btnNumbers))
+        key->SetOnAllClick([this](TdcTouchButton* Sender) { btnNumberClick(Sender); });
+    btnClear->SetOnAllClick([this](TdcTouchButton*) { btnClearClick(); });
+    btnBackspace->SetOnAllClick([this](TdcTouchButton*) { btnBackspaceClick(); });
+    btnOk->SetOnAllClick([this](TdcTouchButton*) { btnOkClick(); });
+    btnCancel->SetOnAllClick([this](TdcTouchButton*) { btnCancelClick(); });
+    btnEmployeeCard->SetOnAllClick([this](TdcTouchButton*) { btnEmployeeCardClick(); });
+    connect(TimerScan, &QTimer::timeout, this, [this] { RunHandler([this] { TimerScanTimer(); }); });
+    connect(edCardNumber, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edCardNumberChange(); }); });
+    connect(edPassword, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edPasswordChange(); }); });
+
+    setFixedSize(ClientWidth, HeightWithoutCard);
+    // The keypad sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+}
+
+TformNumberPad::~TformNumberPad()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TformNumberPad::SetMode(int nPINMode)
+{
+    FEntry = TNumberPadEntry(nPINMode, FEntry.GuestMode());
+    if (nPINMode > 0)
+        ScanPINMode = nPINMode;
+    btnCancel->hide();
+}
+
+void TformNumberPad::SetValue(const QString& value)
+{
+    FEntry.SetValue(value);
+    labDisplay->setText(FEntry.DisplayText());
+}
+
+void TformNumberPad::AddKey(const QString& text)
+{
+    if (!FEntry.AddKey(text)) {
+        appBeeper().beep();
+        return;
+    }
+    labDisplay->setText(FEntry.DisplayText());
+}
+
+void TformNumberPad::btnNumberClick(TdcTouchButton* Sender)
+{
+    AddKey(Sender->Caption());
+}
+
+void TformNumberPad::btnClearClick()
+{
+    SetValue(QString());
+}
+
+void TformNumberPad::btnBackspaceClick()
+{
+    FEntry.Backspace();
+    labDisplay->setText(FEntry.DisplayText());
+}
+
+void TformNumberPad::btnOkClick()
+{
+    FOKPressed = true;
+    close();
+}
+
+void TformNumberPad::btnCancelClick()
+{
+    FOKPressed = false;
+    close();
+}
+
+bool TformNumberPad::FormCloseQuery()
+{
+    if (FOKPressed && FEntry.PINMode() > npmNumber)
+        return !FEntry.Value().isEmpty() && CheckPIN();
+    // In a PIN mode Cancel is hidden, so nothing but a good PIN closes the keypad.
+    return !btnCancel->isHidden();
+}
+
+bool TformNumberPad::CheckPIN()
+{
+    const bool byFingerprint = FEntry.IsFingerprintValue();
+    bool accepted;
+    if (FEntry.PINMode() == npmUserLogin)
+        accepted = byFingerprint ? DataModuleMain->LoginUserByFingerprint(FUserCode)
+                                 : DataModuleMain->LoginUser(FUserCode, FEntry.Value(), true, false);
+    else
+        accepted = byFingerprint ? DataModuleMain->ManagerOverrideByFingerprint(FUserCode)
+                                 : DataModuleMain->ManagerOverride(FUserCode, FEntry.Value(), true);
+    if (accepted)
+        return true;
+    ShowBigMessage(this, QStringLiteral("Access Denied"), 0);
+    SetValue(QString());
+    edCardNumber->clear();
+    if (!FFingerprintRunning)
+        StartFingerprintCapture();
+    // FOKPressed stays set: the next close request checks again.
+    return false;
+}
+
+void TformNumberPad::ClearLogin()
+{
+    DataModuleMain->ClearUserLogin();
+    FUserCode.clear();
+}
+
+void TformNumberPad::StartFingerprintCapture()
+{
+    FFingerprintRunning = false;
+    if (FCapture && FCapture->StartCapture())
+        FFingerprintRunning = true;
+}
+
+void TformNumberPad::FormKeyPress(const QString& text)
+{
+    for (const QChar c : text) {
+        if (FEntry.PINMode() > npmNumber) {
+            // A keyboard-style card reader types the stripe: ";" opens it.
+            if (c == u';')
+                TimerScan->start();
+            else if (TimerScan->isActive() && c != u'?')
+                EmployeeCardNumber += c;
+        }
+        if (c >= u'0' && c <= u'9' && !TimerScan->isActive())
+            AddKey(QString(c));
+    }
+}
+
+void TformNumberPad::FormKeyUp(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        btnBackspaceClick();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A swipe's own Enter must not press OK before the stripe is in.
+        if (!TimerScan->isActive())
+            btnOkClick();
+        break;
+    case Qt::Key_Escape:
+        btnCancelClick();
+        break;
+    case Qt::Key_Delete:
+        btnClearClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void TformNumberPad::TimerScanTimer()
+{
+    TimerScan->stop();
+}
+
+void TformNumberPad::edPasswordChange()
+{
+    EmployeeCardNumber = edPassword->text();
+    TimerScan->start();
+}
+
+void TformNumberPad::edCardNumberChange()
+{
+    boScanned = false;
+    ParseCardNumberInput();
+    if (boScanned && !FEntry.Value().isEmpty())
+        btnOkClick();
+}
+
+void TformNumberPad::edCardNumberExit()
+{
+    ParseCardNumberInput();
+}
+
+void TformNumberPad::ParseCardNumberInput()
+{
+    boScanned = false;
+    const std::optional<TCardNumberInput> input = ParseCardNumberText(edCardNumber->text());
+    if (!input)
+        return;
+    boScanned = input->Scanned;
+    SetValue(input->Value);
+}
+
+void TformNumberPad::FormShow()
+{
+    // A keyboard-style card reader types into whatever has the focus.
+    if (!UseEmployeeCardReader)
+        edCardNumber->setFocus(Qt::OtherFocusReason);
+}
+
+void TformNumberPad::btnEmployeeCardClick()
+{
+    if (ReadEmployeeCard(true)) {
+        FOKPressed = true;
+        SetValue(ScannedValue);
+        edPassword->setText(EmployeeCardNumber);
+        close();
+        return;
+    }
+    SetValue(QString());
+    setEnabled(false);
+    ShowBigMessage(this, CardReaderMessage, 0);
+    setEnabled(true);
+}
+
+void TformNumberPad::done(int result)
+{
+    bool mayClose = false;
+    RunHandler([&] { mayClose = FormCloseQuery(); });
+    if (mayClose)
+        QDialog::done(result);
+}
+
+bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusOut && watched == edCardNumber) {
+        RunHandler([this] { edCardNumberExit(); });
+    } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible()) {
+        // A key the focused control ignores travels on to its parents; it is
+        // previewed once, where it was first delivered.
+        QWidget* target = focusWidget() ? focusWidget() : this;
+        if (watched == target) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (type == QEvent::KeyPress)
+                RunHandler([&] { FormKeyPress(key->text()); });
+            else if (!key->isAutoRepeat())
+                RunHandler([&] { FormKeyUp(key); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Enter and Esc act when released (FormKeyUp), never as the dialog's default keys.
+void TformNumberPad::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TformNumberPad::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    RunHandler([this] { FormShow(); });
+}
+
+bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)
+{
+    QPointer<TformNumberPad> form = new TformNumberPad(AOwner);
+    // Freed on every way out; the owner may have taken it along already.
+    const auto release = qScopeGuard([&form] { delete form; });
+
+    if (!sCaption.isEmpty())
+        form->setWindowTitle(sCaption);
+    form->SetValue(nValue != 0 && nPINMode <= npmNumber ? QString::number(nValue) : QString());
+    if (nPINMode > npmNumber) {
+        if (DataModuleMain->NoUsersYet()) {
+            ShowBigMessage(nullptr, kNoStaff, 0);
+            return false;
+        }
+        form->SetMode(nPINMode);
+        if (nPINMode == npmUserLogin)
+            form->ClearLogin();
+        else
+            form->labDisplay->setText(QStringLiteral("Manager PIN"));
+        form->StartFingerprintCapture();
+        form->labFingerprintMessage->setVisible(form->FFingerprintRunning);
+    }
+
+    LoadCardReaderSettings();
+    const bool withCard = UseEmployeeCardReader && boEmployeeCard;
+    form->btnEmployeeCard->setVisible(withCard);
+    form->setFixedSize(ClientWidth, withCard ? HeightWithCard : HeightWithoutCard);
+
+    const QScreen* screen = form->parentWidget() ? form->parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->geometry();
+        if (sCaption == kCheckNumberCaption)
+            form->move(area.right() + 1 - form->width() - 50, area.top() + 50);
+        else
+            form->move(screen->availableGeometry().center() - form->rect().center());
+    }
+    if (sCaption == kGuestsCaption)
+        form->FEntry.SetGuestMode(true);
+
+    form->exec();
+    if (!form)
+        return false;
+    const bool result = form->FOKPressed;
+    if (result)
+        nValue = form->FEntry.NumberValue();
+    return result;
+}

@@ -1,0 +1,83 @@
+#include "Numberpad.h"
+
+#include "CVNCommon.h"
+#include "dmCVNMain.h"
+
+namespace
+{
+
+constexpr int GuestLimit = 2;
+constexpr int NumberLimit = 8;
+// A PIN mode takes characters until more than this many are held.
+constexpr int PINLimit = 30;
+constexpr int CardFieldLimit = 30;
+
+} // namespace
+
+TNumberPadEntry::TNumberPadEntry(int nPINMode, bool boGuestMode)
+    : FPINMode(nPINMode > 0 ? nPINMode : npmNumber), FGuestMode(boGuestMode)
+{
+}
+
+void TNumberPadEntry::SetValue(const QString& value)
+{
+    FValue = value;
+    FFingerprint = false;
+}
+
+void TNumberPadEntry::SetFingerprintValue()
+{
+    FValue = FingerprintLoginMarker;
+    FFingerprint = true;
+}
+
+bool TNumberPadEntry::AddKey(const QString& text)
+{
+    const qsizetype length = FValue.size();
+    if ((FGuestMode && length >= GuestLimit) || (FPINMode == npmNumber && length >= NumberLimit)
+        || (FPINMode > npmNumber && length > PINLimit))
+        return false;
+    SetValue(FValue + text);
+    return true;
+}
+
+void TNumberPadEntry::Backspace()
+{
+    if (!FValue.isEmpty())
+        SetValue(FValue.chopped(1));
+}
+
+QString TNumberPadEntry::DisplayText() const
+{
+    if (FPINMode == npmNumber)
+        return FValue;
+    if (FFingerprint)
+        return QStringLiteral("Checking Fingerprint");
+    return QString(std::min<qsizetype>(FValue.size(), PINLimit), u'*');
+}
+
+int TNumberPadEntry::NumberValue() const
+{
+    if (FPINMode != npmNumber || FValue.isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = FValue.toInt(&ok);
+    return ok ? value : 0;
+}
+
+std::optional<TCardNumberInput> ParseCardNumberText(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    TCardNumberInput input;
+    QString t = text;
+    // A stripe ends with "?"; one at the very start is no end sentinel.
+    input.Scanned = t.indexOf(u'?') > 0;
+    if (t.contains(u';'))
+        t.truncate(CardFieldLimit);
+    if (!t.startsWith(u'~'))
+        t = DigitsOnly(t, 0);
+    t.truncate(CardFieldLimit);
+    input.Value = t;
+    return input;
+}

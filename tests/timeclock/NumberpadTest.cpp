@@ -1,0 +1,323 @@
+#include "Numberpad.h"
+#include "ECardReader.h"
+#include "FingerprintReader.h"
+#include "ModalDriver.h"
+#include "TimeClockDbTest.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Keys typed one by one on a fresh entry: what is kept, how it shows, and
+// how many keys were refused with a beep.
+struct LimitCase {
+    const char* name;
+    int mode;
+    bool guest;
+    QStringList keys;
+    QString value;
+    int refused;
+    QString display;
+};
+
+QStringList repeat(const QString& key, int times)
+{
+    QStringList keys;
+    for (int i = 0; i < times; ++i)
+        keys << key;
+    return keys;
+}
+
+TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
+{
+    const QString stars30(30, u'*');
+    const LimitCase cases[] = {
+        { "number: seven digits and 00, then refused", npmNumber, false, repeat("7", 7) + QStringList { "00", "1" },
+            "777777700", 1, "777777700" },
+        { "number: eight digits, then 00 refused", npmNumber, false, repeat("1", 8) + QStringList { "00" }, "11111111",
+            1, "11111111" },
+        { "guest: a digit and 00, then refused", npmNumber, true, { "4", "00", "5" }, "400", 1, "400" },
+        { "manager: 31 accepted, 32nd refused", npmManagerPIN, false, repeat("9", 32), QString(31, u'9'), 1, stars30 },
+        { "manager: 30 and 00 give 32", npmManagerPIN, false, repeat("9", 30) + QStringList { "00", "1" },
+            QString(30, u'9') + "00", 1, stars30 },
+        { "user login shows asterisks", npmUserLogin, false, { "1", "2" }, "12", 0, "**" },
+        { "a mode below 0 is number entry", -3, false, repeat("2", 9), "22222222", 1, "22222222" },
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNumberPadEntry entry(c.mode, c.guest);
+        int refused = 0;
+        for (const QString& key : c.keys)
+            refused += entry.AddKey(key) ? 0 : 1;
+        EXPECT_EQ(entry.Value(), c.value);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(entry.DisplayText(), c.display);
+    }
+}
+
+TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
+{
+    TNumberPadEntry entry(npmManagerPIN);
+    entry.SetValue(FingerprintLoginMarker);
+    EXPECT_FALSE(entry.IsFingerprintValue());
+    EXPECT_EQ(entry.DisplayText(), QString(13, u'*'));
+    entry.SetFingerprintValue();
+    EXPECT_TRUE(entry.IsFingerprintValue());
+    EXPECT_EQ(entry.DisplayText(), QStringLiteral("Checking Fingerprint"));
+    entry.AddKey(QStringLiteral("1"));
+    EXPECT_FALSE(entry.IsFingerprintValue());
+}
+
+TEST(NumberPadEntry, CardFieldTextGivesDigitsAndTellsAWholeStripe)
+{
+    const struct {
+        const char* text;
+        const char* value;
+        bool scanned;
+    } cases[] = {
+        { ";12345=67?", "1234567", true },
+        { ";12345=67", "1234567", false },
+        { "?123", "123", false },
+        { "12?3?", "123", true },
+        { "~code 7", "~code 7", false },
+        { ";1234567890123456789012345678901234567890?", "12345678901234567890123456789", true },
+        { "1234567890123456789012345678901234567890", "123456789012345678901234567890", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto input = ParseCardNumberText(QString::fromLatin1(c.text));
+        ASSERT_TRUE(input.has_value());
+        EXPECT_EQ(input->Value, QString::fromLatin1(c.value));
+        EXPECT_EQ(input->Scanned, c.scanned);
+    }
+    EXPECT_FALSE(ParseCardNumberText(QString()).has_value());
+}
+
+QAbstractButton* key(QWidget* dlg, const QString& name)
+{
+    return modal::child<QAbstractButton>(dlg, name);
+}
+QString display(QWidget* dlg)
+{
+    return modal::child<QLabel>(dlg, QStringLiteral("labDisplay"))->text();
+}
+
+TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
+{
+    FakeBeeper beeper;
+    int value = 35;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Enter Number"));
+        EXPECT_EQ(display(dlg), QStringLiteral("35"));
+        EXPECT_TRUE(key(dlg, QStringLiteral("btnCancel"))->isVisible());
+        for (const char* name : { "btnClear", "btnKey1", "btnKey2", "btnKey3", "btnKey4", "btnKey5", "btnKey6",
+                 "btnKey7", "btnKey00", "btnKey9" })
+            modal::click(key(dlg, QString::fromLatin1(name)));
+        EXPECT_EQ(display(dlg), QStringLiteral("123456700"));
+        EXPECT_EQ(beeper.count, 1);
+        modal::click(key(dlg, QStringLiteral("btnBackspace")));
+        modal::click(key(dlg, QStringLiteral("btnOk")));
+    });
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), npmNumber, true));
+    EXPECT_EQ(value, 12345670);
+    EXPECT_TRUE(driver.done());
+
+    ModalDriver cancel;
+    cancel.then([&](QWidget* dlg) {
+        modal::click(key(dlg, QStringLiteral("btnKey9")));
+        typeKey(dlg, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ShowNumberPad(nullptr, value, QStringLiteral("Enter Number of Guests"), npmNumber, false));
+    EXPECT_EQ(value, 12345670);
+}
+
+TEST(NumberPad, EmployeeCardButtonNeedsTheCallerAndTheWorkstation)
+{
+    const bool before = UseEmployeeCardReader;
+    for (const bool reader : { false, true }) {
+        for (const bool allowed : { false, true }) {
+            SCOPED_TRACE(::testing::Message() << "reader " << reader << ", allowed " << allowed);
+            UseEmployeeCardReader = reader;
+            int value = 0;
+            ModalDriver driver;
+            driver.then([&](QWidget* dlg) {
+                const bool shown = reader && allowed;
+                EXPECT_EQ(key(dlg, QStringLiteral("btnEmployeeCard"))->isVisible(), shown);
+                EXPECT_GT(dlg->height(), key(dlg, QStringLiteral("btnCancel"))->geometry().bottom());
+                EXPECT_EQ(dlg->height() > key(dlg, QStringLiteral("btnEmployeeCard"))->geometry().bottom(), shown);
+                // A keyboard-style reader types into the card field unless the
+                // workstation's own reader is in use.
+                EXPECT_EQ(dlg->focusWidget() == modal::findChildWidget(dlg, QStringLiteral("edCardNumber")), !reader);
+                modal::click(key(dlg, QStringLiteral("btnCancel")));
+            });
+            ShowNumberPad(nullptr, value, QString(), npmNumber, allowed);
+        }
+    }
+    UseEmployeeCardReader = before;
+}
+
+class NumberPadDbTest : public TimeClockDbTest
+{
+protected:
+    FakeMessages messages;
+
+    void SetUp() override
+    {
+        TimeClockDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addGroup(1);
+        addStaff(QStringLiteral("M7"), QStringLiteral("1234567"), 1);
+    }
+    void TearDown() override
+    {
+        // Nothing may have ended in the application's error display.
+        for (const auto& shown : messages.shown)
+            ADD_FAILURE() << "error shown: " << shown.second.toStdString();
+        TimeClockDbTest::TearDown();
+    }
+    // Who the keypad identified, as the approval dialog will read it.
+    QString identifiedManager() { return dm().ClearManagerOverride(); }
+};
+
+TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
+{
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Enter PIN"));
+        EXPECT_EQ(display(dlg), QStringLiteral("Manager PIN"));
+        EXPECT_FALSE(key(dlg, QStringLiteral("btnCancel"))->isVisible());
+        typeKey(dlg, Qt::Key_Escape);
+        dlg->close();
+        EXPECT_TRUE(dlg->isVisible());
+        // OK with nothing typed asks nobody.
+        modal::click(key(dlg, QStringLiteral("btnOk")));
+        EXPECT_TRUE(dlg->isVisible());
+        for (const char* name : { "btnKey9", "btnKey9" })
+            modal::click(key(dlg, QString::fromLatin1(name)));
+        EXPECT_EQ(display(dlg), QStringLiteral("**"));
+        // The refusal's message is modal too: pressed from its own event so
+        // the driver can answer the message.
+        QAbstractButton* ok = key(dlg, QStringLiteral("btnOk"));
+        QTimer::singleShot(0, ok, [ok] { modal::click(ok); });
+    });
+    driver.then([&](QWidget* msg) {
+        EXPECT_EQ(msg->objectName(), QStringLiteral("formBigMessage"));
+        EXPECT_EQ(modal::child<QLabel>(msg, QStringLiteral("labMessage"))->text(), QStringLiteral("Access Denied"));
+        modal::click(modal::child<QAbstractButton>(msg, QStringLiteral("sbOK")));
+    });
+    driver.then([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formNumberPad"));
+        EXPECT_EQ(display(dlg), QString());
+        typeKey(dlg, Qt::Key_Escape);
+        EXPECT_TRUE(dlg->isVisible());
+        typeText(dlg, QStringLiteral("1234567"));
+        typeKey(dlg, Qt::Key_Return);
+    });
+    int value = 5;
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
+    EXPECT_EQ(beeper.count, 0);
+}
+
+TEST_P(NumberPadDbTest, KeyboardSwipeCompletesOnItsOwnAndItsEnterIsIgnored)
+{
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        auto* field = modal::child<QLineEdit>(dlg, QStringLiteral("edCardNumber"));
+        auto* scan = dlg->findChild<QTimer*>(QStringLiteral("TimerScan"));
+        ASSERT_NE(scan, nullptr);
+        ASSERT_EQ(dlg->focusWidget(), field);
+        typeText(dlg, QStringLiteral(";12345"));
+        EXPECT_TRUE(scan->isActive());
+        EXPECT_EQ(scan->interval(), 500);
+        EXPECT_EQ(display(dlg), QStringLiteral("*****"));
+        // A check of "12345" now would refuse it with a message.
+        typeKey(dlg, Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        typeText(dlg, QStringLiteral("=67?"));
+    });
+    int value = 0;
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
+}
+
+TEST_P(NumberPadDbTest, EnterCountsAgainOnceTheSwipeTimeIsOver)
+{
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        auto* scan = dlg->findChild<QTimer*>(QStringLiteral("TimerScan"));
+        ASSERT_NE(scan, nullptr);
+        typeText(dlg, QStringLiteral(";1234567"));
+        QElapsedTimer waited;
+        waited.start();
+        while (scan->isActive() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(scan->isActive());
+        typeKey(dlg, Qt::Key_Return);
+    });
+    int value = 0;
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
+}
+
+TEST_P(NumberPadDbTest, PinModesWithoutStaffSayWhatToDoAndShowNoKeypad)
+{
+    exec(QStringLiteral("DELETE FROM \"Staff\""));
+    for (const int mode : { npmUserLogin, npmManagerPIN }) {
+        SCOPED_TRACE(mode);
+        ModalDriver driver;
+        driver.then([&](QWidget* msg) {
+            EXPECT_EQ(msg->objectName(), QStringLiteral("formBigMessage"));
+            EXPECT_EQ(msg->windowTitle(), QStringLiteral("Error!"));
+            EXPECT_EQ(modal::child<QLabel>(msg, QStringLiteral("labMessage"))->text(),
+                QStringLiteral("Staff members need to be setup first using the Backroom Console program"));
+            modal::click(modal::child<QAbstractButton>(msg, QStringLiteral("sbOK")));
+        });
+        int value = 4;
+        EXPECT_FALSE(ShowNumberPad(nullptr, value, QString(), mode, false));
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(value, 4);
+    }
+}
+
+// A reader whose capture starts or not.
+class FakeCapture final : public FingerprintCapture
+{
+public:
+    explicit FakeCapture(bool starts) : m_starts(starts) { }
+    bool StartCapture() override { return m_starts; }
+
+private:
+    bool m_starts;
+};
+
+TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
+{
+    for (const bool starts : { false, true }) {
+        SCOPED_TRACE(starts);
+        const auto previous = setFingerprintCaptureFactory([starts] { return std::make_unique<FakeCapture>(starts); });
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            EXPECT_EQ(modal::findChildWidget(dlg, QStringLiteral("labFingerprintMessage"))->isVisible(), starts);
+            typeText(dlg, QStringLiteral("1234567"));
+            typeKey(dlg, Qt::Key_Return);
+        });
+        int value = 0;
+        EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), npmManagerPIN, false));
+        setFingerprintCaptureFactory(previous);
+    }
+}
+
+CVN_DB_TEST_SUITE(NumberPadDbTest);
+
+} // namespace
