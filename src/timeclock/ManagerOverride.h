@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class SmoothButton;
+
+// The staff code in the approving manager's "name (code)" text: what stands
+// between the last " (" and the closing parenthesis, so a name that holds
+// parentheses itself still gives the code. Empty when there is no " (".
+QString ManagerCodeFromNameID(const QString& sManagerNameID);
+
+// Tells the staff member that an operation is refused and offers a manager's
+// approval. Reached only through ShowManagerOverride, which runs its loop:
+// Override hides the dialog, the PIN keypad asks for a manager, and the
+// dialog comes back unless that manager may approve.
+class TformManagerOverride : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TformManagerOverride(QWidget* owner);
+
+    QLabel* labAccessDenied;
+    SmoothButton* sbOK;
+    SmoothButton* sbManager;
+
+    QString FManagerNameID;
+    bool FDoOverride = false;
+    int FOperation = 0;
+    QString FDiscountGroups;
+    // Override was pressed: the dialog is hidden and waits for the manager.
+    bool FOverrideAsked = false;
+
+    void FormCreate();
+    void sbOKClick();
+    void sbManagerClick();
+    // Asks for a manager's PIN on the keypad and tests that manager's
+    // permission for the operation; the data module forgets the manager after.
+    void AskManager();
+};
+
+// True when a manager approved nOperation: sManagerNameID receives
+// "name (code)" and sManagerID the code. False when nobody did, and both are
+// emptied. sDiscountGroups matters only for operation -1.
+bool ShowManagerOverride(QWidget* AOwner, int nOperation, QString& sManagerID, QString& sManagerNameID,
+    const QString& sDiscountGroups = QString());

@@ -1,0 +1,115 @@
+#include "ManagerOverride.h"
+#include "ModalDriver.h"
+#include "TimeClockDbTest.h"
+
+#include <QAbstractButton>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(ManagerOverride, CodeIsReadFromTheLastOpeningParenthesis)
+{
+    const struct {
+        const char* text;
+        const char* code;
+    } cases[] = {
+        { "Pat Lee (M7)", "M7" },
+        { "Pat (PJ) Lee (M7)", "M7" },
+        { "Pat Lee (Grill) (M7)", "M7" },
+        { " (M7)", "M7" },
+        { "Pat Lee ()", "" },
+        { "Pat Lee", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ManagerCodeFromNameID(QString::fromLatin1(c.text)), QString::fromLatin1(c.code)) << c.text;
+}
+
+constexpr int TimeClockEntry = 74;
+
+class ManagerOverrideTest : public TimeClockDbTest
+{
+protected:
+    FakeMessages messages;
+
+    void SetUp() override
+    {
+        TimeClockDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addGroup(1);
+        addGroup(3);
+        deny(3, TimeClockEntry);
+        addStaff(QStringLiteral("M7"), QStringLiteral("4321"), 1, QStringLiteral("Pat (PJ)"));
+        addStaff(QStringLiteral("205"), QStringLiteral("1111"), 3, QStringLiteral("Ann"));
+    }
+    void TearDown() override
+    {
+        for (const auto& shown : messages.shown)
+            ADD_FAILURE() << "error shown: " << shown.second.toStdString();
+        TimeClockDbTest::TearDown();
+    }
+
+    // Override, then the PIN typed on the keypad's keys and OK.
+    void overrideWith(ModalDriver& driver, const QString& pin)
+    {
+        driver.then([](QWidget* dlg) {
+            EXPECT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Access Denied"));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager")));
+        });
+        driver.then([pin](QWidget* pad) {
+            EXPECT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+            EXPECT_EQ(pad->windowTitle(), QStringLiteral("Enter PIN"));
+            for (const QChar digit : pin)
+                modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + digit));
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+        });
+    }
+};
+
+TEST_P(ManagerOverrideTest, PermittedManagerApprovesAndIsNamedWithTheCode)
+{
+    ModalDriver driver;
+    overrideWith(driver, QStringLiteral("4321"));
+    QString id = QStringLiteral("old");
+    QString nameId;
+    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(nameId, QStringLiteral("Pat (PJ) Lee (M7)"));
+    EXPECT_EQ(id, QStringLiteral("M7"));
+    // The approval is not left behind for the next question.
+    EXPECT_FALSE(dm().CanManagerOverride(TimeClockEntry, QString()));
+}
+
+TEST_P(ManagerOverrideTest, UnpermittedPinBringsTheDialogBackAndOkRefuses)
+{
+    ModalDriver driver;
+    overrideWith(driver, QStringLiteral("1111"));
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    QString id = QStringLiteral("old");
+    QString nameId = QStringLiteral("old (x)");
+    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(id, QString());
+    EXPECT_EQ(nameId, QString());
+}
+
+TEST_P(ManagerOverrideTest, ASecondTryAfterARefusalMayStillApprove)
+{
+    ModalDriver driver;
+    overrideWith(driver, QStringLiteral("1111"));
+    overrideWith(driver, QStringLiteral("4321"));
+    QString id;
+    QString nameId;
+    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(id, QStringLiteral("M7"));
+}
+
+CVN_DB_TEST_SUITE(ManagerOverrideTest);
+
+} // namespace
