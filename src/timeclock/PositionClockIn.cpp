@@ -1,0 +1,109 @@
+#include "PositionClockIn.h"
+
+#include "BigMessage.h"
+#include "CVNCommon.h"
+#include "Database.h"
+#include "Fonts.h"
+#include "HandlerGuard.h"
+#include "SmoothButton.h"
+#include "Tag.h"
+#include "dmCVNMain.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
+
+namespace
+{
+
+const QString kStaffTitles
+    = QStringLiteral("SELECT \"Title\", \"Title 2\", \"Title 3\" FROM \"Staff\" WHERE \"Code\" = ?");
+
+constexpr int ClientWidth = 371;
+constexpr int ClientHeight = 314;
+
+} // namespace
+
+QList<TPositionChoice> PositionChoices(const QString& sTitle, const QString& sTitle2, const QString& sTitle3)
+{
+    QList<TPositionChoice> choices;
+    const QString titles[] = { sTitle, sTitle2, sTitle3 };
+    for (int i = 0; i < 3; ++i) {
+        if (!titles[i].trimmed().isEmpty())
+            choices.append({ i + 1, titles[i] });
+    }
+    return choices;
+}
+
+TformPositionClockIn::TformPositionClockIn(QWidget* owner)
+    : QDialog(owner ? owner : QApplication::activeWindow(),
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("formPositionClockIn"));
+    setWindowTitle(QStringLiteral("Choose Clock In Position"));
+    setTag(this, 1);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    const QRect places[] = { QRect(24, 31, 322, 83), QRect(25, 121, 322, 83), QRect(24, 212, 322, 83) };
+    SmoothButton** buttons[] = { &btnPosition1, &btnPosition2, &btnPosition3 };
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new SmoothButton(this);
+        button->setObjectName(QStringLiteral("btnPosition%1").arg(i + 1));
+        button->setGeometry(places[i]);
+        button->setFont(arialFont(33, true));
+        connect(button, &QAbstractButton::clicked, this,
+            [this, button] { RunHandler([this, button] { btnPosition1Click(button); }); });
+        *buttons[i] = button;
+    }
+
+    FormCreate();
+}
+
+void TformPositionClockIn::FormCreate()
+{
+    ApplyColorScheme(this);
+}
+
+void TformPositionClockIn::btnPosition1Click(SmoothButton* Sender)
+{
+    FPositionPressed = tagOf(Sender);
+    close();
+}
+
+void TformPositionClockIn::ShowChoices(const QList<TPositionChoice>& choices)
+{
+    SmoothButton* const buttons[] = { btnPosition1, btnPosition2, btnPosition3 };
+    SmoothButton* last = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        const bool used = i < choices.size();
+        buttons[i]->setText(used ? choices[i].Title : QString());
+        setTag(buttons[i], used ? choices[i].Position : 0);
+        buttons[i]->setVisible(used);
+        if (used)
+            last = buttons[i];
+    }
+    // The margin below the last button stays as designed.
+    const int margin = ClientHeight - btnPosition3->geometry().bottom() - 1;
+    setFixedSize(ClientWidth, last ? last->geometry().bottom() + 1 + margin : ClientHeight);
+
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+int ChoosePosition(QWidget* AOwner, const QString& code)
+{
+    QPointer<TformPositionClockIn> form = new TformPositionClockIn(AOwner);
+    const auto release = qScopeGuard([&form] { delete form; });
+
+    DbQuery staff(DataModuleMain->DatabaseApp, kStaffTitles);
+    staff.bind(code).exec();
+    if (!staff.next()) {
+        ShowBigMessage(nullptr, QStringLiteral("No Staff found"), 2);
+        return 1;
+    }
+    form->ShowChoices(PositionChoices(staff.text(0), staff.text(1), staff.text(2)));
+    form->exec();
+    return form ? form->FPositionPressed : 1;
+}

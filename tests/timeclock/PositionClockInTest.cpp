@@ -1,0 +1,94 @@
+#include "PositionClockIn.h"
+#include "ModalDriver.h"
+#include "SmoothButton.h"
+#include "Tag.h"
+#include "TimeClockDbTest.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct ChooserCase {
+    const char* name;
+    QString title, title2, title3;
+    QStringList shown; // captions of the visible buttons, top down
+    QList<int> tags;
+    int press; // 0-based among the visible buttons
+    int chosen;
+};
+
+class PositionClockInTest : public TimeClockDbTest
+{
+};
+
+TEST_P(PositionClockInTest, ShowsAButtonPerTitleTaggedWithItsPosition)
+{
+    const ChooserCase cases[] = {
+        { "Cook, none, Host", "Cook", "", "Host", { "Cook", "Host" }, { 1, 3 }, 1, 3 },
+        { "three titles", "Cook", "Grill", "Host", { "Cook", "Grill", "Host" }, { 1, 2, 3 }, 1, 2 },
+        { "only the second", "", "Server", "", { "Server" }, { 2 }, 0, 2 },
+        { "a blank title is none", "   ", "Server", "Host", { "Server", "Host" }, { 2, 3 }, 0, 2 },
+    };
+    int n = 0;
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString code = QString::number(300 + n++);
+        addStaff(code, code, 1, QStringLiteral("Pat"), QStringLiteral("Lee"), c.title, c.title2, c.title3);
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Choose Clock In Position"));
+            QList<SmoothButton*> visible;
+            for (int i = 1; i <= 3; ++i) {
+                auto* b = modal::child<SmoothButton>(dlg, QStringLiteral("btnPosition%1").arg(i));
+                ASSERT_NE(b, nullptr);
+                if (b->isVisible())
+                    visible << b;
+                else
+                    EXPECT_EQ(tagOf(b), 0);
+            }
+            QStringList captions;
+            QList<int> tags;
+            for (SmoothButton* b : visible) {
+                captions << b->text();
+                tags << tagOf(b);
+            }
+            EXPECT_EQ(captions, c.shown);
+            EXPECT_EQ(tags, c.tags);
+            // The dialog ends the same distance below its last button.
+            ASSERT_FALSE(visible.isEmpty());
+            EXPECT_EQ(dlg->height() - visible.last()->geometry().bottom(), 314 - 294);
+            modal::click(visible.value(c.press));
+        });
+        EXPECT_EQ(ChoosePosition(nullptr, code), c.chosen);
+        EXPECT_TRUE(driver.done());
+    }
+}
+
+TEST_P(PositionClockInTest, ClosingWithoutAChoiceGivesTheFirstPosition)
+{
+    addStaff(QStringLiteral("101"), QStringLiteral("1111"), 1, QStringLiteral("James"), QStringLiteral("Carter"),
+        QString(), QStringLiteral("Grill"), QStringLiteral("Host"));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { dlg->close(); });
+    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("101")), 1);
+    EXPECT_TRUE(driver.done());
+}
+
+TEST_P(PositionClockInTest, UnknownCodeSaysSoAndGivesTheFirstPosition)
+{
+    ModalDriver driver;
+    driver.then([](QWidget* msg) {
+        EXPECT_EQ(msg->windowTitle(), QStringLiteral("Information"));
+        EXPECT_EQ(modal::child<QLabel>(msg, QStringLiteral("labMessage"))->text(), QStringLiteral("No Staff found"));
+        modal::click(modal::child<QAbstractButton>(msg, QStringLiteral("sbOK")));
+    });
+    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("999")), 1);
+    EXPECT_TRUE(driver.done());
+}
+
+CVN_DB_TEST_SUITE(PositionClockInTest);
+
+} // namespace
