@@ -30,7 +30,7 @@ public:
     bool ManagerApproves(int) override { return false; }
     int ChoosePosition(const QString&) override { return 1; }
     Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
-    void PrintReceipt(int, const QString&, const QDate&, const QDate&) override { }
+    void PrintReceipt(int, const TReportParam&) override { }
     QString password;
 };
 

@@ -2,6 +2,8 @@
 
 #include "Beeper.h"
 #include "Clock.h"
+#include "DateTimeFormat.h"
+#include "FormatSettings.h"
 #include "dmCVNMain.h"
 
 namespace
@@ -389,7 +391,13 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         return;
     const QDateTime start = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
     const QDateTime end = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period End"));
+    TReportParam criteria;
+    criteria.AddCriteria(
+        QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
     if (dateTimeToDayCount(start) <= 0 || dateTimeToDayCount(end) <= 0)
         return;
-    m_screen.PrintReceipt(report, code, start.date(), end.date());
+    const QString shortDate = formatSettings().shortDateFormat;
+    criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
+        ctBetween, FormatDateTime(shortDate, start) + u',' + FormatDateTime(shortDate, end), false);
+    m_screen.PrintReceipt(report, criteria);
 }

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Money.h"
+#include "ReportParam.h"
 
 #include <QDate>
 #include <QString>
@@ -28,9 +29,8 @@ public:
     // The position (1 to 3) the staff member works under.
     virtual int ChoosePosition(const QString& sCode) = 0;
     virtual Money AskClockOutTips(const QString& sCode, const QDate& businessDay) = 0;
-    // Prints the time receipt report of the staff member for the pay period.
-    virtual void PrintReceipt(int nReportID, const QString& sCode, const QDate& periodStart, const QDate& periodEnd)
-        = 0;
+    // Prints the report on the workstation's receipt printer with the criteria.
+    virtual void PrintReceipt(int nReportID, const TReportParam& criteria) = 0;
 };
 
 // The engine behind In, Out, Start Break and End Break: identifies the staff

@@ -6,6 +6,8 @@
 #include "MessageSink.h"
 
 #include <QList>
+#include <QStringList>
+#include <ostream>
 #include <QPair>
 
 // A clock that shows what the test sets and moves only when told to; it is
@@ -61,3 +63,16 @@ public:
     QList<QPair<MessageType, QString>> shown;
     QList<QMessageBox::StandardButton> answers;
 };
+
+// Readable Qt strings in test failure messages.
+inline void PrintTo(const QString& value, std::ostream* os)
+{
+    *os << '"' << value.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& value, std::ostream* os)
+{
+    *os << '{';
+    for (const QString& s : value)
+        *os << " \"" << s.toStdString() << '"';
+    *os << " }";
+}

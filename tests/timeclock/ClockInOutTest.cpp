@@ -4,6 +4,7 @@
 #include "ClockInOut.h"
 #include "DataModuleFixture.h"
 #include "Fakes.h"
+#include "FormatSettings.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ public:
             duringDialog();
         return tips;
     }
-    void PrintReceipt(int nReportID, const QString& sCode, const QDate& start, const QDate& end) override
+    void PrintReceipt(int nReportID, const TReportParam& criteria) override
     {
-        receipts << QStringLiteral("%1|%2|%3|%4").arg(nReportID).arg(sCode, db::dateText(start), db::dateText(end));
+        receipts << QString::number(nReportID) + u'|' + criteria.join(u'|');
     }
 
     QString password;
@@ -75,6 +76,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         setServerTime(clock, at(9, 0));
+        formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
         staff("100", "1234", "Maria", "Lopez", 1, "Full Time", "Manager", "");
         staff("101", "1111", "James", "Carter", 3, "Full Time", "Cook", "");
         staff("102", "2222", "Aisha", "Khan", 3, "Part Time", "Server", "Bartender");
@@ -247,7 +249,9 @@ TEST_P(ClockInOutTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_FALSE(row.boolean(6));
     EXPECT_EQ(row.date(7), kDay);
     EXPECT_EQ(row.integer(8), 1);
-    EXPECT_EQ(screen.receipts, QStringList({ QStringLiteral("7|100|2025-03-01|2025-03-14") }));
+    EXPECT_EQ(screen.receipts,
+        QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|"
+                                     "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;") }));
 
     // 59.999 seconds short of a minute count as no minute.
     ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));
