@@ -1,0 +1,246 @@
+#include "mainTimeClock.h"
+
+#include "BigMessage.h"
+#include "CVNColors.h"
+#include "CVNCommon.h"
+#include "CVNOrderCommon.h"
+#include "Clock.h"
+#include "DateTimeFormat.h"
+#include "ECardReader.h"
+#include "FingerprintReader.h"
+#include "InternationalFormats.h"
+#include "SmoothButton.h"
+#include "TimeClockApplication.h"
+#include "Windows1252.h"
+#include "dcApplicationService.h"
+#include "dmCVNMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace
+{
+
+const QString ImproperShutdownText
+    = QStringLiteral("Corvane Time Clock was improperly shut down. Press OK to continue.");
+
+// Opening the time clock's tables: a database without them fails here, at
+// start-up, rather than at the first clock entry.
+const QString OpenHoursSql = QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE 1 = 0");
+const QString OpenStaffSql = QStringLiteral("SELECT \"Code\" FROM \"Staff\" WHERE 1 = 0");
+
+// Closes every modal dialog above the screen, innermost first, so that each
+// exec returns to the code that opened it. A dialog that refuses to close
+// (the PIN keypad waits for a valid PIN) is closed all the same.
+void CloseModalDialogs()
+{
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (dialog)
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible()) {
+            if (dialog)
+                dialog->QDialog::done(QDialog::Rejected);
+            else
+                modal->hide();
+        }
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+}
+
+} // namespace
+
+TformTimeClockMain::TformTimeClockMain(QWidget* parent) : QWidget(parent)
+{
+    BuildScreen();
+    WireHandlers();
+    FormCreate(nullptr);
+}
+
+TformTimeClockMain::TformTimeClockMain(TDataModuleMain& connected, QWidget* parent) : QWidget(parent)
+{
+    BuildScreen();
+    WireHandlers();
+    FormCreate(&connected);
+}
+
+TformTimeClockMain::~TformTimeClockMain() = default;
+
+void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
+{
+    FStartUpFile.clear();
+    if (connected) {
+        DataModuleMain = connected;
+    } else if (!CreateDataModuleAndConnect()) {
+        // The connection has said why; the program ends without its screen.
+        FConnectionFailed = true;
+        return;
+    }
+    timerTime->start();
+    // A failed step is shown like any other error; the steps after it are
+    // skipped and the screen still opens.
+    RunShowingErrors([this] { StartUp(); });
+}
+
+void TformTimeClockMain::StartUp()
+{
+    ShowServerTime();
+    SetPassword(QString());
+    DbQuery(DataModuleMain->DatabaseApp, OpenHoursSql).exec();
+    DbQuery(DataModuleMain->DatabaseApp, OpenStaffSql).exec();
+    FMsgFontSize = qRound(labDisplay->font().pixelSize() * 72.0 / 96.0);
+    RefreshBusinessDay();
+    LoadStatusColors();
+    FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
+    FShowShutDownMsg = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Show Improper Shutdown Message"), false);
+
+    FFingerprintCapture = CreateFingerprintCapture();
+    ToggleFingerprintCapture();
+    labFingerprintMessage->setVisible(FFingerprintRunning);
+
+    ReadWorkstationSettings();
+
+    {
+        // Enabled again even when the set-up fails: a disabled screen takes no PIN.
+        setEnabled(false);
+        const auto enable = qScopeGuard([this] { setEnabled(true); });
+        SetUpEmployeeCard();
+    }
+
+    FAppPath = GetAppDataFolder();
+    const QString path = StartUpFilePath();
+    if (QFile::exists(path) && FShowShutDownMsg)
+        ShowBigMessage(this, ImproperShutdownText, 2);
+
+    FStartUpFile.append(
+        FormatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+    for (const QString& line : std::as_const(FStartUpFile))
+        file.write(toWindows1252(line + QStringLiteral("\r\n")));
+    if (!file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+}
+
+void TformTimeClockMain::SetUpEmployeeCard()
+{
+    LoadCardReaderSettings();
+    btnEmployeeCard->setVisible(UseEmployeeCardReader);
+    if (UseEmployeeCardReader)
+        sbEditCashTips->setGeometry(355, sbEditCashTips->y(), 154, sbEditCashTips->height());
+    else
+        sbEditCashTips->setGeometry(28, sbEditCashTips->y(), 485, sbEditCashTips->height());
+}
+
+QString TformTimeClockMain::StartUpFilePath() const
+{
+    return FAppPath + u'/' + QString::fromUtf16(TimeClockStartUpFileName);
+}
+
+void TformTimeClockMain::ShowServerTime()
+{
+    labTime->setText(FormatDateTime(QStringLiteral("t"), ServerNow()));
+    labDate->setText(FormatDateTime(ClockDateFormat, ServerNow()));
+}
+
+void TformTimeClockMain::RefreshBusinessDay()
+{
+    FCurrentBusinessDay = ApplicationServices()->GetCurrentBusinessDay();
+}
+
+void TformTimeClockMain::FormShow()
+{
+    if (FConnectionFailed)
+        return;
+    if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Time Clock Auto Close"), false))
+        return;
+    FTCExitTime = DataModuleMain->GetAppOptionInteger(QStringLiteral("Time Clock Auto Close Time"));
+    if (FTCExitTime > 0)
+        TimerExit->start();
+}
+
+void TformTimeClockMain::timerTimeTimer()
+{
+    // The tick shows its own error while the timer stands still, so a server
+    // that stops answering gives one message, not one more every minute
+    // stacked on the last.
+    timerTime->stop();
+    RunShowingErrors([this] { ShowServerTime(); });
+    if (!FClosingRequested)
+        timerTime->start();
+}
+
+void TformTimeClockMain::TimerExitTimer()
+{
+    if (CheckAutoClose())
+        TimerExit->stop();
+}
+
+bool TformTimeClockMain::CheckAutoClose()
+{
+    if (GetIdleSeconds() < FTCExitTime)
+        return false;
+    // Dialogs first: whoever opened one finds ClosingRequested set when its
+    // exec returns, and leaves before writing anything.
+    FClosingRequested = true;
+    CloseModalDialogs();
+    close();
+    return true;
+}
+
+void TformTimeClockMain::sbExitClick()
+{
+    close();
+}
+
+void TformTimeClockMain::FormClose()
+{
+    FClosingRequested = true;
+    timerTime->stop();
+    TimerExit->stop();
+    // A file that cannot be deleted stays, and the next start reports an
+    // improper shutdown; nothing to tell the user now.
+    if (!FAppPath.isEmpty())
+        QFile::remove(StartUpFilePath());
+}
+
+void TformTimeClockMain::ToggleFingerprintCapture()
+{
+    FDoFingerprintLogin = false;
+    FFingerprintRunning = FFingerprintCapture && FFingerprintCapture->StartCapture();
+    labFingerprintMessage->setText(FFingerprintRunning ? QStringLiteral("Fingerprint Login is Active") : QString());
+}
+
+void TformTimeClockMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        RunShowingErrors([this] { FormShow(); });
+}
+
+void TformTimeClockMain::closeEvent(QCloseEvent* event)
+{
+    RunShowingErrors([this] { FormClose(); });
+    event->accept();
+}
+
+void TformTimeClockMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QDate>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class FingerprintCapture;
+class QLabel;
+class QTimer;
+class RoundedPanel;
+class SmoothButton;
+class TDataModuleMain;
+class TdcTouchButton;
+
+// The start-up marker: present while a time clock runs under this user.
+inline constexpr char16_t TimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
+
+// The main time-clock screen: the PIN keypad and display by which an employee
+// identifies, the buttons of the clock entries, a clock from the server and
+// the idle auto-close. Its creation is the program's start-up; closing it
+// ends the program.
+class TformTimeClockMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Connects the data module first; when that fails ConnectionFailed() is
+    // set and nothing else of the start-up runs.
+    explicit TformTimeClockMain(QWidget* parent = nullptr);
+    // The same start-up on a data module that is connected already.
+    explicit TformTimeClockMain(TDataModuleMain& connected, QWidget* parent = nullptr);
+    ~TformTimeClockMain() override;
+
+    // Components
+    RoundedPanel* panelMain;
+    QLabel* labTitle;
+    QLabel* labFingerprintMessage;
+    RoundedPanel* shpDisplay;
+    QLabel* labDisplay;
+    QLabel* labTime;
+    QLabel* labDate;
+    TdcTouchButton* btnBackspace;
+    TdcTouchButton* btnOne;
+    TdcTouchButton* dcTouchButton2;
+    TdcTouchButton* dcTouchButton3;
+    TdcTouchButton* dcTouchButton4;
+    TdcTouchButton* dcTouchButton5;
+    TdcTouchButton* dcTouchButton6;
+    TdcTouchButton* dcTouchButton7;
+    TdcTouchButton* dcTouchButton8;
+    TdcTouchButton* dcTouchButton9;
+    TdcTouchButton* dcTouchButton10;
+    TdcTouchButton* btnClear;
+    SmoothButton* sbIn;
+    SmoothButton* sbOut;
+    SmoothButton* btnStartBreak;
+    SmoothButton* btnEndBreak;
+    SmoothButton* sbCorrection;
+    SmoothButton* sbExit;
+    SmoothButton* sbEditCashTips;
+    SmoothButton* btnEmployeeCard;
+    QTimer* timerTime;
+    QTimer* TimerExit;
+
+    // The PIN as entered; "~" while a fingerprint identity is pending.
+    QString FPassword;
+    // Option "Break Minutes": above 0, the break buttons follow the PIN.
+    int FBreakMinutes = 0;
+    QDate FCurrentBusinessDay;
+    // Minutes of the break row that End Break closed last.
+    int FTotalBreakMinutes = 0;
+    bool FFingerprintRunning = false;
+    // Staff code found by fingerprint; cleared by every staff lookup.
+    QString FUserCode;
+    // The next staff lookup uses FUserCode instead of the PIN.
+    bool FDoFingerprintLogin = false;
+    QStringList FStartUpFile;
+    // The application data folder.
+    QString FAppPath;
+    // The display's design font size in points.
+    int FMsgFontSize = 0;
+    // Idle seconds after which the program closes itself.
+    int FTCExitTime = 0;
+    bool FShowShutDownMsg = false;
+
+    // Handlers
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void FormKeyUp(QKeyEvent* event);
+    void btnOneAllClick(TdcTouchButton* Sender);
+    void AddADigit(const QString& digit);
+    void btnClearClick();
+    void btnBackspaceClick();
+    void timerTimeTimer();
+    void TimerExitTimer();
+    void labDisplayClick();
+    void sbExitClick();
+    void sbInClick();
+    void sbOutClick();
+    void btnStartBreakClick();
+    void btnEndBreakClick();
+    void sbCorrectionClick();
+    void sbEditCashTipsClick();
+    void btnEmployeeCardClick();
+
+    // Operations for the clock entries, corrections, cash tips and cards
+    // Stores the PIN, shows it masked and sets the buttons' states.
+    void SetPassword(const QString& value);
+    // The font size follows the text's length.
+    void ShowDisplayMessage(const QString& text);
+    void RefreshBusinessDay();
+    // Closes the program when the session has been idle long enough.
+    bool CheckAutoClose();
+    void ToggleFingerprintCapture();
+    // The screen is closing, or asked to: whatever runs after a dialog
+    // returns must give up without writing anything.
+    bool ClosingRequested() const { return FClosingRequested; }
+    // The data module could not connect: the program must end.
+    bool ConnectionFailed() const { return FConnectionFailed; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildScreen();
+    void WireHandlers();
+    void FormCreate(TDataModuleMain* connected);
+    void StartUp();
+    void ShowServerTime();
+    void SetUpEmployeeCard();
+    QString StartUpFilePath() const;
+    void ApplyDisplayFontSize(int points);
+
+    std::unique_ptr<FingerprintCapture> FFingerprintCapture;
+    bool FClosingRequested = false;
+    bool FConnectionFailed = false;
+};

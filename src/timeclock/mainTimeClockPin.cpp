@@ -1,0 +1,138 @@
+// PIN entry and the display of the main screen.
+
+#include "mainTimeClock.h"
+
+#include "Beeper.h"
+#include "BgrColor.h"
+#include "SmoothButton.h"
+#include "TimeClockApplication.h"
+#include "dcTouchButton.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace
+{
+
+constexpr int MaxPinDigits = 15;
+// A fingerprint identity is pending (the staff code is in FUserCode).
+const QString FingerprintPin = QStringLiteral("~");
+
+constexpr quint32 InOutOn = 0xFAC163;
+constexpr quint32 InOutOff = 0xF3BBA6;
+constexpr quint32 CorrectionOn = 0x00FFFF;
+constexpr quint32 CorrectionOff = 0x78E4FF;
+constexpr quint32 BreakOn = 0x84C400;
+constexpr quint32 BreakOff = 0x82C300;
+
+} // namespace
+
+void TformTimeClockMain::SetPassword(const QString& value)
+{
+    FPassword = value;
+    if (value != FingerprintPin)
+        labDisplay->setText(QString(std::min<qsizetype>(value.size(), MaxPinDigits), u'*'));
+
+    const bool on = !FPassword.isEmpty();
+    for (SmoothButton* button : { sbIn, sbOut, sbCorrection, sbEditCashTips })
+        button->setEnabled(on);
+    sbIn->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
+    sbOut->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
+    sbCorrection->setFaceColor(colorFromBgr(on ? CorrectionOn : CorrectionOff));
+    // Without a break length the break buttons keep whatever state they have.
+    if (FBreakMinutes > 0) {
+        for (SmoothButton* button : { btnStartBreak, btnEndBreak }) {
+            button->setEnabled(on);
+            button->setFaceColor(colorFromBgr(on ? BreakOn : BreakOff));
+        }
+    }
+}
+
+void TformTimeClockMain::ShowDisplayMessage(const QString& text)
+{
+    if (text.size() <= 21)
+        ApplyDisplayFontSize(FMsgFontSize);
+    else if (text.size() <= 30)
+        ApplyDisplayFontSize(14);
+    else
+        ApplyDisplayFontSize(12);
+    labDisplay->setText(text);
+}
+
+void TformTimeClockMain::ApplyDisplayFontSize(int points)
+{
+    // Points at the screen's design resolution of 96 dots per inch, rounded
+    // as the design did (20 points are 27 pixels).
+    QFont font = labDisplay->font();
+    font.setPixelSize((points * 96 + 36) / 72);
+    labDisplay->setFont(font);
+}
+
+void TformTimeClockMain::btnOneAllClick(TdcTouchButton* Sender)
+{
+    AddADigit(Sender->Caption());
+}
+
+void TformTimeClockMain::AddADigit(const QString& digit)
+{
+    // A digit drops a pending fingerprint identity instead of starting a PIN.
+    if (FPassword == FingerprintPin)
+        btnClearClick();
+    else if (FPassword.size() < MaxPinDigits)
+        SetPassword(FPassword + digit);
+    else
+        appBeeper().beep();
+}
+
+void TformTimeClockMain::btnClearClick()
+{
+    SetPassword(QString());
+    if (!FFingerprintRunning)
+        ToggleFingerprintCapture();
+}
+
+void TformTimeClockMain::btnBackspaceClick()
+{
+    if (FPassword.size() == 1)
+        SetPassword(QString());
+    else if (FPassword.size() > 1)
+        SetPassword(FPassword.chopped(1));
+    if (!FFingerprintRunning)
+        ToggleFingerprintCapture();
+}
+
+void TformTimeClockMain::FormKeyUp(QKeyEvent* event)
+{
+    // The number row and the numeric keypad give the same keys here.
+    const int key = event->key();
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        AddADigit(QString::number(key - Qt::Key_0));
+    else if (key == Qt::Key_Backspace)
+        btnBackspaceClick();
+    else if (key == Qt::Key_Escape || key == Qt::Key_Delete)
+        btnClearClick();
+}
+
+void TformTimeClockMain::labDisplayClick()
+{
+    labDisplay->setText(QStringLiteral("Version " CVN_VERSION));
+}
+
+void TformTimeClockMain::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats its press, not its release.
+    if (!event->isAutoRepeat())
+        RunShowingErrors([&] { FormKeyUp(event); });
+    QWidget::keyReleaseEvent(event);
+}
+
+bool TformTimeClockMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == labDisplay && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && labDisplay->rect().contains(mouse->position().toPoint()))
+            RunShowingErrors([this] { labDisplayClick(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}

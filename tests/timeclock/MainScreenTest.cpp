@@ -1,0 +1,616 @@
+// The main time-clock screen: PIN entry, button states, the display, the
+// start-up marker, the server clock's refresh and the idle auto-close.
+
+#include "BgrColor.h"
+#include "BigMessage.h"
+#include "CVNCommon.h"
+#include "DataModuleFixture.h"
+#include "DateTimeFormat.h"
+#include "Fakes.h"
+#include "FingerprintReader.h"
+#include "IdleSource.h"
+#include "InternationalFormats.h"
+#include "ModalDriver.h"
+#include "RoundedPanel.h"
+#include "Schema.h"
+#include "SmoothButton.h"
+#include "Windows1252.h"
+#include "dcTouchButton.h"
+#include "mainTimeClock.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class FakeIdle final : public IdleSource
+{
+public:
+    FakeIdle() { setAppIdleSource(this); }
+    ~FakeIdle() override { setAppIdleSource(nullptr); }
+    int idleSeconds() override { return seconds; }
+    int seconds = 0;
+};
+
+// Keeps an environment variable for the test's life and puts it back after.
+class EnvOverride
+{
+public:
+    EnvOverride(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+QString markerPath()
+{
+    return GetAppDataFolder() + QStringLiteral("/TimeClockStartUp.txt");
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Runs the event loop for the given time.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Whatever modal dialog comes up is noted and closed, so an unexpected one
+// fails the test instead of waiting for a click forever.
+class DialogCatcher : public QObject
+{
+public:
+    DialogCatcher()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                const auto* message = modal->findChild<QLabel*>(QStringLiteral("labMessage"));
+                texts << (message ? message->text() : modal->objectName());
+                modal->close();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+// Stands for the PIN keypad, which refuses every close until a valid PIN is in.
+class RefusingDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    void done(int result) override
+    {
+        if (result == Accepted)
+            QDialog::done(result);
+    }
+};
+
+QColor faceOf(SmoothButton* button)
+{
+    return button->faceColor();
+}
+
+class MainScreenTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_config = std::make_unique<EnvOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        clock.set(db::naive(QDate(2025, 3, 3), QTime(9, 5, 7, 42)));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        m_config.reset();
+        DataModuleTest::TearDown();
+    }
+
+    void setOption(const char* name, const char* value)
+    {
+        dm().SetAppOptionString(QString::fromUtf8(name), QString::fromUtf8(value));
+    }
+    TformTimeClockMain& create()
+    {
+        form = std::make_unique<TformTimeClockMain>(dm());
+        return *form;
+    }
+    TformTimeClockMain& createShown()
+    {
+        create();
+        form->show();
+        return *form;
+    }
+    TdcTouchButton* key(const QString& caption)
+    {
+        const auto keys = form->findChildren<TdcTouchButton*>();
+        for (TdcTouchButton* k : keys) {
+            if (k->Caption() == caption)
+                return k;
+        }
+        ADD_FAILURE() << "no key " << caption.toStdString();
+        return nullptr;
+    }
+    void press(const QString& caption) { modal::click(key(caption)); }
+    QString display() const { return form->labDisplay->text(); }
+
+    FakeClock clock;
+    FakeBeeper beeper;
+    FakeMessages messages;
+    FakeIdle idle;
+    std::unique_ptr<TformTimeClockMain> form;
+
+private:
+    QTemporaryDir m_configDir;
+    std::unique_ptr<EnvOverride> m_config;
+};
+
+TEST_P(MainScreenTest, PinTakesFifteenDigitsShownAsAsterisks)
+{
+    createShown();
+    const QString digits = QStringLiteral("1234567890123456");
+    for (const QChar digit : digits)
+        press(digit);
+    EXPECT_EQ(form->FPassword, QStringLiteral("123456789012345"));
+    EXPECT_EQ(display(), QStringLiteral("***************"));
+    EXPECT_EQ(beeper.count, 1);
+
+    press(QStringLiteral("Backspace"));
+    EXPECT_EQ(form->FPassword, QStringLiteral("12345678901234"));
+    EXPECT_EQ(display(), QString(14, u'*'));
+    press(QStringLiteral("C"));
+    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(display(), QString());
+    press(QStringLiteral("Backspace"));
+    EXPECT_EQ(form->FPassword, QString());
+
+    // A card number longer than a typed PIN still shows fifteen asterisks.
+    form->SetPassword(QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(display(), QStringLiteral("***************"));
+}
+
+TEST_P(MainScreenTest, KeyboardKeys)
+{
+    createShown();
+    modal::pressKey(form.get(), Qt::Key_4);
+    modal::pressKey(form.get(), Qt::Key_2, Qt::KeypadModifier);
+    modal::pressKey(form.get(), Qt::Key_A);
+    EXPECT_EQ(form->FPassword, QStringLiteral("42"));
+    modal::pressKey(form.get(), Qt::Key_Backspace);
+    EXPECT_EQ(form->FPassword, QStringLiteral("4"));
+    for (const int clear : { Qt::Key_Escape, Qt::Key_Delete }) {
+        modal::pressKey(form.get(), Qt::Key_7);
+        modal::pressKey(form.get(), clear);
+        EXPECT_EQ(form->FPassword, QString()) << clear;
+        EXPECT_EQ(display(), QString());
+    }
+}
+
+TEST_P(MainScreenTest, DigitAfterFingerprintMatchClearsInsteadOfAdding)
+{
+    createShown();
+    form->FUserCode = QStringLiteral("100");
+    form->FDoFingerprintLogin = true;
+    form->SetPassword(QStringLiteral("~"));
+    form->ShowDisplayMessage(QStringLiteral("Hello Maria"));
+    // "~" is an identity: the entries are open, and the greeting stays.
+    EXPECT_TRUE(form->sbIn->isEnabled());
+    EXPECT_EQ(display(), QStringLiteral("Hello Maria"));
+
+    press(QStringLiteral("5"));
+    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->FDoFingerprintLogin);
+    EXPECT_FALSE(form->sbIn->isEnabled());
+    press(QStringLiteral("5"));
+    EXPECT_EQ(display(), QStringLiteral("*"));
+}
+
+TEST_P(MainScreenTest, ButtonsFollowThePinAndBreakButtonsOnlyWithABreakLength)
+{
+    struct Case {
+        const char* breakMinutes;
+        bool breaksFollowPin;
+    };
+    for (const Case c : { Case { "15", true }, Case { "0", false } }) {
+        SCOPED_TRACE(c.breakMinutes);
+        setOption("Break Minutes", c.breakMinutes);
+        createShown();
+        const QList<SmoothButton*> entries = { form->sbIn, form->sbOut, form->sbCorrection, form->sbEditCashTips };
+        const QList<SmoothButton*> breaks = { form->btnStartBreak, form->btnEndBreak };
+
+        // Start-up empties the PIN before the break length is read, so the
+        // break buttons keep their design state until the PIN first changes.
+        for (SmoothButton* b : entries)
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        for (SmoothButton* b : breaks) {
+            EXPECT_TRUE(b->isEnabled());
+            EXPECT_EQ(faceOf(b), colorFromBgr(0xA3F000));
+        }
+        EXPECT_EQ(faceOf(form->sbIn), colorFromBgr(0xF3BBA6));
+        EXPECT_EQ(faceOf(form->sbCorrection), colorFromBgr(0x78E4FF));
+        EXPECT_TRUE(form->sbExit->isEnabled());
+
+        press(QStringLiteral("3"));
+        for (SmoothButton* b : entries)
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_EQ(faceOf(form->sbIn), colorFromBgr(0xFAC163));
+        EXPECT_EQ(faceOf(form->sbOut), colorFromBgr(0xFAC163));
+        EXPECT_EQ(faceOf(form->sbCorrection), colorFromBgr(0x00FFFF));
+        EXPECT_EQ(faceOf(form->sbEditCashTips), colorFromBgr(0xFFFFFF));
+        for (SmoothButton* b : breaks) {
+            EXPECT_TRUE(b->isEnabled());
+            EXPECT_EQ(faceOf(b), colorFromBgr(c.breaksFollowPin ? 0x84C400 : 0xA3F000));
+        }
+
+        press(QStringLiteral("C"));
+        for (SmoothButton* b : entries)
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_EQ(faceOf(form->sbEditCashTips), colorFromBgr(0xFFFFFF));
+        for (SmoothButton* b : breaks) {
+            EXPECT_EQ(b->isEnabled(), !c.breaksFollowPin);
+            EXPECT_EQ(faceOf(b), colorFromBgr(c.breaksFollowPin ? 0x82C300 : 0xA3F000));
+        }
+        EXPECT_TRUE(form->sbExit->isEnabled());
+        form.reset();
+    }
+}
+
+TEST_P(MainScreenTest, DisplayFontFollowsTheMessageLength)
+{
+    createShown();
+    struct Case {
+        int length;
+        int pixels;
+    };
+    // 20 points at the design's 96 dots per inch are 27 pixels, 14 are 19, 12 are 16.
+    for (const Case c : { Case { 0, 27 }, Case { 21, 27 }, Case { 22, 19 }, Case { 30, 19 }, Case { 31, 16 } }) {
+        form->ShowDisplayMessage(QString(c.length, u'x'));
+        EXPECT_EQ(form->labDisplay->font().pixelSize(), c.pixels) << c.length;
+        EXPECT_EQ(display(), QString(c.length, u'x'));
+    }
+    // A PIN keeps the size of the last message.
+    press(QStringLiteral("8"));
+    EXPECT_EQ(form->labDisplay->font().pixelSize(), 16);
+
+    QWidget* label = form->labDisplay;
+    const QPointF middle = QRectF(label->rect()).center();
+    QMouseEvent down(
+        QEvent::MouseButtonPress, middle, label->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(
+        QEvent::MouseButtonRelease, middle, label->mapToGlobal(middle), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &down);
+    QApplication::sendEvent(label, &up);
+    EXPECT_EQ(display(), QStringLiteral("Version " CVN_VERSION));
+}
+
+TEST_P(MainScreenTest, LayoutCentresThePanelAndSpansCashTipsWithoutCards)
+{
+    createShown();
+    form->resize(1024, 768);
+    EXPECT_EQ(form->panelMain->geometry(), QRect(245, 172, 534, 423));
+    EXPECT_EQ(form->labTitle->pos(), QPoint(255, 136));
+    form->resize(1920, 1080);
+    EXPECT_EQ(form->panelMain->pos(), QPoint(693, 328));
+    // This workstation reads no employee cards.
+    EXPECT_FALSE(form->btnEmployeeCard->isVisible());
+    EXPECT_EQ(form->sbEditCashTips->geometry(), QRect(28, 352, 485, 58));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->timerTime->isActive());
+    EXPECT_EQ(form->timerTime->interval(), 60000);
+}
+
+TEST_P(MainScreenTest, FingerprintLabelShowsOnlyWhenCaptureStarts)
+{
+    createShown();
+    EXPECT_FALSE(form->FFingerprintRunning);
+    EXPECT_FALSE(form->labFingerprintMessage->isVisible());
+    form.reset();
+
+    class StartingCapture final : public FingerprintCapture
+    {
+    public:
+        bool StartCapture() override { return true; }
+    };
+    const FingerprintCaptureFactory previous
+        = setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); });
+    createShown();
+    setFingerprintCaptureFactory(previous);
+    EXPECT_TRUE(form->FFingerprintRunning);
+    EXPECT_TRUE(form->labFingerprintMessage->isVisible());
+    EXPECT_EQ(form->labFingerprintMessage->text(), QStringLiteral("Fingerprint Login is Active"));
+}
+
+TEST_P(MainScreenTest, MarkerWrittenAtStartUpAndDeletedAtClose)
+{
+    setOption("Show Improper Shutdown Message", "T");
+    DialogCatcher catcher;
+    createShown();
+    EXPECT_TRUE(catcher.texts.isEmpty());
+    // The workstation's time, one line, CR LF, the 8-bit code page.
+    EXPECT_EQ(readFile(markerPath()), QByteArray("9:05  07:042 - Time Clock Startup <<\r\n"));
+
+    modal::click(form->sbExit);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(markerPath()));
+}
+
+TEST_P(MainScreenTest, MarkerLeftBehindShowsTheNoticeOnlyWithTheOption)
+{
+    struct Case {
+        const char* option;
+        bool notice;
+    };
+    for (const Case c : { Case { "T", true }, Case { "F", false }, Case { "", false } }) {
+        SCOPED_TRACE(c.option);
+        setOption("Show Improper Shutdown Message", c.option);
+        writeFile(markerPath(), "8:00  00:000 - Time Clock Startup <<\r\n");
+        DialogCatcher catcher;
+        create();
+        if (c.notice) {
+            ASSERT_EQ(catcher.texts.size(), 1);
+            EXPECT_EQ(
+                catcher.texts[0], QStringLiteral("Corvane Time Clock was improperly shut down. Press OK to continue."));
+        } else {
+            EXPECT_TRUE(catcher.texts.isEmpty());
+        }
+        // Rewritten either way, with this start's line alone.
+        EXPECT_EQ(readFile(markerPath()), QByteArray("9:05  07:042 - Time Clock Startup <<\r\n"));
+        form.reset();
+    }
+}
+
+TEST_P(MainScreenTest, FailedStartUpStepIsShownAndSkipsTheRest)
+{
+    setOption("Break Minutes", "half an hour");
+    create();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].first, MessageType::Error);
+    EXPECT_FALSE(QFile::exists(markerPath()));
+    EXPECT_FALSE(form->ConnectionFailed());
+    // The screen still opens and takes a PIN.
+    form->show();
+    press(QStringLiteral("1"));
+    EXPECT_EQ(display(), QStringLiteral("*"));
+}
+
+TEST_P(MainScreenTest, IdleCloseAfterTheConfiguredSeconds)
+{
+    struct Case {
+        const char* autoClose;
+        const char* seconds;
+        bool timer;
+    };
+    for (const Case c : { Case { "T", "120", true }, Case { "T", "0", false }, Case { "F", "120", false } }) {
+        SCOPED_TRACE(std::string(c.autoClose) + " " + c.seconds);
+        setOption("Time Clock Auto Close", c.autoClose);
+        setOption("Time Clock Auto Close Time", c.seconds);
+        createShown();
+        EXPECT_EQ(form->TimerExit->isActive(), c.timer);
+        if (c.timer) {
+            EXPECT_EQ(form->TimerExit->interval(), 1000);
+            idle.seconds = 119;
+            form->TimerExitTimer();
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_TRUE(form->TimerExit->isActive());
+            EXPECT_TRUE(QFile::exists(markerPath()));
+            idle.seconds = 120;
+            form->TimerExitTimer();
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(form->TimerExit->isActive());
+            EXPECT_TRUE(form->ClosingRequested());
+            EXPECT_FALSE(QFile::exists(markerPath()));
+        }
+        idle.seconds = 0;
+        form.reset();
+    }
+}
+
+TEST_P(MainScreenTest, IdleCloseClosesOpenDialogsFirst)
+{
+    setOption("Time Clock Auto Close", "T");
+    setOption("Time Clock Auto Close Time", "120");
+    createShown();
+
+    // An entry waits in a question, and inside it in a keypad that will not
+    // close; the session then goes idle and the real timer ticks.
+    bool innerReturned = false;
+    bool closingSeenByInner = false;
+    // Should the screen leave a dialog open, the test ends instead of waiting.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "dialog left open: " << dialog->metaObject()->className();
+            dialog->QDialog::done(QDialog::Rejected);
+        }
+    });
+    watchdog.start(4000);
+    ModalDriver driver;
+    driver.then([&](QWidget*) {
+        idle.seconds = 120;
+        RefusingDialog keypad(form.get());
+        keypad.setModal(true);
+        keypad.exec();
+        innerReturned = true;
+        closingSeenByInner = form->ClosingRequested();
+    });
+    const bool answer = ShowBigMessage(form.get(), QStringLiteral("Clock out now?"), 1);
+
+    EXPECT_TRUE(innerReturned);
+    EXPECT_TRUE(closingSeenByInner);
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(form->ClosingRequested());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(markerPath()));
+}
+
+// A server whose clock stops answering: the embedded server's clock is the
+// program's, PostgreSQL's is its "GetDateTime".
+class FailingClock final : public Clock
+{
+public:
+    QDateTime now() const override { throw DbError(DbErrorCode::None, QStringLiteral("The server is gone")); }
+    void setTo(const QDateTime&) override { }
+};
+
+// Holds each message open for a while, as a user who has not read it yet.
+class SlowMessages final : public MessageSink
+{
+public:
+    explicit SlowMessages(QTimer* clockTimer) : m_clockTimer(clockTimer) { setAppMessages(this); }
+    ~SlowMessages() override { setAppMessages(nullptr); }
+    QMessageBox::StandardButton show(MessageType, const QString&, QMessageBox::StandardButtons) override
+    {
+        ++shown;
+        ++depth;
+        clockRanWhileShown = clockRanWhileShown || m_clockTimer->isActive();
+        maxDepth = std::max(maxDepth, depth);
+        spin(150);
+        --depth;
+        return QMessageBox::Ok;
+    }
+    int shown = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    bool clockRanWhileShown = false;
+
+private:
+    QTimer* m_clockTimer;
+};
+
+TEST_P(MainScreenTest, ClockRefreshNeverStacksErrorMessages)
+{
+    createShown();
+    FailingClock failing;
+    if (engine() == DbEngine::Sqlite)
+        setAppClock(&failing);
+    else
+        exec(QStringLiteral("DROP FUNCTION \"GetDateTime\"()"));
+    const QString before = form->labTime->text();
+
+    SlowMessages slow(form->timerTime);
+    form->timerTime->setInterval(10);
+    form->timerTime->start();
+    spin(500);
+    form->timerTime->stop();
+    setAppClock(&clock);
+
+    // Ticks waited while a message was up and went on after it.
+    EXPECT_GE(slow.shown, 2);
+    EXPECT_EQ(slow.maxDepth, 1);
+    EXPECT_FALSE(slow.clockRanWhileShown);
+    EXPECT_EQ(form->labTime->text(), before);
+}
+
+TEST_P(MainScreenTest, ClockShowsTheServerTime)
+{
+    const auto setServerTime = [this](const QTime& time) {
+        const QDateTime t = db::naive(QDate(2025, 3, 3), time);
+        if (engine() == DbEngine::Sqlite)
+            clock.set(t);
+        else
+            exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
+                                "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
+                     .arg(db::dateTimeText(t)));
+        return t;
+    };
+    const QDateTime opening = setServerTime(QTime(9, 41));
+    createShown();
+    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), opening));
+    EXPECT_EQ(form->labDate->text(), FormatDateTime(ClockDateFormat, opening));
+    const QDateTime later = setServerTime(QTime(14, 30));
+    form->timerTimeTimer();
+    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), later));
+    EXPECT_TRUE(form->timerTime->isActive());
+}
+
+CVN_DB_TEST_SUITE(MainScreenTest);
+
+// The whole start-up from an empty configuration, embedded, as the program runs it.
+class MainScreenStartUpTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        delete DataModuleMain;
+        DataModuleMain = nullptr;
+    }
+    QTemporaryDir config;
+    QTemporaryDir data;
+    EnvOverride xdg { "XDG_CONFIG_HOME", QFile::encodeName(config.path()) };
+    EnvOverride engine { "CVN_DB_ENGINE", "sqlite" };
+    EnvOverride folder { "CVN_DB_FOLDER", QFile::encodeName(data.path()) };
+    FakeMessages messages;
+    FakeClock clock;
+};
+
+TEST_F(MainScreenStartUpTest, ConnectsThenWritesTheMarker)
+{
+    DbServer files;
+    files.dataFolder = data.path();
+    for (const auto& [name, role] : { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
+        createSchema(Database::open(files, QString::fromUtf8(name), QStringLiteral("setup")), role);
+        Database::close(QStringLiteral("setup"));
+    }
+    TformTimeClockMain screen;
+    EXPECT_FALSE(screen.ConnectionFailed());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(QFile::exists(markerPath()));
+    screen.close();
+    EXPECT_FALSE(QFile::exists(markerPath()));
+}
+
+TEST_F(MainScreenStartUpTest, UnreachableDataEndsWithoutTheMarker)
+{
+    TformTimeClockMain screen;
+    EXPECT_TRUE(screen.ConnectionFailed());
+    ASSERT_FALSE(messages.shown.isEmpty());
+    EXPECT_TRUE(messages.shown.last().second.startsWith(QStringLiteral("Data connection error")));
+    EXPECT_FALSE(QFile::exists(markerPath()));
+    EXPECT_FALSE(screen.timerTime->isActive());
+}
+
+} // namespace
