@@ -1,19 +1,24 @@
 #include "InternationalFormats.h"
-#include "dmCVNMain.h"
+#include "TimeClockApplication.h"
+#include "mainTimeClock.h"
 
-#include <QApplication>
-#include <cstdio>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TimeClockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Time Clock"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Employee Time Clock"));
     QApplication::setApplicationVersion(QStringLiteral(CVN_VERSION));
     // Display formats come from the user's locale before any screen exists.
     SetInternationalFormats();
-    if (!CreateDataModuleAndConnect())
+
+    TformTimeClockMain formTimeClockMain;
+    if (formTimeClockMain.ConnectionFailed())
         return 1;
-    std::fprintf(stderr, "Connected to %s (\"%s\"). The time clock's main screen is not part of this build yet.\n",
-        qPrintable(DataModuleMain->ServerName()), qPrintable(DataModuleMain->DataAlias()));
-    return 0;
+    // Without a window manager nothing would maximise the window, so it is
+    // given the screen first.
+    formTimeClockMain.setGeometry(formTimeClockMain.screen()->availableGeometry());
+    formTimeClockMain.showMaximized();
+    return app.exec();
 }
