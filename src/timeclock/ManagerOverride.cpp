@@ -94,15 +94,23 @@ void TformManagerOverride::sbManagerClick()
 
 void TformManagerOverride::AskManager()
 {
+    // The dialog, and the keypad with it, may be freed while the keypad runs
+    // (its owner closing); then nobody approved.
+    QPointer<TformManagerOverride> self(this);
+    const int operation = FOperation;
+    const QString discountGroups = FDiscountGroups;
     bool approved = false;
     RunHandler([&] {
         int value = 0;
-        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true)
-            && DataModuleMain->CanManagerOverride(FOperation, FDiscountGroups);
+        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true) && self
+            && DataModuleMain->CanManagerOverride(operation, discountGroups);
     });
-    FDoOverride = approved;
     // Whatever happened, the manager is forgotten before anyone else asks.
-    FManagerNameID = DataModuleMain->ClearManagerOverride();
+    const QString managerNameID = DataModuleMain->ClearManagerOverride();
+    if (!self)
+        return;
+    FDoOverride = approved;
+    FManagerNameID = managerNameID;
 }
 
 bool ShowManagerOverride(

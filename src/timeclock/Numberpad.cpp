@@ -226,7 +226,11 @@ bool TformNumberPad::CheckPIN()
                                  : DataModuleMain->ManagerOverride(FUserCode, FEntry.Value(), true);
     if (accepted)
         return true;
+    QPointer<TformNumberPad> self(this);
     ShowBigMessage(this, QStringLiteral("Access Denied"), 0);
+    // The keypad goes with its owner when that closes meanwhile.
+    if (!self)
+        return false;
     SetValue(QString());
     edCardNumber->clear();
     if (!FFingerprintRunning)
@@ -338,8 +342,10 @@ void TformNumberPad::btnEmployeeCardClick()
     }
     SetValue(QString());
     setEnabled(false);
+    QPointer<TformNumberPad> self(this);
     ShowBigMessage(this, CardReaderMessage, 0);
-    setEnabled(true);
+    if (self)
+        setEnabled(true);
 }
 
 void TformNumberPad::done(int result)
@@ -352,6 +358,8 @@ void TformNumberPad::done(int result)
 
 bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
 {
+    // A key may end in a message during which the keypad is freed.
+    QPointer<TformNumberPad> self(this);
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusOut && watched == edCardNumber) {
         RunHandler([this] { edCardNumberExit(); });
@@ -367,6 +375,8 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
                 RunHandler([&] { FormKeyUp(key); });
         }
     }
+    if (!self)
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

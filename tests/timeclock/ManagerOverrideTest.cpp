@@ -110,6 +110,24 @@ TEST_P(ManagerOverrideTest, ASecondTryAfterARefusalMayStillApprove)
     EXPECT_EQ(id, QStringLiteral("M7"));
 }
 
+// Closing the program frees what is open: the dialog may go while the
+// keypad it owns is up.
+TEST_P(ManagerOverrideTest, DialogFreedUnderTheKeypadApprovesNothing)
+{
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager"))); });
+    driver.then([](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        delete pad->parentWidget();
+    });
+    QString id = QStringLiteral("old");
+    QString nameId = QStringLiteral("old (x)");
+    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(id, QString());
+    EXPECT_EQ(nameId, QString());
+}
+
 CVN_DB_TEST_SUITE(ManagerOverrideTest);
 
 } // namespace
