@@ -25,6 +25,13 @@ public:
     void RefreshBusinessDay() override { }
     QDate CurrentBusinessDay() const override { return QDate(2025, 3, 3); }
     int BreakMinutes() const override { return 15; }
+    QString UserCode() const override { return userCode; }
+    void SetUserCode(const QString& value) override { userCode = value; }
+    bool DoFingerprintLogin() const override { return false; }
+    int TotalBreakMinutes() const override { return totalBreak; }
+    void SetTotalBreakMinutes(int value) override { totalBreak = value; }
+    QString userCode;
+    int totalBreak = 0;
     bool ClosingRequested() const override { return false; }
     void ShowError(const QString& text) override { throw std::runtime_error(text.toStdString()); }
     bool ManagerApproves(int) override { return false; }

@@ -70,22 +70,22 @@ void ClockEntries::sbOutClick()
 void ClockEntries::btnStartBreakClick()
 {
     const QString password = m_screen.Password();
-    const QString userCode = FUserCode;
+    const QString userCode = m_screen.UserCode();
     if (!ClockInOut(false, false, false, false, false))
         return;
     m_screen.SetPassword(password);
-    FUserCode = userCode;
+    m_screen.SetUserCode(userCode);
     ClockInOut(true, false, true, false, false);
 }
 
 void ClockEntries::btnEndBreakClick()
 {
     const QString password = m_screen.Password();
-    const QString userCode = FUserCode;
+    const QString userCode = m_screen.UserCode();
     if (!ClockInOut(false, false, true, false, false))
         return;
     m_screen.SetPassword(password);
-    FUserCode = userCode;
+    m_screen.SetUserCode(userCode);
     ClockInOut(true, false, false, true, false);
 }
 
@@ -139,9 +139,9 @@ void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
 
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    const bool byCode = FDoFingerprintLogin;
-    const QString key = byCode ? FUserCode : m_screen.Password();
-    FUserCode.clear();
+    const bool byCode = m_screen.DoFingerprintLogin();
+    const QString key = byCode ? m_screen.UserCode() : m_screen.Password();
+    m_screen.SetUserCode(QString());
 
     Staff staff;
     if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
@@ -244,7 +244,7 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
         m_screen.ShowDisplayMessage(
             QStringLiteral("%1 minute break for %2").arg(m_screen.BreakMinutes()).arg(staff.firstName));
     } else if (returnFromBreak) {
-        const int over = FTotalBreakMinutes - m_screen.BreakMinutes();
+        const int over = m_screen.TotalBreakMinutes() - m_screen.BreakMinutes();
         if (over > 0) {
             m_screen.ShowDisplayMessage(QStringLiteral("%1 minute%2 over limit for %3")
                                             .arg(over)
@@ -327,7 +327,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     m_screen.SetPassword(QString());
 
     if (isBreak) {
-        FTotalBreakMinutes = int(minutes);
+        m_screen.SetTotalBreakMinutes(int(minutes));
         m_screen.ShowDisplayMessage(QString());
     } else {
         m_screen.ShowDisplayMessage(QStringLiteral("Goodbye ") + staff.firstName);

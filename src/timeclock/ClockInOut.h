@@ -21,6 +21,14 @@ public:
     virtual int BreakMinutes() const = 0;
     // The screen is closing: nothing more may be written.
     virtual bool ClosingRequested() const = 0;
+    // Staff code found by fingerprint; the next look-up uses it when
+    // DoFingerprintLogin() is set.
+    virtual QString UserCode() const = 0;
+    virtual void SetUserCode(const QString& value) = 0;
+    virtual bool DoFingerprintLogin() const = 0;
+    // Minutes of the break row that End Break closed last.
+    virtual int TotalBreakMinutes() const = 0;
+    virtual void SetTotalBreakMinutes(int value) = 0;
 
     // The large error message.
     virtual void ShowError(const QString& text) = 0;
@@ -51,12 +59,6 @@ public:
     // Rows of the staff member's schedule for the position and day.
     int OpenScheduleQuery(const QString& code, int position, const QDate& day, QDateTime* start, QDateTime* end);
     void PrintTimeReceipt(const QString& code);
-
-    // Staff code found by fingerprint; the next look-up uses it when FDoFingerprintLogin is set.
-    QString FUserCode;
-    bool FDoFingerprintLogin = false;
-    // Minutes of the break row that End Break closed last.
-    int FTotalBreakMinutes = 0;
 
 private:
     struct Staff {

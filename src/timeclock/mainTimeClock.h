@@ -3,8 +3,10 @@
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+class ClockEntries;
 class FingerprintCapture;
 class QLabel;
 class QTimer;
@@ -136,6 +138,7 @@ private:
     void SetUpEmployeeCard();
     QString StartUpFilePath() const;
     void ApplyDisplayFontSize(int points);
+    void RunClockEntry(const std::function<void(ClockEntries&)>& entry);
 
     std::unique_ptr<FingerprintCapture> FFingerprintCapture;
     bool FClosingRequested = false;

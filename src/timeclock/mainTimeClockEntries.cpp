@@ -1,25 +1,87 @@
-// The handlers of the clock entries, corrections, cash tips and the employee
-// card: connected to their buttons, their work is wired in by the clock-entry
-// road and the screens that follow it.
+// The clock entries of the main screen: the screen lends the clock-entry
+// engine its PIN, display and dialogs.
 
 #include "mainTimeClock.h"
 
+#include "BigMessage.h"
+#include "CVNOrderCommon.h"
+#include "ClockInOut.h"
+#include "ManagerOverride.h"
+#include "PositionClockIn.h"
+#include "ReportCore.h"
+#include "dmCVNMain.h"
+
+namespace
+{
+
+class MainScreenEntries final : public ClockScreen
+{
+public:
+    explicit MainScreenEntries(TformTimeClockMain& form) : m_form(form) { }
+    QString Password() const override { return m_form.FPassword; }
+    void SetPassword(const QString& value) override { m_form.SetPassword(value); }
+    void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
+    void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
+    QDate CurrentBusinessDay() const override { return m_form.FCurrentBusinessDay; }
+    int BreakMinutes() const override { return m_form.FBreakMinutes; }
+    bool ClosingRequested() const override { return m_form.ClosingRequested(); }
+    QString UserCode() const override { return m_form.FUserCode; }
+    void SetUserCode(const QString& value) override { m_form.FUserCode = value; }
+    bool DoFingerprintLogin() const override { return m_form.FDoFingerprintLogin; }
+    int TotalBreakMinutes() const override { return m_form.FTotalBreakMinutes; }
+    void SetTotalBreakMinutes(int value) override { m_form.FTotalBreakMinutes = value; }
+
+    void ShowError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
+    bool ManagerApproves(int nOperation) override
+    {
+        QString managerId;
+        QString managerNameId;
+        return ShowManagerOverride(&m_form, nOperation, managerId, managerNameId);
+    }
+    int ChoosePosition(const QString& sCode) override { return ::ChoosePosition(&m_form, sCode); }
+    // Clock-out tips are not asked on this workstation yet: none are recorded.
+    Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
+    void PrintReceipt(int nReportID, const TReportParam& criteria) override
+    {
+        PrintReportByID(nReportID, WorkstationSettings.ReceiptPrinter, &criteria);
+    }
+
+private:
+    TformTimeClockMain& m_form;
+};
+
+} // namespace
+
+void TformTimeClockMain::RunClockEntry(const std::function<void(ClockEntries&)>& entry)
+{
+    MainScreenEntries screen(*this);
+    ClockEntries entries(screen, DataModuleMain->DatabaseApp);
+    entry(entries);
+    if (!FFingerprintRunning && !ClosingRequested())
+        ToggleFingerprintCapture();
+}
+
 void TformTimeClockMain::sbInClick()
 {
+    RunClockEntry([](ClockEntries& e) { e.sbInClick(); });
 }
 
 void TformTimeClockMain::sbOutClick()
 {
+    RunClockEntry([](ClockEntries& e) { e.sbOutClick(); });
 }
 
 void TformTimeClockMain::btnStartBreakClick()
 {
+    RunClockEntry([](ClockEntries& e) { e.btnStartBreakClick(); });
 }
 
 void TformTimeClockMain::btnEndBreakClick()
 {
+    RunClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
+// Corrections, cash-tip editing and employee cards come with their own screens.
 void TformTimeClockMain::sbCorrectionClick()
 {
 }

@@ -3,12 +3,12 @@
 #include "DemoData.h"
 #include "Fakes.h"
 #include "FormatSettings.h"
+#include "PdfText.h"
 #include "ReportCore.h"
 #include "ReportParam.h"
 #include "TimeReceiptTemplate.h"
 
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace
@@ -91,10 +91,7 @@ TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("demo.pdf"));
     EXPECT_TRUE(PrintReportByID(number, pdf, &params));
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString printed = pdfText(pdf).simplified();
     for (const char* expected : { "James Carter", "Staff code 101", "Pay period 3/3/25 - 3/16/25",
              "Mon 3/3 4:00 pm 11:00 pm 7.00 18.00", "Total hours 7.00", "Total cash tips $18.00" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();

@@ -4,6 +4,7 @@
 #include "Fakes.h"
 #include "FormatSettings.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "ReportCore.h"
 #include "ReportParam.h"
 #include "ReportPassword.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace
@@ -112,14 +112,6 @@ protected:
     QString pdfPath(const char* name = "receipt.pdf") const { return m_dir.filePath(QString::fromUtf8(name)); }
     QStringList filesWritten() const { return QDir(m_dir.path()).entryList(QDir::Files); }
 
-    static QString pdfText(const QString& path)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
-        EXPECT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
     // The PDF's lines with their runs of blanks made single, for comparing.
     static QStringList pdfLines(const QString& path)
     {

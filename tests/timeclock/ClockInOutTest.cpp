@@ -28,6 +28,13 @@ public:
     void RefreshBusinessDay() override { ++businessDayRefreshes; }
     QDate CurrentBusinessDay() const override { return kDay; }
     int BreakMinutes() const override { return 15; }
+    QString UserCode() const override { return userCode; }
+    void SetUserCode(const QString& value) override { userCode = value; }
+    bool DoFingerprintLogin() const override { return false; }
+    int TotalBreakMinutes() const override { return totalBreak; }
+    void SetTotalBreakMinutes(int value) override { totalBreak = value; }
+    QString userCode;
+    int totalBreak = 0;
     bool ClosingRequested() const override { return closing; }
     void ShowError(const QString& text) override { errors << text; }
     bool ManagerApproves(int nOperation) override

@@ -4,13 +4,17 @@
 #include "BgrColor.h"
 #include "BigMessage.h"
 #include "CVNCommon.h"
+#include "CVNOrderCommon.h"
 #include "DataModuleFixture.h"
 #include "DateTimeFormat.h"
+#include "DemoData.h"
 #include "Fakes.h"
 #include "FingerprintReader.h"
+#include "FormatSettings.h"
 #include "IdleSource.h"
 #include "InternationalFormats.h"
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "RoundedPanel.h"
 #include "Schema.h"
 #include "SmoothButton.h"
@@ -18,6 +22,7 @@
 #include "dcTouchButton.h"
 #include "mainTimeClock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -612,5 +617,96 @@ TEST_F(MainScreenStartUpTest, UnreachableDataEndsWithoutTheMarker)
     EXPECT_FALSE(QFile::exists(markerPath()));
     EXPECT_FALSE(screen.timerTime->isActive());
 }
+
+} // namespace
+
+namespace
+{
+
+// The screen's In and Out buttons on the demo restaurant: the dialogs are the
+// real ones and the receipt prints into a PDF file.
+class MainScreenEntriesTest : public MainScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        MainScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        loadDemoData(data(), system(), kMonday);
+        formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
+        WorkstationSettings.ReceiptPrinter = m_out.filePath(QStringLiteral("receipt.pdf"));
+    }
+    void TearDown() override
+    {
+        WorkstationSettings.ReceiptPrinter.clear();
+        MainScreenTest::TearDown();
+    }
+    void typePin(const char* pin)
+    {
+        for (const char* c = pin; *c; ++c)
+            press(QString(QChar::fromLatin1(*c)));
+    }
+    QString receiptPath() const { return WorkstationSettings.ReceiptPrinter; }
+    int openRows(const char* code)
+    {
+        return scalar(
+            QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
+            { QString::fromUtf8(code) })
+            .toInt();
+    }
+
+    static inline const QDate kMonday { 2025, 3, 3 };
+
+private:
+    QTemporaryDir m_out;
+};
+
+TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
+    createShown();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_TRUE(form->FPassword.isEmpty());
+    EXPECT_EQ(openRows("103"), 1);
+
+    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
+    typePin("3333");
+    modal::click(form->sbOut);
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+    EXPECT_EQ(openRows("103"), 0);
+    const QString printed = pdfText(receiptPath()).simplified();
+    for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_P(MainScreenEntriesTest, ManagerApprovesAClockInThroughTheDialogAndTheKeypad)
+{
+    // Staff may not clock in at all here; the manager Maria (1234) may approve.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager")));
+    });
+    driver.then([](QWidget* pad) {
+        EXPECT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        for (const QChar digit : QStringLiteral("1234"))
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + digit));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+}
+
+CVN_DB_TEST_SUITE(MainScreenEntriesTest);
 
 } // namespace
