@@ -200,26 +200,8 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && early > 0) {
-        QDateTime start;
-        if (OpenScheduleQuery(staff.code, position, appClock().now().date(), &start, nullptr) == 1 && now < start
-            && wholeMinutes(now, start) > early && !DataModuleMain->CanUserDoOperation(kOutsideSchedule)
-            && !m_screen.ManagerApproves(kOutsideSchedule)) {
-            if (m_screen.ClosingRequested())
-                return false;
-            Refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
-                                  "manager approval.")
-                       .arg(early),
-                false,
-                QStringLiteral("Access denied. Manager approval required for clock in before scheduled time.  "
-                               "Staff Member: %1")
-                    .arg(staff.code),
-                staff.code, true);
-            return false;
-        }
-        if (m_screen.ClosingRequested())
-            return false;
-    }
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, true))
+        return false;
 
     // The dialogs above leave time for another workstation: check again and
     // write in one short transaction, holding the staff member's row.
@@ -288,26 +270,8 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         return false;
     }
 
-    if (!isBreak && !returnFromBreak && late > 0) {
-        QDateTime end;
-        if (OpenScheduleQuery(staff.code, position, appClock().now().date(), nullptr, &end) == 1 && now > end
-            && wholeMinutes(end, now) > late && !DataModuleMain->CanUserDoOperation(kOutsideSchedule)
-            && !m_screen.ManagerApproves(kOutsideSchedule)) {
-            if (m_screen.ClosingRequested())
-                return false;
-            Refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
-                                  "manager approval.")
-                       .arg(late),
-                false,
-                QStringLiteral("Access denied. Manager approval required for clock out past scheduled time.  "
-                               "Staff Member: %1")
-                    .arg(staff.code),
-                staff.code, true);
-            return false;
-        }
-        if (m_screen.ClosingRequested())
-            return false;
-    }
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, false))
+        return false;
 
     Money tips;
     if (askTips && DataModuleMain->GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
@@ -335,6 +299,45 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     if (printReceipt)
         PrintTimeReceipt(staff.code);
     return true;
+}
+
+bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn)
+{
+    if (allowance <= 0)
+        return true;
+    QDateTime start;
+    QDateTime end;
+    // Only a day with exactly one schedule row for the position is tested.
+    if (OpenScheduleQuery(staff.code, position, appClock().now().date(), &start, &end) != 1)
+        return true;
+    const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
+                                 : now > end && wholeMinutes(end, now) > allowance;
+    if (!outside || DataModuleMain->CanUserDoOperation(kOutsideSchedule))
+        return true;
+    const bool approved = m_screen.ManagerApproves(kOutsideSchedule);
+    if (m_screen.ClosingRequested())
+        return false;
+    if (approved)
+        return true;
+    if (clockIn)
+        Refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
+                              "manager approval.")
+                   .arg(allowance),
+            false,
+            QStringLiteral("Access denied. Manager approval required for clock in before scheduled time.  "
+                           "Staff Member: %1")
+                .arg(staff.code),
+            staff.code, true);
+    else
+        Refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
+                              "manager approval.")
+                   .arg(allowance),
+            false,
+            QStringLiteral("Access denied. Manager approval required for clock out past scheduled time.  "
+                           "Staff Member: %1")
+                .arg(staff.code),
+            staff.code, true);
+    return false;
 }
 
 int ClockEntries::CheckOpenOrders(const QString& code)

@@ -74,6 +74,9 @@ private:
     bool ClockIn(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak);
     bool ClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
         bool returnFromBreak, bool printReceipt);
+    // Outside the schedule by more than the allowance needs permission 73 or
+    // a manager; false when the entry must stop (refused, or the screen closing).
+    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn);
     void Refuse(const QString& text, bool beep, const QString& auditComment, const QString& code, bool clearPin);
     void RefuseAlreadyClockedIn(const Staff& staff);
 
