@@ -55,7 +55,7 @@ QString captionOf(BigMessageKind kind)
 
 // Without an owner the dialog still stays above whatever window is active.
 TformBigMessage::TformBigMessage(QWidget* owner)
-    : QDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : KeyUpDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("formBigMessage"));
     setTag(this, 1);
@@ -147,20 +147,6 @@ bool TformBigMessage::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// No default or cancel button: Enter and Escape must not close the message
-// before it has been read.
-void TformBigMessage::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        event->accept();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
 
 bool ShowBigMessage(QWidget* owner, const QString& text, BigMessageKind kind)
 {

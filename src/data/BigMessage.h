@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "KeyUpDialog.h"
 
 class QLabel;
 class QTimer;
@@ -16,7 +16,7 @@ using BigMessageKind = quint8;
 bool ShowBigMessage(QWidget* owner, const QString& text, BigMessageKind kind);
 
 // The large touch-sized message box. Reached only through ShowBigMessage.
-class TformBigMessage : public QDialog
+class TformBigMessage : public KeyUpDialog
 {
     Q_OBJECT
 
@@ -39,5 +39,4 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -3,10 +3,10 @@
 #include "BgrColor.h"
 #include "CVNCommon.h"
 #include "Fonts.h"
-#include "HandlerGuard.h"
 #include "Numberpad.h"
 #include "SmoothButton.h"
 #include "Tag.h"
+#include "TimeClockApplication.h"
 #include "dmCVNMain.h"
 
 #include <QApplication>
@@ -62,8 +62,8 @@ TformManagerOverride::TformManagerOverride(QWidget* owner)
 
     sbOK = makeButton(this, "sbOK", QStringLiteral("OK"), QRect(37, 78, 149, 48));
     sbManager = makeButton(this, "sbManager", QStringLiteral("Override"), QRect(254, 78, 147, 48));
-    connect(sbOK, &QAbstractButton::clicked, this, [this] { RunHandler([this] { sbOKClick(); }); });
-    connect(sbManager, &QAbstractButton::clicked, this, [this] { RunHandler([this] { sbManagerClick(); }); });
+    connect(sbOK, &QAbstractButton::clicked, this, [this] { RunShowingErrors([this] { sbOKClick(); }); });
+    connect(sbManager, &QAbstractButton::clicked, this, [this] { RunShowingErrors([this] { sbManagerClick(); }); });
 
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen)
@@ -100,7 +100,7 @@ void TformManagerOverride::AskManager()
     const int operation = FOperation;
     const QString discountGroups = FDiscountGroups;
     bool approved = false;
-    RunHandler([&] {
+    RunShowingErrors([&] {
         int value = 0;
         approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true) && self
             && DataModuleMain->CanManagerOverride(operation, discountGroups);

@@ -6,7 +6,7 @@
 #include "ECardReader.h"
 #include "FingerprintReader.h"
 #include "Fonts.h"
-#include "HandlerGuard.h"
+#include "TimeClockApplication.h"
 #include "dcTouchButton.h"
 #include "dmCVNMain.h"
 
@@ -64,7 +64,8 @@ void setTextColor(QWidget* widget, const QColor& color)
 } // namespace
 
 TformNumberPad::TformNumberPad(QWidget* owner)
-    : QDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : KeyUpDialog(
+        owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       FCapture(CreateFingerprintCapture())
 {
     setObjectName(QStringLiteral("formNumberPad"));
@@ -141,9 +142,10 @@ TformNumberPad::TformNumberPad(QWidget* owner)
     btnOk->SetOnAllClick([this](TdcTouchButton*) { btnOkClick(); });
     btnCancel->SetOnAllClick([this](TdcTouchButton*) { btnCancelClick(); });
     btnEmployeeCard->SetOnAllClick([this](TdcTouchButton*) { btnEmployeeCardClick(); });
-    connect(TimerScan, &QTimer::timeout, this, [this] { RunHandler([this] { TimerScanTimer(); }); });
-    connect(edCardNumber, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edCardNumberChange(); }); });
-    connect(edPassword, &QLineEdit::textChanged, this, [this] { RunHandler([this] { edPasswordChange(); }); });
+    connect(TimerScan, &QTimer::timeout, this, [this] { RunShowingErrors([this] { TimerScanTimer(); }); });
+    connect(
+        edCardNumber, &QLineEdit::textChanged, this, [this] { RunShowingErrors([this] { edCardNumberChange(); }); });
+    connect(edPassword, &QLineEdit::textChanged, this, [this] { RunShowingErrors([this] { edPasswordChange(); }); });
 
     setFixedSize(ClientWidth, HeightWithoutCard);
     // The keypad sees every key before the control that has the focus.
@@ -351,7 +353,7 @@ void TformNumberPad::btnEmployeeCardClick()
 void TformNumberPad::done(int result)
 {
     bool mayClose = false;
-    RunHandler([&] { mayClose = FormCloseQuery(); });
+    RunShowingErrors([&] { mayClose = FormCloseQuery(); });
     if (mayClose)
         QDialog::done(result);
 }
@@ -362,7 +364,7 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
     QPointer<TformNumberPad> self(this);
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusOut && watched == edCardNumber) {
-        RunHandler([this] { edCardNumberExit(); });
+        RunShowingErrors([this] { edCardNumberExit(); });
     } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible()) {
         // A key the focused control ignores travels on to its parents; it is
         // previewed once, where it was first delivered.
@@ -370,9 +372,9 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
         if (watched == target) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::KeyPress)
-                RunHandler([&] { FormKeyPress(key->text()); });
+                RunShowingErrors([&] { FormKeyPress(key->text()); });
             else if (!key->isAutoRepeat())
-                RunHandler([&] { FormKeyUp(key); });
+                RunShowingErrors([&] { FormKeyUp(key); });
         }
     }
     if (!self)
@@ -380,24 +382,10 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Enter and Esc act when released (FormKeyUp), never as the dialog's default keys.
-void TformNumberPad::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-    }
-}
-
 void TformNumberPad::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    RunHandler([this] { FormShow(); });
+    RunShowingErrors([this] { FormShow(); });
 }
 
 bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)

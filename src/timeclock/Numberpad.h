@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "KeyUpDialog.h"
 #include <memory>
 #include <optional>
 
@@ -63,7 +63,7 @@ std::optional<TCardNumberInput> ParseCardNumberText(const QString& text);
 // The small modal keypad for a number, a staff member's PIN or a manager's
 // PIN. In a PIN mode it closes only once the value passed the data module's
 // login or manager check. Reached only through ShowNumberPad.
-class TformNumberPad : public QDialog
+class TformNumberPad : public KeyUpDialog
 {
     Q_OBJECT
 
@@ -117,7 +117,6 @@ public:
 protected:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -4,9 +4,9 @@
 #include "CVNCommon.h"
 #include "Database.h"
 #include "Fonts.h"
-#include "HandlerGuard.h"
 #include "SmoothButton.h"
 #include "Tag.h"
+#include "TimeClockApplication.h"
 #include "dmCVNMain.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ TformPositionClockIn::TformPositionClockIn(QWidget* owner)
         button->setGeometry(places[i]);
         button->setFont(arialFont(33, true));
         connect(button, &QAbstractButton::clicked, this,
-            [this, button] { RunHandler([this, button] { btnPosition1Click(button); }); });
+            [this, button] { RunShowingErrors([this, button] { btnPosition1Click(button); }); });
         *buttons[i] = button;
     }
 
