@@ -1,6 +1,7 @@
 // The main screen's widgets, placed as the screen was designed at 96 dots per inch.
 
 #include "mainTimeClock.h"
+#include "mainTimeClockColors.h"
 
 #include "BgrColor.h"
 #include "Fonts.h"
@@ -19,9 +20,6 @@ constexpr quint32 FormColor = 0x737373;
 constexpr quint32 PanelColor = 0x333333;
 constexpr quint32 DisplayShapeColor = 0x808080;
 constexpr quint32 RedKeyColor = 0x6060CC;
-constexpr quint32 InOutColor = 0xFAC163;
-constexpr quint32 BreakDesignColor = 0xA3F000;
-constexpr quint32 CorrectionColor = 0x00FFFF;
 constexpr quint32 ExitColor = 0x0000C4;
 constexpr quint32 White = 0xFFFFFF;
 
@@ -125,21 +123,22 @@ void TformTimeClockMain::BuildScreen()
     btnClear = makeKey(panelMain, "btnClear", QStringLiteral("C"), QRect(26, 294, 48, 48));
     btnClear->SetFaceColor(colorFromBgr(RedKeyColor));
 
-    sbIn = makeButton(panelMain, "sbIn", QStringLiteral("In"), QRect(190, 87, 154, 123), 29, InOutColor);
-    sbOut = makeButton(panelMain, "sbOut", QStringLiteral("Out"), QRect(190, 217, 154, 123), 29, InOutColor);
-    btnStartBreak = makeButton(
-        panelMain, "btnStartBreak", QStringLiteral("Start Break"), QRect(355, 87, 154, 58), 19, BreakDesignColor);
-    btnEndBreak = makeButton(
-        panelMain, "btnEndBreak", QStringLiteral("End Break"), QRect(355, 152, 154, 58), 19, BreakDesignColor);
-    sbCorrection = makeButton(
-        panelMain, "sbCorrection", QStringLiteral("Correction"), QRect(355, 217, 154, 58), 19, CorrectionColor);
+    sbIn = makeButton(panelMain, "sbIn", QStringLiteral("In"), QRect(190, 87, 154, 123), 29, MainScreenColor::InOutOn);
+    sbOut = makeButton(
+        panelMain, "sbOut", QStringLiteral("Out"), QRect(190, 217, 154, 123), 29, MainScreenColor::InOutOn);
+    btnStartBreak = makeButton(panelMain, "btnStartBreak", QStringLiteral("Start Break"), QRect(355, 87, 154, 58), 19,
+        MainScreenColor::BreakDesign);
+    btnEndBreak = makeButton(panelMain, "btnEndBreak", QStringLiteral("End Break"), QRect(355, 152, 154, 58), 19,
+        MainScreenColor::BreakDesign);
+    sbCorrection = makeButton(panelMain, "sbCorrection", QStringLiteral("Correction"), QRect(355, 217, 154, 58), 19,
+        MainScreenColor::CorrectionOn);
     sbExit = makeButton(panelMain, "sbExit", QStringLiteral("Exit"), QRect(355, 282, 154, 58), 21, ExitColor);
     setTextColor(sbExit, QPalette::ButtonText, Qt::white);
     sbEditCashTips = makeButton(
         panelMain, "sbEditCashTips", QStringLiteral("Edit Cash Tips"), QRect(355, 352, 154, 58), 19, White);
     sbEditCashTips->setBevelColor(colorFromBgr(0xC0C0C0));
-    btnEmployeeCard = makeButton(
-        panelMain, "btnEmployeeCard", QStringLiteral("Employee Card"), QRect(28, 359, 316, 50), 19, InOutColor);
+    btnEmployeeCard = makeButton(panelMain, "btnEmployeeCard", QStringLiteral("Employee Card"), QRect(28, 359, 316, 50),
+        19, MainScreenColor::InOutOn);
 
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));

@@ -1,6 +1,7 @@
 // PIN entry and the display of the main screen.
 
 #include "mainTimeClock.h"
+#include "mainTimeClockColors.h"
 
 #include "Beeper.h"
 #include "BgrColor.h"
@@ -19,12 +20,7 @@ constexpr int MaxPinDigits = 15;
 // A fingerprint identity is pending (the staff code is in FUserCode).
 const QString FingerprintPin = QStringLiteral("~");
 
-constexpr quint32 InOutOn = 0xFAC163;
-constexpr quint32 InOutOff = 0xF3BBA6;
-constexpr quint32 CorrectionOn = 0x00FFFF;
-constexpr quint32 CorrectionOff = 0x78E4FF;
-constexpr quint32 BreakOn = 0x84C400;
-constexpr quint32 BreakOff = 0x82C300;
+using namespace MainScreenColor;
 
 } // namespace
 

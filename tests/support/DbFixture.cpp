@@ -51,7 +51,6 @@ void DbTest::SetUp()
             FAIL() << "CVN_TEST_PG names no PostgreSQL server; the PostgreSQL cases cannot run";
         GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";
     }
-    m_server.lockWaitMs = 2000;
     m_prefix = QStringLiteral("cvn_t%1_%2_")
                    .arg(QCoreApplication::applicationPid())
                    .arg(QRandomGenerator::global()->bounded(1000000));
