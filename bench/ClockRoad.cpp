@@ -2,10 +2,10 @@
 // PostgreSQL (CVN_TEST_PG, as the tests use), with 1,000 and 1,000,000 rows
 // in Hours; beside it the road's statements run by hand.
 
-#include "ClockInOut.h"
-#include "DbSession.h"
-#include "Schema.h"
-#include "dmCVNMain.h"
+#include "timeclock/ClockInOut.h"
+#include "db/DbSession.h"
+#include "dbsetup/Schema.h"
+#include "data/dmCVNMain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

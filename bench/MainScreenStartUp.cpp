@@ -2,10 +2,10 @@
 // empty window shown the same way: the connection, the start-up steps, the
 // marker file and the first paint, against the window system's own cost.
 
-#include "DemoData.h"
-#include "Schema.h"
-#include "dmCVNMain.h"
-#include "mainTimeClock.h"
+#include "dbsetup/DemoData.h"
+#include "dbsetup/Schema.h"
+#include "data/dmCVNMain.h"
+#include "timeclock/mainTimeClock.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "ECardReader.h"
+#include "cards/ECardReader.h"
 
 QString CardReaderDevice;
 QString CardReaderEMVDevice;

@@ -1,10 +1,10 @@
-#include "BigMessage.h"
+#include "data/BigMessage.h"
 
-#include "BgrColor.h"
-#include "CVNCommon.h"
-#include "Fonts.h"
-#include "SmoothButton.h"
-#include "Tag.h"
+#include "widgets/BgrColor.h"
+#include "data/CVNCommon.h"
+#include "widgets/Fonts.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
 
 #include <QApplication>
 #include <QKeyEvent>

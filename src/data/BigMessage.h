@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyUpDialog.h"
+#include "widgets/KeyUpDialog.h"
 
 class QLabel;
 class QTimer;

@@ -1,6 +1,6 @@
-#include "CVNColors.h"
+#include "data/CVNColors.h"
 
-#include "dmCVNMain.h"
+#include "data/dmCVNMain.h"
 
 quint32 FirstWarningColor = 0;
 quint32 SecondWarningColor = 0;

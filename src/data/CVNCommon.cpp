@@ -1,8 +1,8 @@
-#include "CVNCommon.h"
+#include "data/CVNCommon.h"
 
-#include "BgrColor.h"
-#include "SmoothButton.h"
-#include "Tag.h"
+#include "widgets/BgrColor.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>

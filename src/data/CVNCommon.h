@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Money.h"
+#include "format/Money.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CVNOrderCommon.h"
+#include "data/CVNOrderCommon.h"
 
-#include "RegistryKey.h"
+#include "os/RegistryKey.h"
 
 #include <variant>
 

@@ -1,9 +1,9 @@
 // Finding the database server and opening the session to it.
 
-#include "FindServer.h"
+#include "data/FindServer.h"
 
-#include "MessageSink.h"
-#include "RemoteSession.h"
+#include "widgets/MessageSink.h"
+#include "os/RemoteSession.h"
 
 #include <QGuiApplication>
 #include <QHostInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbSession.h"
+#include "db/DbSession.h"
 
 #include <QDialog>
 #include <QHostAddress>

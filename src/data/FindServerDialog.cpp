@@ -1,9 +1,9 @@
 // The discovery dialog: its pages, buttons and the modal run.
 
-#include "FindServer.h"
+#include "data/FindServer.h"
 
-#include "Fonts.h"
-#include "MessageSink.h"
+#include "widgets/Fonts.h"
+#include "widgets/MessageSink.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

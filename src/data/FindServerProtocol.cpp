@@ -1,10 +1,10 @@
 // The discovery datagrams, the search timer and the "UnRegApp" call.
 
-#include "FindServer.h"
+#include "data/FindServer.h"
 
-#include "IniFile.h"
-#include "MessageSink.h"
-#include "Windows1252.h"
+#include "os/IniFile.h"
+#include "widgets/MessageSink.h"
+#include "format/Windows1252.h"
 
 #include <QLineEdit>
 #include <QListWidget>

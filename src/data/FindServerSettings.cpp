@@ -1,11 +1,11 @@
 // The discovery settings file, the embedded-or-network choice and the trace.
 
-#include "FindServer.h"
+#include "data/FindServer.h"
 
-#include "CVNCommon.h"
-#include "Clock.h"
-#include "IniFile.h"
-#include "Windows1252.h"
+#include "data/CVNCommon.h"
+#include "db/Clock.h"
+#include "os/IniFile.h"
+#include "format/Windows1252.h"
 
 #include <QCheckBox>
 #include <QDir>

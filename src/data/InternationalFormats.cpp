@@ -1,7 +1,7 @@
-#include "InternationalFormats.h"
+#include "data/InternationalFormats.h"
 
-#include "FormatSettings.h"
-#include "LocaleNumbers.h"
+#include "format/FormatSettings.h"
+#include "format/LocaleNumbers.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "dcApplicationService.h"
+#include "data/dcApplicationService.h"
 
-#include "dmCVNMain.h"
+#include "data/dmCVNMain.h"
 
 #include <stdexcept>
 

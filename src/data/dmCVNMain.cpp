@@ -1,8 +1,8 @@
-#include "dmCVNMain.h"
+#include "data/dmCVNMain.h"
 
-#include "IdleSource.h"
-#include "RemoteSession.h"
-#include "Clock.h"
+#include "widgets/IdleSource.h"
+#include "os/RemoteSession.h"
+#include "db/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

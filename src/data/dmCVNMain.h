@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Database.h"
-#include "DbSession.h"
+#include "db/Database.h"
+#include "db/DbSession.h"
 
 #include <QObject>
 #include <QStringList>

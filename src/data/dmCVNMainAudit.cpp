@@ -1,5 +1,5 @@
-#include "MessageSink.h"
-#include "dmCVNMain.h"
+#include "widgets/MessageSink.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

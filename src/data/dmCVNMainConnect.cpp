@@ -1,7 +1,7 @@
-#include "dmCVNMain.h"
+#include "data/dmCVNMain.h"
 
-#include "FindServer.h"
-#include "MessageSink.h"
+#include "data/FindServer.h"
+#include "widgets/MessageSink.h"
 
 #include <QCoreApplication>
 #include <QString>

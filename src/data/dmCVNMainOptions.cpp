@@ -1,8 +1,8 @@
-#include "BigMessage.h"
-#include "FormatSettings.h"
-#include "MessageSink.h"
-#include "NumberText.h"
-#include "dmCVNMain.h"
+#include "data/BigMessage.h"
+#include "format/FormatSettings.h"
+#include "widgets/MessageSink.h"
+#include "format/NumberText.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "dmCVNMain.h"
+#include "db/Clock.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "dmCVNMain.h"
+#include "data/dmCVNMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

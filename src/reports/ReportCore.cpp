@@ -1,9 +1,9 @@
-#include "ReportCore.h"
+#include "reports/ReportCore.h"
 
-#include "MessageSink.h"
-#include "ReportParam.h"
-#include "ReportPassword.h"
-#include "dmCVNMain.h"
+#include "widgets/MessageSink.h"
+#include "reports/ReportParam.h"
+#include "reports/ReportPassword.h"
+#include "data/dmCVNMain.h"
 
 #include <QPrinterInfo>
 #include <memory>

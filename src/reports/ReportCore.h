@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ErrorHook.h"
-#include "ReportEngine.h"
+#include "widgets/ErrorHook.h"
+#include "report/ReportEngine.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "ReportPassword.h"
+#include "reports/ReportPassword.h"
 
-#include "CVNCommon.h"
-#include "MessageSink.h"
+#include "data/CVNCommon.h"
+#include "widgets/MessageSink.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "ClockInOut.h"
+#include "timeclock/ClockInOut.h"
 
-#include "Beeper.h"
-#include "Clock.h"
-#include "DateTimeFormat.h"
-#include "FormatSettings.h"
-#include "dmCVNMain.h"
+#include "widgets/Beeper.h"
+#include "db/Clock.h"
+#include "format/DateTimeFormat.h"
+#include "format/FormatSettings.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "Money.h"
-#include "ReportParam.h"
+#include "db/Database.h"
+#include "format/Money.h"
+#include "reports/ReportParam.h"
 
 #include <QDate>
 #include <QString>

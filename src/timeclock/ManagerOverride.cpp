@@ -1,13 +1,13 @@
-#include "ManagerOverride.h"
+#include "timeclock/ManagerOverride.h"
 
-#include "BgrColor.h"
-#include "CVNCommon.h"
-#include "Fonts.h"
-#include "Numberpad.h"
-#include "SmoothButton.h"
-#include "Tag.h"
-#include "TimeClockApplication.h"
-#include "dmCVNMain.h"
+#include "widgets/BgrColor.h"
+#include "data/CVNCommon.h"
+#include "widgets/Fonts.h"
+#include "timeclock/Numberpad.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
+#include "widgets/TimeClockApplication.h"
+#include "data/dmCVNMain.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "Numberpad.h"
+#include "timeclock/Numberpad.h"
 
-#include "Beeper.h"
-#include "BgrColor.h"
-#include "BigMessage.h"
-#include "ECardReader.h"
-#include "FingerprintReader.h"
-#include "Fonts.h"
-#include "TimeClockApplication.h"
-#include "dcTouchButton.h"
-#include "dmCVNMain.h"
+#include "widgets/Beeper.h"
+#include "widgets/BgrColor.h"
+#include "data/BigMessage.h"
+#include "cards/ECardReader.h"
+#include "os/FingerprintReader.h"
+#include "widgets/Fonts.h"
+#include "widgets/TimeClockApplication.h"
+#include "timeclock/dcTouchButton.h"
+#include "data/dmCVNMain.h"
 
 #include <QApplication>
 #include <QFrame>

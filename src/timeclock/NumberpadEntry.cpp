@@ -1,7 +1,7 @@
-#include "Numberpad.h"
+#include "timeclock/Numberpad.h"
 
-#include "CVNCommon.h"
-#include "dmCVNMain.h"
+#include "data/CVNCommon.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

@@ -1,13 +1,13 @@
-#include "PositionClockIn.h"
+#include "timeclock/PositionClockIn.h"
 
-#include "BigMessage.h"
-#include "CVNCommon.h"
-#include "Database.h"
-#include "Fonts.h"
-#include "SmoothButton.h"
-#include "Tag.h"
-#include "TimeClockApplication.h"
-#include "dmCVNMain.h"
+#include "data/BigMessage.h"
+#include "data/CVNCommon.h"
+#include "db/Database.h"
+#include "widgets/Fonts.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
+#include "widgets/TimeClockApplication.h"
+#include "data/dmCVNMain.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "dcTouchButton.h"
+#include "timeclock/dcTouchButton.h"
 
-#include "BgrColor.h"
-#include "ErrorHook.h"
-#include "Fonts.h"
+#include "widgets/BgrColor.h"
+#include "widgets/ErrorHook.h"
+#include "widgets/Fonts.h"
 
 #include <QEvent>
 #include <QLinearGradient>

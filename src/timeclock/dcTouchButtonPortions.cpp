@@ -1,4 +1,4 @@
-#include "dcTouchButton.h"
+#include "timeclock/dcTouchButton.h"
 
 void TdcTouchButtonState::NoteCaption(const QString& caption)
 {

@@ -1,6 +1,6 @@
-#include "InternationalFormats.h"
-#include "TimeClockApplication.h"
-#include "mainTimeClock.h"
+#include "data/InternationalFormats.h"
+#include "widgets/TimeClockApplication.h"
+#include "timeclock/mainTimeClock.h"
 
 #include <QScreen>
 

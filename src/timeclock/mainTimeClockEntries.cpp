@@ -1,15 +1,15 @@
 // The clock entries of the main screen: the screen lends the clock-entry
 // engine its PIN, display and dialogs.
 
-#include "mainTimeClock.h"
+#include "timeclock/mainTimeClock.h"
 
-#include "BigMessage.h"
-#include "CVNOrderCommon.h"
-#include "ClockInOut.h"
-#include "ManagerOverride.h"
-#include "PositionClockIn.h"
-#include "ReportCore.h"
-#include "dmCVNMain.h"
+#include "data/BigMessage.h"
+#include "data/CVNOrderCommon.h"
+#include "timeclock/ClockInOut.h"
+#include "timeclock/ManagerOverride.h"
+#include "timeclock/PositionClockIn.h"
+#include "reports/ReportCore.h"
+#include "data/dmCVNMain.h"
 
 namespace
 {

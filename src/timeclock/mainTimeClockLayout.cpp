@@ -1,14 +1,14 @@
 // The main screen's widgets, placed as the screen was designed at 96 dots per inch.
 
-#include "mainTimeClock.h"
-#include "mainTimeClockColors.h"
+#include "timeclock/mainTimeClock.h"
+#include "timeclock/mainTimeClockColors.h"
 
-#include "BgrColor.h"
-#include "Fonts.h"
-#include "RoundedPanel.h"
-#include "SmoothButton.h"
-#include "TimeClockApplication.h"
-#include "dcTouchButton.h"
+#include "widgets/BgrColor.h"
+#include "widgets/Fonts.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/TimeClockApplication.h"
+#include "timeclock/dcTouchButton.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -1,13 +1,13 @@
 // PIN entry and the display of the main screen.
 
-#include "mainTimeClock.h"
-#include "mainTimeClockColors.h"
+#include "timeclock/mainTimeClock.h"
+#include "timeclock/mainTimeClockColors.h"
 
-#include "Beeper.h"
-#include "BgrColor.h"
-#include "SmoothButton.h"
-#include "TimeClockApplication.h"
-#include "dcTouchButton.h"
+#include "widgets/Beeper.h"
+#include "widgets/BgrColor.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/TimeClockApplication.h"
+#include "timeclock/dcTouchButton.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "DataModuleFixture.h"
-#include "Fakes.h"
-#include "NumberText.h"
-#include "dcApplicationService.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
+#include "format/NumberText.h"
+#include "data/dcApplicationService.h"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "DataModuleFixture.h"
-#include "Fakes.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
 
 namespace
 {

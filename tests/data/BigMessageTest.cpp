@@ -1,6 +1,6 @@
-#include "BigMessage.h"
-#include "ModalDriver.h"
-#include "SmoothButton.h"
+#include "data/BigMessage.h"
+#include "support/ModalDriver.h"
+#include "widgets/SmoothButton.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
-#include "CVNCommon.h"
-#include "BgrColor.h"
-#include "SmoothButton.h"
-#include "Tag.h"
+#include "data/CVNCommon.h"
+#include "widgets/BgrColor.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The data module's start-up: the data alias, the workstation clock, the
 // embedded and network connections, and the newer-build check.
 
-#include "DbFixture.h"
-#include "Fakes.h"
-#include "FindServer.h"
-#include "Schema.h"
-#include "dmCVNMain.h"
+#include "support/DbFixture.h"
+#include "support/Fakes.h"
+#include "data/FindServer.h"
+#include "dbsetup/Schema.h"
+#include "data/dmCVNMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FindServer.h"
+#include "data/FindServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // queries go to the loopback broadcast address, and sessions reach the test
 // PostgreSQL server.
 
-#include "FindServer.h"
-#include "DbFixture.h"
-#include "Fakes.h"
-#include "LoopbackResponder.h"
-#include "ModalDriver.h"
+#include "data/FindServer.h"
+#include "support/DbFixture.h"
+#include "support/Fakes.h"
+#include "support/LoopbackResponder.h"
+#include "support/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
-#include "InternationalFormats.h"
-#include "DateTimeFormat.h"
-#include "DbTypes.h"
-#include "FormatSettings.h"
-#include "LocaleNumbers.h"
+#include "data/InternationalFormats.h"
+#include "format/DateTimeFormat.h"
+#include "db/DbTypes.h"
+#include "format/FormatSettings.h"
+#include "format/LocaleNumbers.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "DataModuleFixture.h"
-#include "Fakes.h"
-#include "FormatSettings.h"
-#include "ModalDriver.h"
-#include "NumberText.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
+#include "format/FormatSettings.h"
+#include "support/ModalDriver.h"
+#include "format/NumberText.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "CVNColors.h"
-#include "DataModuleFixture.h"
-#include "NumberText.h"
+#include "data/CVNColors.h"
+#include "support/DataModuleFixture.h"
+#include "format/NumberText.h"
 
 namespace
 {

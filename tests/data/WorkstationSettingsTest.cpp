@@ -1,5 +1,5 @@
-#include "CVNOrderCommon.h"
-#include "RegistryKey.h"
+#include "data/CVNOrderCommon.h"
+#include "os/RegistryKey.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "DataModuleFixture.h"
-#include "DateTimeFormat.h"
-#include "DemoData.h"
-#include "Fakes.h"
-#include "FormatSettings.h"
-#include "PdfText.h"
-#include "ReportCore.h"
-#include "ReportParam.h"
-#include "TimeReceiptTemplate.h"
+#include "support/DataModuleFixture.h"
+#include "format/DateTimeFormat.h"
+#include "dbsetup/DemoData.h"
+#include "support/Fakes.h"
+#include "format/FormatSettings.h"
+#include "support/PdfText.h"
+#include "reports/ReportCore.h"
+#include "reports/ReportParam.h"
+#include "dbsetup/TimeReceiptTemplate.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

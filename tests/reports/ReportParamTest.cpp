@@ -1,9 +1,9 @@
-#include "ReportParam.h"
-#include "DateTimeFormat.h"
-#include "DbTypes.h"
-#include "FormatSettings.h"
-#include "NumberText.h"
-#include "ReportEngine.h"
+#include "reports/ReportParam.h"
+#include "format/DateTimeFormat.h"
+#include "db/DbTypes.h"
+#include "format/FormatSettings.h"
+#include "format/NumberText.h"
+#include "report/ReportEngine.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ReportPassword.h"
-#include "Fakes.h"
-#include "ModalDriver.h"
+#include "reports/ReportPassword.h"
+#include "support/Fakes.h"
+#include "support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "DataModuleFixture.h"
+#include "support/DataModuleFixture.h"
 
-#include "Schema.h"
+#include "dbsetup/Schema.h"
 
 void DataModuleTest::SetUp()
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DbFixture.h"
-#include "Fakes.h"
-#include "dmCVNMain.h"
+#include "support/DbFixture.h"
+#include "support/Fakes.h"
+#include "data/dmCVNMain.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Beeper.h"
-#include "Clock.h"
-#include "DbTypes.h"
-#include "MessageSink.h"
+#include "widgets/Beeper.h"
+#include "db/Clock.h"
+#include "db/DbTypes.h"
+#include "widgets/MessageSink.h"
 
 #include <QList>
 #include <QStringList>

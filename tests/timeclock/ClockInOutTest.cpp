@@ -1,10 +1,10 @@
 // The clock entries' road on a small restaurant, on both engines, with the
 // screen and its dialogs replaced by a recording stand-in.
 
-#include "ClockInOut.h"
-#include "DataModuleFixture.h"
-#include "Fakes.h"
-#include "FormatSettings.h"
+#include "timeclock/ClockInOut.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
+#include "format/FormatSettings.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ManagerOverride.h"
-#include "ModalDriver.h"
-#include "TimeClockDbTest.h"
+#include "timeclock/ManagerOverride.h"
+#include "support/ModalDriver.h"
+#include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Numberpad.h"
-#include "ECardReader.h"
-#include "FingerprintReader.h"
-#include "ModalDriver.h"
-#include "TimeClockDbTest.h"
+#include "timeclock/Numberpad.h"
+#include "cards/ECardReader.h"
+#include "os/FingerprintReader.h"
+#include "support/ModalDriver.h"
+#include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "PositionClockIn.h"
-#include "ModalDriver.h"
-#include "SmoothButton.h"
-#include "Tag.h"
-#include "TimeClockDbTest.h"
+#include "timeclock/PositionClockIn.h"
+#include "support/ModalDriver.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/Tag.h"
+#include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataModuleFixture.h"
-#include "Fakes.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
-#include "BgrColor.h"
-#include "dcTouchButton.h"
+#include "widgets/BgrColor.h"
+#include "timeclock/dcTouchButton.h"
 
 #include <QApplication>
 #include <QMouseEvent>

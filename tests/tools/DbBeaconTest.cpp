@@ -1,5 +1,5 @@
-#include "FindServer.h"
-#include "LoopbackResponder.h"
+#include "data/FindServer.h"
+#include "support/LoopbackResponder.h"
 
 #include <QCoreApplication>
 #include <QNetworkDatagram>

@@ -1,7 +1,7 @@
-#include "DbFixture.h"
-#include "DemoData.h"
-#include "Fakes.h"
-#include "Schema.h"
+#include "support/DbFixture.h"
+#include "dbsetup/DemoData.h"
+#include "support/Fakes.h"
+#include "dbsetup/Schema.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>

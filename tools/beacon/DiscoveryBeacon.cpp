@@ -1,7 +1,7 @@
-#include "DiscoveryBeacon.h"
+#include "beacon/DiscoveryBeacon.h"
 
-#include "FindServer.h"
-#include "Windows1252.h"
+#include "data/FindServer.h"
+#include "format/Windows1252.h"
 
 #include <QNetworkDatagram>
 

@@ -1,4 +1,4 @@
-#include "DiscoveryBeacon.h"
+#include "beacon/DiscoveryBeacon.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "DemoData.h"
+#include "dbsetup/DemoData.h"
 
-#include "Schema.h"
-#include "TimeReceiptTemplate.h"
+#include "dbsetup/Schema.h"
+#include "dbsetup/TimeReceiptTemplate.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "db/Database.h"
 
 // A small restaurant to try the time clock on: staff with PINs and titles,
 // security groups and their denied operations, program options, this week's

@@ -1,4 +1,4 @@
-#include "Schema.h"
+#include "dbsetup/Schema.h"
 
 #include <QSet>
 #include <QSqlRecord>

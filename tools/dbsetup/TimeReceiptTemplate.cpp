@@ -1,4 +1,4 @@
-#include "TimeReceiptTemplate.h"
+#include "dbsetup/TimeReceiptTemplate.h"
 
 QString timeReceiptTemplate()
 {

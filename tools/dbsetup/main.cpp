@@ -1,7 +1,7 @@
-#include "DemoData.h"
-#include "Schema.h"
+#include "dbsetup/DemoData.h"
+#include "dbsetup/Schema.h"
 
-#include "Clock.h"
+#include "db/Clock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "db/DbTypes.h"
+#include "format/Money.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+enum class DbEngine { Sqlite, Postgres };
+
+// Where the databases live: a folder of SQLite files on this workstation, or
+// the suite's PostgreSQL server.
+struct DbServer {
+    DbEngine engine = DbEngine::Sqlite;
+    QString dataFolder;          // SQLite: one file per remote database name
+    QString host;                // PostgreSQL
+    int port = 22007;
+    QString user;
+    QString password;
+    int lockWaitMs = 5000;       // how long a write waits for another workstation's lock
+};
+
+// The engine's error numbers that the screens test for.
+namespace DbErrorCode {
+constexpr int None = 0;
+constexpr int RecordLocked = 10258;
+constexpr int ChangedByOtherUser = 8708;
+constexpr int DuplicateKey = 9729;
+constexpr int HeaderCorrupt = 8961;
+constexpr int FileCorrupt = 8962;
+constexpr int IndexCorrupt = 8965;
+constexpr int WriteError = 9218;
+} // namespace DbErrorCode
+
+class DbError : public std::runtime_error {
+public:
+    DbError(int code, const QString& message, const QString& nativeCode = {});
+    int code() const { return m_code; }
+    QString message() const { return m_message; }
+    QString nativeCode() const { return m_nativeCode; }
+
+private:
+    int m_code;
+    QString m_message;
+    QString m_nativeCode;
+};
+
+int classifyDbError(DbEngine engine, const QSqlError& error);
+
+// The named connections of the program.
+namespace DbConnection {
+inline const QString Data = QStringLiteral("AppDatabase");
+inline const QString System = QStringLiteral("SystemDatabase");
+inline const QString Install = QStringLiteral("SoftwareInstall");
+} // namespace DbConnection
+
+// A handle on one named, open connection; copies refer to the same connection.
+class Database {
+public:
+    Database() = default;
+    explicit Database(const QString& connectionName);
+
+    // Opens (or reopens) the named connection on the given remote database.
+    // SQLite creates the file when it is missing; PostgreSQL needs the
+    // database to exist. Throws DbError.
+    static Database open(const DbServer& server, const QString& remoteName, const QString& connectionName);
+    static void close(const QString& connectionName);
+    static QString sqliteFilePath(const QString& folder, const QString& remoteName);
+
+    QSqlDatabase handle() const;
+    QString connectionName() const { return m_name; }
+    DbEngine engine() const;
+    bool isOpen() const;
+
+    // The server's remote procedures. On SQLite the workstation is the server.
+    QDateTime serverDateTime() const;  // "GetDateTime"; throws on an empty answer
+    QString serverId() const;          // "ServerID"
+    void unRegApp(const QString& code) const; // "UnRegApp"
+
+    // The tables of the database (QtSql's own list misses mixed-case names on PostgreSQL).
+    QStringList tableNames() const;
+
+    // Runs a statement with bound values, for statements that need no result.
+    int execute(const QString& sql, const QVariantList& values = {}) const;
+
+private:
+    QString m_name;
+};
+
+// A prepared statement. Identifiers in the text are double-quoted and every
+// value is bound; failures throw DbError with the classified number.
+class DbQuery {
+public:
+    DbQuery(const Database& db, const QString& sql);
+
+    DbQuery& bind(const QVariant& value);
+    DbQuery& bind(const QString& value) { return bind(QVariant(value)); }
+    DbQuery& bind(const char* value) { return bind(QVariant(QString::fromUtf8(value))); }
+    DbQuery& bind(int value) { return bind(QVariant(value)); }
+    DbQuery& bind(qint64 value) { return bind(QVariant(value)); }
+    DbQuery& bind(bool value);
+    DbQuery& bind(const QDateTime& value);
+    DbQuery& bind(const QDate& value);
+    DbQuery& bind(Money value);
+    DbQuery& bindNull();
+
+    DbQuery& exec();
+    bool next() { return m_query.next(); }
+    int rowsAffected() const { return m_query.numRowsAffected(); }
+
+    QVariant value(int column) const { return m_query.value(column); }
+    QVariant value(const QString& field) const { return m_query.value(field); }
+    QString text(int column) const { return m_query.value(column).toString(); }
+    qint64 integer(int column) const { return m_query.value(column).toLongLong(); }
+    bool boolean(int column) const { return db::readBool(m_query.value(column)); }
+    QDateTime dateTime(int column) const { return db::readDateTime(m_query.value(column)); }
+    QDate date(int column) const { return db::readDate(m_query.value(column)); }
+    Money money(int column) const;
+    bool isNull(int column) const { return m_query.isNull(column); }
+
+    QSqlQuery& raw() { return m_query; }
+
+private:
+    DbEngine m_engine;
+    QSqlQuery m_query;
+    QString m_sql;
+    QVariantList m_values;
+};
+
+// Reads money as either engine returns it, rounded to four decimals.
+Money readMoney(const QVariant& value);
+
+// A short write transaction for a check and a write separated by a dialog:
+// the check is repeated inside it. SQLite takes the database's write lock at
+// once (BEGIN IMMEDIATE); PostgreSQL locks the rows named by lockRow. Rolls
+// back unless committed.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(const Database& db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // Locks one row against other writers until commit; false when the row
+    // does not exist. A row held elsewhere past the wait throws RecordLocked.
+    bool lockRow(const QString& table, const QString& keyField, const QVariant& key);
+    void commit();
+
+private:
+    Database m_db;
+    bool m_open = false;
+};
+
+// Column kinds of the suite's tables and their type on each engine.
+enum class DbFieldKind { AutoIncrement, Integer, Text, Memo, Boolean, Money, Date, DateTime, Float, Blob };
+QString sqlColumnType(DbEngine engine, DbFieldKind kind, int size = 0);
+
+// Double-quotes an identifier, doubling any quote inside it.
+QString quoteIdentifier(const QString& name);

@@ -1,0 +1,105 @@
+#include "db/DbTypes.h"
+
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+const QDate kDayZero(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+}
+
+namespace db {
+
+QString dateTimeText(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString dateText(const QDate& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime naive(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime naive(const QDateTime& anySpec)
+{
+    return naive(anySpec.date(), anySpec.time());
+}
+
+QDateTime readDateTime(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return naive(value.toDateTime());
+    if (value.metaType().id() == QMetaType::QDate)
+        return naive(value.toDate());
+    QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return {};
+    text.replace(u'T', u' ');
+    // Date and time are read apart: a combined parse would take the local
+    // zone and shift a wall-clock time that falls in a daylight-saving gap.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return {};
+    const QString timeText = text.mid(11);
+    if (timeText.isEmpty())
+        return naive(date);
+    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+        const QTime time = QTime::fromString(timeText, QString::fromLatin1(format));
+        if (time.isValid())
+            return naive(date, time);
+    }
+    return {};
+}
+
+QDate readDate(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate();
+    if (value.metaType().id() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    return QDate::fromString(value.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+bool readBool(const QVariant& value)
+{
+    if (value.isNull())
+        return false;
+    if (value.metaType().id() == QMetaType::QString) {
+        const QString s = value.toString().trimmed().toLower();
+        return s == u"1" || s == u"t" || s == u"true";
+    }
+    return value.toBool();
+}
+
+} // namespace db
+
+double dateTimeToDayCount(const QDateTime& value)
+{
+    const QDateTime v = db::naive(value);
+    const qint64 days = kDayZero.daysTo(v.date());
+    const double fraction = double(v.time().msecsSinceStartOfDay()) / kMsPerDay;
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QDateTime dayCountToDateTime(double days)
+{
+    const double whole = std::trunc(days);
+    const qint64 ms = std::llround(std::fabs(days - whole) * kMsPerDay);
+    QDate date = kDayZero.addDays(qint64(whole));
+    QTime time = QTime::fromMSecsSinceStartOfDay(int(std::min<qint64>(ms, kMsPerDay - 1)));
+    if (ms >= kMsPerDay) {
+        // A fraction that rounds up to a whole day is midnight of the next day.
+        date = date.addDays(days >= 0 ? 1 : -1);
+        time = QTime(0, 0);
+    }
+    return db::naive(date, time);
+}

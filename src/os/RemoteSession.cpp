@@ -1,0 +1,11 @@
+#include "os/RemoteSession.h"
+
+bool IsRemoteSession()
+{
+    return qEnvironmentVariableIsSet("XRDP_SESSION") || qEnvironmentVariableIsSet("SSH_CONNECTION");
+}
+
+QString RemoteClientName()
+{
+    return qEnvironmentVariable("CLIENTNAME");
+}

@@ -1,0 +1,301 @@
+#include "report/ReportEngineModel.h"
+
+#include "format/DateTimeParse.h"
+#include "db/DbTypes.h"
+#include "format/FormatSettings.h"
+#include "format/NumberText.h"
+
+#include <QSqlRecord>
+
+namespace rpt
+{
+namespace
+{
+
+QString typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text:
+        return QStringLiteral("text");
+    case FieldType::Integer:
+        return QStringLiteral("whole number");
+    case FieldType::Float:
+        return QStringLiteral("number");
+    case FieldType::Money:
+        return QStringLiteral("amount");
+    case FieldType::Date:
+        return QStringLiteral("date");
+    case FieldType::DateTime:
+        return QStringLiteral("date and time");
+    case FieldType::Boolean:
+        return QStringLiteral("true or false value");
+    }
+    return {};
+}
+
+Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QChar separator = formatSettings().decimalSeparator;
+    bool ok = false;
+    Value value;
+    switch (field.type) {
+    case FieldType::Text:
+        return text;
+    case FieldType::Integer: {
+        const qint64 i = trimmed.toLongLong(&ok);
+        value = i;
+        break;
+    }
+    case FieldType::Float: {
+        double d = 0;
+        ok = TryStrToFloat(trimmed, d, separator);
+        value = d;
+        break;
+    }
+    case FieldType::Money: {
+        Money m;
+        ok = TryStrToCurr(trimmed, m, separator);
+        value = m;
+        break;
+    }
+    case FieldType::Date: {
+        // A date field holds no time of day, so a date-time compares by its date.
+        QDate d;
+        QDateTime dt;
+        ok = TryStrToDate(trimmed, d);
+        if (!ok && TryStrToDateTime(trimmed, dt)) {
+            ok = true;
+            d = dt.date();
+        }
+        value = d;
+        break;
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        ok = TryStrToDateTime(trimmed, dt);
+        value = dt;
+        break;
+    }
+    case FieldType::Boolean: {
+        const QString lower = trimmed.toLower();
+        ok = lower == u"t" || lower == u"true" || lower == u"1" || lower == u"f" || lower == u"false" || lower == u"0";
+        value = lower == u"t" || lower == u"true" || lower == u"1";
+        break;
+    }
+    }
+    if (!ok)
+        throw ReportError(QStringLiteral("\"%1\" is not a %2 for the field \"%3\" of \"%4\"")
+                              .arg(text, typeName(field.type), field.name, p.name));
+    return value;
+}
+
+void bindValue(DbQuery& query, const Value& v)
+{
+    struct Visitor {
+        DbQuery& q;
+        void operator()(std::monostate) const { q.bindNull(); }
+        void operator()(qint64 i) const { q.bind(i); }
+        void operator()(double d) const { q.bind(QVariant(d)); }
+        void operator()(Money m) const { q.bind(m); }
+        void operator()(const QString& s) const { q.bind(s); }
+        void operator()(const QDate& d) const { q.bind(d); }
+        void operator()(const QDateTime& dt) const { q.bind(dt); }
+        void operator()(bool b) const { q.bind(b); }
+    };
+    std::visit(Visitor { query }, v);
+}
+
+// The rows under the alias "q". Columns are always named through the alias:
+// SQLite reads an unknown double-quoted name as a text constant, a qualified
+// one never.
+QString source(const PipelineDef& p)
+{
+    if (p.source == PipelineDef::Source::Table)
+        return quoteIdentifier(p.table) + QStringLiteral(" AS \"q\"");
+    QString sql = p.sql.trimmed();
+    while (sql.endsWith(u';'))
+        sql.chop(1);
+    return QStringLiteral("(%1) AS \"q\"").arg(sql);
+}
+
+QString column(const QString& field)
+{
+    return QStringLiteral("\"q\".") + quoteIdentifier(field);
+}
+
+QString placeholders(size_t count)
+{
+    QStringList marks;
+    for (size_t i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+// One condition of the WHERE clause; its values go to values in order.
+QString condition(const PipelineDef& p, const Criterion& c, std::vector<Value>& values)
+{
+    const FieldDef& field = p.fields[c.field];
+    const QString col = column(field.name);
+    const bool text = field.type == FieldType::Text;
+    if (c.wholeDay && field.type == FieldType::DateTime) {
+        const QDate day = std::get<QDate>(c.values.front());
+        values.push_back(db::naive(day));
+        values.push_back(db::naive(day.addDays(1)));
+        return c.op == SearchOperator::Equal ? QStringLiteral("(%1 >= ? AND %1 < ?)").arg(col)
+                                             : QStringLiteral("NOT (%1 >= ? AND %1 < ?)").arg(col);
+    }
+    values.insert(values.end(), c.values.begin(), c.values.end());
+    switch (c.op) {
+    case SearchOperator::Equal:
+        return col + QStringLiteral(" = ?");
+    case SearchOperator::NotEqual:
+        return col + QStringLiteral(" <> ?");
+    case SearchOperator::LessThan:
+        return col + QStringLiteral(" < ?");
+    case SearchOperator::LessThanOrEqualTo:
+        return col + QStringLiteral(" <= ?");
+    case SearchOperator::GreaterThan:
+        return col + QStringLiteral(" > ?");
+    case SearchOperator::GreaterThanOrEqualTo:
+        return col + QStringLiteral(" >= ?");
+    case SearchOperator::Like:
+        return QStringLiteral("lower(%1) LIKE lower(CAST(? AS TEXT))").arg(col);
+    case SearchOperator::NotLike:
+        return QStringLiteral("NOT (lower(%1) LIKE lower(CAST(? AS TEXT)))").arg(col);
+    case SearchOperator::Between:
+        return col + QStringLiteral(" BETWEEN ? AND ?");
+    case SearchOperator::NotBetween:
+        return col + QStringLiteral(" NOT BETWEEN ? AND ?");
+    case SearchOperator::InList:
+        return QStringLiteral("%1 IN (%2)").arg(col, placeholders(c.values.size()));
+    case SearchOperator::NotInList:
+        return QStringLiteral("%1 NOT IN (%2)").arg(col, placeholders(c.values.size()));
+    case SearchOperator::Blank:
+        return text ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col) : col + QStringLiteral(" IS NULL");
+    case SearchOperator::NotBlank:
+        return text ? QStringLiteral("(%1 IS NOT NULL AND %1 <> '')").arg(col) : col + QStringLiteral(" IS NOT NULL");
+    }
+    return {};
+}
+
+} // namespace
+
+Criterion makeCriterion(const PipelineDef& p, int field, SearchOperator op, const QString& values, bool wholeDay)
+{
+    const FieldDef& def = p.fields[field];
+    Criterion c;
+    c.field = field;
+    c.op = op;
+    c.wholeDay = wholeDay;
+    if (int(op) < 0 || int(op) >= SearchOperatorCount)
+        throw ReportError(QStringLiteral("Unknown search operator %1").arg(int(op)));
+    if ((op == SearchOperator::Like || op == SearchOperator::NotLike) && def.type != FieldType::Text)
+        throw ReportError(QStringLiteral("\"Like\" compares text, and \"%1\" of \"%2\" is a %3")
+                              .arg(def.name, p.name, typeName(def.type)));
+    if (wholeDay && (def.type == FieldType::Date || def.type == FieldType::DateTime)) {
+        if (op != SearchOperator::Equal && op != SearchOperator::NotEqual)
+            throw ReportError(QStringLiteral("A whole day is compared as equal or not equal"));
+        QDateTime dt;
+        QDate d;
+        if (TryStrToDateTime(values, dt))
+            d = dt.date();
+        else if (!TryStrToDate(values, d))
+            throw ReportError(
+                QStringLiteral("\"%1\" is not a date for the field \"%2\" of \"%3\"").arg(values, def.name, p.name));
+        c.values.push_back(d);
+        return c;
+    }
+    QStringList parts;
+    switch (op) {
+    case SearchOperator::Blank:
+    case SearchOperator::NotBlank:
+        return c;
+    case SearchOperator::Between:
+    case SearchOperator::NotBetween:
+        parts = values.split(u',');
+        if (parts.size() != 2)
+            throw ReportError(QStringLiteral("\"%1\" is not two values joined by \",\" for the field \"%2\" of \"%3\"")
+                                  .arg(values, def.name, p.name));
+        break;
+    case SearchOperator::InList:
+    case SearchOperator::NotInList:
+        parts = values.split(u',');
+        break;
+    default:
+        parts << values;
+        break;
+    }
+    for (const QString& part : parts)
+        c.values.push_back(readValue(p, def, part));
+    return c;
+}
+
+SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow)
+{
+    SelectStatement st;
+    QStringList columns;
+    for (const FieldDef& f : p.fields)
+        columns << column(f.name);
+    st.sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), source(p));
+    QStringList where;
+    for (const Criterion& c : p.conditions)
+        where << condition(p, c, st.values);
+    for (const Criterion& c : criteria)
+        where << condition(p, c, st.values);
+    if (masterRow) {
+        for (const auto& [own, masterField] : p.links) {
+            where << column(p.fields[own].name) + QStringLiteral(" = ?");
+            st.values.push_back((*masterRow)[masterField]);
+        }
+    }
+    if (!where.isEmpty())
+        st.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    QStringList order;
+    // Empty values sort first on both engines.
+    for (const auto& [field, descending] : p.order)
+        order << column(p.fields[field].name)
+                + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    if (!order.isEmpty())
+        st.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return st;
+}
+
+Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow)
+{
+    const SelectStatement st = selectStatement(p, criteria, masterRow);
+    DbQuery query(db, st.sql);
+    for (const Value& v : st.values)
+        bindValue(query, v);
+    try {
+        query.exec();
+    } catch (const DbError&) {
+        // Tell a field the data lacks from any other failure.
+        QStringList missing;
+        try {
+            DbQuery probe(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(source(p)));
+            probe.exec();
+            const QSqlRecord record = probe.raw().record();
+            for (const FieldDef& f : p.fields) {
+                if (record.indexOf(f.name) < 0)
+                    missing << f.name;
+            }
+        } catch (const DbError&) {
+        }
+        if (!missing.isEmpty())
+            throw ReportFieldMissingError(p.name, missing.front());
+        throw;
+    }
+    Rows rows;
+    const size_t n = p.fields.size();
+    while (query.next()) {
+        Row row;
+        row.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            row.push_back(valueFromVariant(query.value(int(i)), p.fields[i].type));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace rpt

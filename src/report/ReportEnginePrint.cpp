@@ -1,0 +1,80 @@
+#include "report/ReportEngine.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace
+{
+
+// The templates name Arial; Liberation Sans has its metrics.
+QFont printFont(const ReportFont& face)
+{
+    QString family = face.family;
+    if (family.isEmpty() || family.compare(u"Arial", Qt::CaseInsensitive) == 0)
+        family = QStringLiteral("Liberation Sans");
+    QFont font(family);
+    font.setPointSizeF(face.pointSize);
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
+    return font;
+}
+
+} // namespace
+
+void checkReportOutput(const ReportOutput& output)
+{
+    if (output.kind() == ReportOutput::Kind::PdfFile) {
+        if (output.target().isEmpty())
+            throw ReportError(QStringLiteral("No file was named for the report"));
+        return;
+    }
+    // An empty or unknown name would make QPrinter write a PDF file or pick another printer.
+    if (output.target().isEmpty() || QPrinterInfo::printerInfo(output.target()).isNull())
+        throw ReportError(QStringLiteral("The printer \"%1\" was not found").arg(output.target()));
+}
+
+void printReportDocument(const ReportDocument& document, const ReportOutput& output, const QString& documentName)
+{
+    checkReportOutput(output);
+    QPrinter printer(QPrinter::HighResolution);
+    if (output.kind() == ReportOutput::Kind::PdfFile) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output.target());
+    } else {
+        printer.setPrinterName(output.target());
+        if (printer.printerName() != output.target() || printer.outputFormat() != QPrinter::NativeFormat)
+            throw ReportError(QStringLiteral("The printer \"%1\" was not found").arg(output.target()));
+    }
+    printer.setDocName(documentName);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(document.pageSizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("The report could not be sent to \"%1\"").arg(output.target()));
+    const double k = printer.resolution() / 25.4;
+    auto px = [k](const QRectF& mm) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); };
+    bool first = true;
+    for (const ReportPage& page : document.pages) {
+        if (!first)
+            printer.newPage();
+        first = false;
+        for (const ReportDrawOp& op : page.ops) {
+            if (op.kind == ReportDrawOp::Kind::Line) {
+                painter.setPen(QPen(Qt::black, std::max(1.0, op.thickness * k)));
+                painter.drawLine(
+                    QPointF(op.rect.left() * k, op.rect.top() * k), QPointF(op.rect.right() * k, op.rect.bottom() * k));
+            } else {
+                painter.setPen(Qt::black);
+                painter.setFont(printFont(op.font));
+                painter.drawText(px(op.rect), int(op.alignment | Qt::AlignVCenter | Qt::TextSingleLine), op.text);
+            }
+        }
+    }
+    if (!painter.end())
+        throw ReportError(QStringLiteral("The report could not be finished on \"%1\"").arg(output.target()));
+}

@@ -1,0 +1,42 @@
+#include "widgets/MessageSink.h"
+
+#include <QApplication>
+
+QMessageBox::StandardButton DialogMessageSink::show(MessageType type, const QString& text,
+                                                    QMessageBox::StandardButtons buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (type) {
+    case MessageType::Plain:
+        break;
+    case MessageType::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MessageType::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case MessageType::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case MessageType::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
+    return QMessageBox::StandardButton(box.exec());
+}
+
+namespace {
+DialogMessageSink g_dialogs;
+MessageSink* g_sink = &g_dialogs;
+}
+
+MessageSink& appMessages()
+{
+    return *g_sink;
+}
+
+void setAppMessages(MessageSink* sink)
+{
+    g_sink = sink ? sink : &g_dialogs;
+}

@@ -1,0 +1,131 @@
+#include "support/DbFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatabaseTest : public DbTest {
+protected:
+    void createSample(const Database& db)
+    {
+        const DbEngine e = engine();
+        db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" %1, \"At\" %2, \"Day\" %3, \"Amount\" %4, "
+                                  "\"Flag\" %5, \"Name\" %6)")
+                       .arg(sqlColumnType(e, DbFieldKind::AutoIncrement), sqlColumnType(e, DbFieldKind::DateTime),
+                            sqlColumnType(e, DbFieldKind::Date), sqlColumnType(e, DbFieldKind::Money),
+                            sqlColumnType(e, DbFieldKind::Boolean), sqlColumnType(e, DbFieldKind::Text, 30)));
+    }
+};
+
+TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+
+    struct Row {
+        QDateTime at;
+        QDate day;
+        Money amount;
+        bool flag;
+        QString name;
+    };
+    const Row rows[] = {
+        {db::naive(QDate(2025, 3, 9), QTime(2, 30, 15, 123)), QDate(2025, 3, 9), Money::fromRaw(123456789), true,
+         QStringLiteral("Zoë Müller-Ångström")},
+        {db::naive(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), QDate(2000, 2, 29), Money::fromRaw(-1), false,
+         QStringLiteral("Ñandú 🍕")},
+        {db::naive(QDate(2025, 1, 1), QTime(0, 0)), QDate(1899, 12, 30), Money::fromRaw(3), true, QString()},
+    };
+    for (const Row& r : rows) {
+        DbQuery insert(db, QStringLiteral("INSERT INTO \"Sample\" (\"At\", \"Day\", \"Amount\", \"Flag\", \"Name\") "
+                                          "VALUES (?, ?, ?, ?, ?) RETURNING \"Number\""));
+        insert.bind(r.at).bind(r.day).bind(r.amount).bind(r.flag).bind(r.name).exec();
+        ASSERT_TRUE(insert.next());
+        EXPECT_GT(insert.integer(0), 0);
+    }
+
+    DbQuery select(db, QStringLiteral("SELECT \"At\", \"Day\", \"Amount\", \"Flag\", \"Name\" FROM \"Sample\" "
+                                      "ORDER BY \"Number\""));
+    select.exec();
+    for (const Row& r : rows) {
+        ASSERT_TRUE(select.next());
+        EXPECT_EQ(select.dateTime(0), r.at);
+        EXPECT_EQ(select.date(1), r.day);
+        EXPECT_EQ(select.money(2), r.amount);
+        EXPECT_EQ(select.boolean(3), r.flag);
+        EXPECT_EQ(select.text(4), r.name);
+    }
+    EXPECT_FALSE(select.next());
+
+    // Sums of amounts come back exact to the ten-thousandth, and date-times
+    // compare as bound values in a WHERE clause.
+    DbQuery sum(db, QStringLiteral("SELECT SUM(\"Amount\"), COUNT(*) FROM \"Sample\" WHERE \"At\" >= ? AND \"Flag\" = ?"));
+    sum.bind(db::naive(QDate(2025, 1, 1))).bind(true).exec();
+    ASSERT_TRUE(sum.next());
+    EXPECT_EQ(sum.money(0), Money::fromRaw(123456792));
+    EXPECT_EQ(sum.integer(1), 2);
+
+    DbQuery tenths(db, QStringLiteral("UPDATE \"Sample\" SET \"Amount\" = ?"));
+    tenths.bind(Money::fromRaw(1000)).exec();
+    EXPECT_EQ(tenths.rowsAffected(), 3);
+    DbQuery sum2(db, QStringLiteral("SELECT SUM(\"Amount\") FROM \"Sample\""));
+    sum2.exec();
+    ASSERT_TRUE(sum2.next());
+    EXPECT_EQ(sum2.money(0), Money::fromRaw(3000));
+}
+
+TEST_P(DatabaseTest, DuplicateKeyIsClassified)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX \"By Name\" ON \"Sample\" (\"Name\")"));
+    db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+    try {
+        db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+        FAIL() << "the second insert was accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), DbErrorCode::DuplicateKey) << e.what();
+    }
+}
+
+TEST_P(DatabaseTest, RowLockedByAnotherConnectionIsClassified)
+{
+    Database first = openDatabase(QStringLiteral("first"));
+    createSample(first);
+    first.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+
+    DbServer impatient = server();
+    impatient.lockWaitMs = 200;
+    const QString secondName = QStringLiteral("second");
+    Database second = Database::open(impatient, remoteName(QStringLiteral("data")), secondName);
+
+    {
+        WriteTransaction holding(first);
+        EXPECT_TRUE(holding.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 1));
+        try {
+            WriteTransaction waiting(second);
+            waiting.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 1);
+            FAIL() << "the second connection got the lock";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), DbErrorCode::RecordLocked) << e.what();
+        }
+    }
+    // Once the first lets go, the second writes; a missing row reports false.
+    {
+        WriteTransaction tx(second);
+        EXPECT_TRUE(tx.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 1));
+        EXPECT_FALSE(tx.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 99));
+        second.execute(QStringLiteral("UPDATE \"Sample\" SET \"Name\" = ? WHERE \"Number\" = ?"),
+                       {QStringLiteral("Bob"), 1});
+        tx.commit();
+    }
+    Database::close(secondName);
+    DbQuery check(first, QStringLiteral("SELECT \"Name\" FROM \"Sample\""));
+    check.exec();
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), QStringLiteral("Bob"));
+}
+
+CVN_DB_TEST_SUITE(DatabaseTest);
+
+} // namespace

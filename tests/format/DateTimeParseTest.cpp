@@ -1,0 +1,79 @@
+#include "format/DateTimeParse.h"
+#include "format/DateTimeFormat.h"
+#include "db/DbTypes.h"
+#include "format/FormatSettings.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class DateTimeParseTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { formatSettings() = m_saved; }
+
+private:
+    FormatSettings m_saved = formatSettings();
+};
+
+TEST_F(DateTimeParseTest, DatesFollowTheShortDateFormatsOrderAndSeparator)
+{
+    struct Case {
+        const char* locale;
+        const char* text;
+        QDate expected; // invalid: not a date
+    };
+    const Case cases[] = {
+        { "en_US", "3/1/2025", QDate(2025, 3, 1) },
+        { "en_US", " 03/14/2025 ", QDate(2025, 3, 14) },
+        { "en_US", "3/1/25", QDate(2025, 3, 1) },
+        { "en_US", "3/1/99", QDate(1999, 3, 1) },
+        { "en_US", "13/1/2025", QDate() },
+        { "en_US", "2/30/2025", QDate() },
+        { "en_US", "3/1", QDate() },
+        { "en_US", "3-1-2025", QDate() },
+        { "en_US", "3/x/2025", QDate() },
+        { "en_GB", "1/3/2025", QDate(2025, 3, 1) },
+        { "de_DE", "14.3.2025", QDate(2025, 3, 14) },
+        { "de_DE", "3/14/2025", QDate() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
+        QDate value(1900, 1, 1);
+        EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), value), c.expected.isValid());
+        if (c.expected.isValid())
+            EXPECT_EQ(value, c.expected);
+        else
+            EXPECT_EQ(value, QDate(1900, 1, 1)) << "a failed read leaves the value alone";
+    }
+}
+
+TEST_F(DateTimeParseTest, DateTimesReadBackWhatTheFormatterWrites)
+{
+    for (const char* locale : { "en_US", "en_GB", "de_DE" }) {
+        SCOPED_TRACE(locale);
+        initFormatSettings(QLocale(QString::fromUtf8(locale)));
+        for (const QDateTime& dt : { db::naive(QDate(2025, 3, 14), QTime(21, 5, 9)),
+                 db::naive(QDate(2025, 3, 14), QTime(0, 0)), db::naive(QDate(2025, 12, 1), QTime(12, 0, 1)) }) {
+            const QString text = FormatDateTime(QStringLiteral("c"), dt);
+            QDateTime read;
+            ASSERT_TRUE(TryStrToDateTime(text, read)) << text.toStdString();
+            EXPECT_EQ(read, dt) << text.toStdString();
+        }
+    }
+    initFormatSettings(QLocale(QStringLiteral("en_US")));
+    QTime t;
+    EXPECT_TRUE(TryStrToTime(QStringLiteral("12:30 am"), t));
+    EXPECT_EQ(t, QTime(0, 30));
+    EXPECT_TRUE(TryStrToTime(QStringLiteral("9:05p"), t));
+    EXPECT_EQ(t, QTime(21, 5));
+    EXPECT_FALSE(TryStrToTime(QStringLiteral("13:00 PM"), t));
+    EXPECT_FALSE(TryStrToTime(QStringLiteral("9"), t));
+    QDateTime dt;
+    EXPECT_FALSE(TryStrToDateTime(QStringLiteral("3/14/2025 noon"), dt));
+}
+
+} // namespace
