@@ -1,38 +1,22 @@
 #include "data/BigMessage.h"
 
-#include "widgets/BgrColor.h"
 #include "data/CVNCommon.h"
+#include "widgets/BgrColor.h"
 #include "widgets/Fonts.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
+#include "widgets/WidgetFactory.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 namespace
 {
 
 constexpr int TimeoutMs = 55000;
-
-SmoothButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* button = new SmoothButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(arialFont(19, true));
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, colorFromBgr(0x2C2C2C));
-    button->setPalette(pal);
-    button->setFaceColor(colorFromBgr(clSchemeWhite));
-    button->setBevelColor(colorFromBgr(clSchemeSilver));
-    button->setGlowPercent(60);
-    button->setShowFocusRect(false);
-    return button;
-}
 
 QString captionOf(BigMessageKind kind)
 {
@@ -53,31 +37,29 @@ QString captionOf(BigMessageKind kind)
 
 } // namespace
 
-// Without an owner the dialog still stays above whatever window is active.
-TformBigMessage::TformBigMessage(QWidget* owner)
-    : KeyUpDialog(owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
 {
     setObjectName(QStringLiteral("formBigMessage"));
     setTag(this, 1);
     setFixedSize(483, 306);
     setFont(arialFont(19, true));
 
-    labMessage = new QLabel(this);
-    labMessage->setObjectName(QStringLiteral("labMessage"));
+    labMessage = makeLabel(
+        this, QStringLiteral("labMessage"), QRect(20, 17, 443, 193), arialFont(24), colorFromBgr(clSchemeWhite));
     setTag(labMessage, 3);
-    labMessage->setGeometry(20, 17, 443, 193);
-    labMessage->setAlignment(Qt::AlignCenter);
     labMessage->setWordWrap(true);
     // Messages carry database errors and user input; never read them as markup.
     labMessage->setTextFormat(Qt::PlainText);
-    labMessage->setFont(arialFont(24));
-    QPalette pal = labMessage->palette();
-    pal.setColor(QPalette::WindowText, colorFromBgr(clSchemeWhite));
-    labMessage->setPalette(pal);
 
-    sbOK = makeButton(this, "sbOK", QStringLiteral("OK"), QRect(177, 239, 145, 55));
+    const QColor face = colorFromBgr(clSchemeWhite);
+    const QColor bevel = colorFromBgr(clSchemeSilver);
+    sbOK = makeShinyButton(
+        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(177, 239, 145, 55), arialFont(19, true), face, bevel);
+    sbCancel = makeShinyButton(this, QStringLiteral("sbCancel"), QStringLiteral("No"), QRect(328, 239, 145, 55),
+        arialFont(19, true), face, bevel);
+    for (SmoothButton* button : { sbOK, sbCancel })
+        setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, &TformBigMessage::sbOKClick);
-    sbCancel = makeButton(this, "sbCancel", QStringLiteral("No"), QRect(328, 239, 145, 55));
     sbCancel->hide();
     connect(sbCancel, &QAbstractButton::clicked, this, &TformBigMessage::sbCancelAllClick);
 
@@ -90,10 +72,7 @@ TformBigMessage::TformBigMessage(QWidget* owner)
     // control sees the key.
     qApp->installEventFilter(this);
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
-
+    centerOnOwnerScreen();
     FormCreate();
 }
 
@@ -147,10 +126,9 @@ bool TformBigMessage::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-
 bool ShowBigMessage(QWidget* owner, const QString& text, BigMessageKind kind)
 {
-    QPointer<TformBigMessage> form = new TformBigMessage(owner);
+    ModalDialog<TformBigMessage> form(owner);
     form->setWindowTitle(captionOf(kind));
     if (kind == 1) {
         form->sbCancel->show();
@@ -159,11 +137,8 @@ bool ShowBigMessage(QWidget* owner, const QString& text, BigMessageKind kind)
     if (kind == 4)
         form->Timer->start();
     form->labMessage->setText(text);
-    form->exec();
     // The owner may have gone while the dialog was up, taking the dialog along.
-    if (!form)
+    if (!form.exec())
         return false;
-    const bool result = form->FOKPressed;
-    delete form;
-    return result;
+    return form->FOKPressed;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/KeyUpDialog.h"
+#include "widgets/TouchDialog.h"
 
 class QLabel;
 class QTimer;
@@ -16,7 +16,7 @@ using BigMessageKind = quint8;
 bool ShowBigMessage(QWidget* owner, const QString& text, BigMessageKind kind);
 
 // The large touch-sized message box. Reached only through ShowBigMessage.
-class TformBigMessage : public KeyUpDialog
+class TformBigMessage : public TouchDialog
 {
     Q_OBJECT
 

@@ -2,12 +2,13 @@
 
 #include "data/CVNCommon.h"
 #include "widgets/MessageSink.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/TouchDialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace
 {
@@ -131,16 +132,14 @@ void TformAskReportPassword::closeEvent(QCloseEvent* event)
 void TformAskReportPassword::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centerOnScreen(this, screen());
     edReportPassword->setFocus();
 }
 
 bool AskReportPassword(QWidget* owner, const QString& storedPassword)
 {
-    TformAskReportPassword dialog(owner);
-    dialog.edReportPassword->clear();
-    dialog.FPassword = storedPassword;
-    dialog.exec();
-    return dialog.FOKPressed;
+    ModalDialog<TformAskReportPassword> dialog(owner);
+    dialog->edReportPassword->clear();
+    dialog->FPassword = storedPassword;
+    return dialog.exec() && dialog->FOKPressed;
 }

@@ -16,7 +16,8 @@ bool AskReportPassword(QWidget* owner, const QString& storedPassword);
 // place that stores or compares report passwords uses this one routine.
 QString ScrambleReportPassword(const QString& text);
 
-// Reached only through AskReportPassword.
+// Reached only through AskReportPassword. A desktop dialog rather than a
+// touch one: Enter presses OK and Escape is Cancel.
 class TformAskReportPassword : public QDialog
 {
     Q_OBJECT

@@ -1,19 +1,18 @@
 #include "timeclock/ManagerOverride.h"
 
-#include "widgets/BgrColor.h"
 #include "data/CVNCommon.h"
-#include "widgets/Fonts.h"
+#include "data/dmCVNMain.h"
 #include "timeclock/Numberpad.h"
+#include "widgets/BgrColor.h"
+#include "widgets/ErrorHook.h"
+#include "widgets/Fonts.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
-#include "widgets/TimeClockApplication.h"
-#include "data/dmCVNMain.h"
+#include "widgets/WidgetFactory.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScopeGuard>
-#include <QScreen>
 
 QString ManagerCodeFromNameID(const QString& sManagerNameID)
 {
@@ -26,26 +25,7 @@ QString ManagerCodeFromNameID(const QString& sManagerNameID)
     return code;
 }
 
-namespace
-{
-
-SmoothButton* makeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* button = new SmoothButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(arialFont(19, true));
-    QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, colorFromBgr(0x2C2C2C));
-    button->setPalette(pal);
-    return button;
-}
-
-} // namespace
-
-TformManagerOverride::TformManagerOverride(QWidget* owner)
-    : QDialog(owner ? owner : QApplication::activeWindow(),
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, CloseButton::Shown, EscapeKey::Closes)
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
@@ -60,15 +40,16 @@ TformManagerOverride::TformManagerOverride(QWidget* owner)
     labAccessDenied->move(116, 24);
     labAccessDenied->adjustSize();
 
-    sbOK = makeButton(this, "sbOK", QStringLiteral("OK"), QRect(37, 78, 149, 48));
-    sbManager = makeButton(this, "sbManager", QStringLiteral("Override"), QRect(254, 78, 147, 48));
-    connect(sbOK, &QAbstractButton::clicked, this, [this] { RunShowingErrors([this] { sbOKClick(); }); });
-    connect(sbManager, &QAbstractButton::clicked, this, [this] { RunShowingErrors([this] { sbManagerClick(); }); });
+    sbOK = makeSmoothButton(
+        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(37, 78, 149, 48), arialFont(19, true));
+    sbManager = makeSmoothButton(
+        this, QStringLiteral("sbManager"), QStringLiteral("Override"), QRect(254, 78, 147, 48), arialFont(19, true));
+    for (SmoothButton* button : { sbOK, sbManager })
+        setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
+    connect(sbOK, &QAbstractButton::clicked, this, guard(this, &TformManagerOverride::sbOKClick));
+    connect(sbManager, &QAbstractButton::clicked, this, guard(this, &TformManagerOverride::sbManagerClick));
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
-
+    centerOnOwnerScreen();
     FormCreate();
 }
 
@@ -116,16 +97,14 @@ void TformManagerOverride::AskManager()
 bool ShowManagerOverride(
     QWidget* AOwner, int nOperation, QString& sManagerID, QString& sManagerNameID, const QString& sDiscountGroups)
 {
-    QPointer<TformManagerOverride> form = new TformManagerOverride(AOwner);
-    const auto release = qScopeGuard([&form] { delete form; });
+    ModalDialog<TformManagerOverride> form(AOwner);
     form->FOperation = nOperation;
     form->FDiscountGroups = sDiscountGroups;
 
     bool approved = false;
     while (form) {
         form->FOverrideAsked = false;
-        form->exec();
-        if (!form || !form->FOverrideAsked)
+        if (!form.exec() || !form->FOverrideAsked)
             break;
         form->AskManager();
         if (form && form->FDoOverride) {

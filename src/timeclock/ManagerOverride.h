@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/TouchDialog.h"
 
 class QLabel;
 class SmoothButton;
@@ -14,7 +14,7 @@ QString ManagerCodeFromNameID(const QString& sManagerNameID);
 // approval. Reached only through ShowManagerOverride, which runs its loop:
 // Override hides the dialog, the PIN keypad asks for a manager, and the
 // dialog comes back unless that manager may approve.
-class TformManagerOverride : public QDialog
+class TformManagerOverride : public TouchDialog
 {
     Q_OBJECT
 

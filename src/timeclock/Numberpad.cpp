@@ -1,14 +1,16 @@
 #include "timeclock/Numberpad.h"
 
+#include "cards/ECardReader.h"
+#include "data/BigMessage.h"
+#include "data/dmCVNMain.h"
+#include "os/FingerprintReader.h"
 #include "widgets/Beeper.h"
 #include "widgets/BgrColor.h"
-#include "data/BigMessage.h"
-#include "cards/ECardReader.h"
-#include "os/FingerprintReader.h"
+#include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
-#include "widgets/TimeClockApplication.h"
-#include "timeclock/dcTouchButton.h"
-#include "data/dmCVNMain.h"
+#include "widgets/ModalDialog.h"
+#include "widgets/WidgetFactory.h"
+#include "widgets/dcTouchButton.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -34,39 +35,20 @@ const QString kCheckNumberCaption = QStringLiteral("Enter Check Number");
 const QString kGuestsCaption = QStringLiteral("Enter Number of Guests");
 const QString kNoStaff = QStringLiteral("Staff members need to be setup first using the Backroom Console program");
 
-TdcTouchButton* makeKey(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
-    TtbsButtonStyle style, quint32 faceBgr, bool whiteText, int pixelSize)
-{
-    auto* key = new TdcTouchButton(parent);
-    key->setObjectName(name);
-    key->SetCaption(caption);
-    key->setGeometry(geometry);
-    key->SetBorderWidth(4);
-    key->SetButtonStyle(style);
-    if (faceBgr)
-        key->SetFaceColor(colorFromBgr(faceBgr));
-    key->setFont(arialFont(pixelSize, true));
-    if (whiteText) {
-        QPalette pal = key->palette();
-        pal.setColor(QPalette::ButtonText, Qt::white);
-        key->setPalette(pal);
-    }
-    return key;
-}
+// The coloured keys' faces.
+constexpr quint32 RedKeyColor = 0x6060CC;
+constexpr quint32 OkKeyColor = 0xFAC163;
+constexpr quint32 CancelKeyColor = 0x0000C4;
 
-void setTextColor(QWidget* widget, const QColor& color)
+void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 {
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::WindowText, color);
-    widget->setPalette(pal);
+    key->SetFaceColor(colorFromBgr(faceBgr));
+    setTextColor(key, QPalette::ButtonText, text);
 }
 
 } // namespace
 
-TformNumberPad::TformNumberPad(QWidget* owner)
-    : KeyUpDialog(
-        owner ? owner : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      FCapture(CreateFingerprintCapture())
+TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(CreateFingerprintCapture())
 {
     setObjectName(QStringLiteral("formNumberPad"));
     setWindowTitle(QStringLiteral("Enter Number"));
@@ -80,40 +62,37 @@ TformNumberPad::TformNumberPad(QWidget* owner)
     shpDisplay->setGeometry(12, 1, 353, 59);
     shpDisplay->setStyleSheet(QStringLiteral("background-color: #808080; border-radius: 6px;"));
 
-    labDisplay = new QLabel(this);
-    labDisplay->setObjectName(QStringLiteral("labDisplay"));
-    labDisplay->setGeometry(19, 15, 337, 44);
-    labDisplay->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labDisplay = makeLabel(this, QStringLiteral("labDisplay"), QRect(19, 15, 337, 44), arialFont(27), Qt::white,
+        Qt::AlignHCenter | Qt::AlignTop);
     labDisplay->setTextFormat(Qt::PlainText);
-    labDisplay->setFont(arialFont(27));
-    setTextColor(labDisplay, Qt::white);
 
     const int columns[] = { 43, 99, 155 };
     const int rows[] = { 69, 125, 181 };
     for (int digit = 1; digit <= 9; ++digit) {
         const QString caption = QString::number(digit);
-        btnNumbers << makeKey(this, QStringLiteral("btnKey") + caption, caption,
-            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, 0, false, 27);
+        btnNumbers << makeTouchKey(this, QStringLiteral("btnKey") + caption, caption,
+            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, arialFont(27, true));
     }
-    btnClear = makeKey(
-        this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn, 0x6060CC, true, 27);
-    btnNumbers << makeKey(
-        this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50), tbsCurveOut, 0, false, 27);
-    btnNumbers << makeKey(
-        this, QStringLiteral("btnKey00"), QStringLiteral("00"), QRect(155, 237, 50, 50), tbsCurveOut, 0, false, 24);
-    btnBackspace = makeKey(this, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"), QRect(217, 69, 125, 50),
-        tbsCurveIn, 0x6060CC, true, 19);
-    btnOk = makeKey(this, QStringLiteral("btnOk"), QStringLiteral("OK"), QRect(217, 125, 125, 107), tbsCurveOut,
-        0xFAC163, false, 27);
-    btnCancel = makeKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50), tbsFlat,
-        0x0000C4, true, 19);
+    btnClear = makeTouchKey(
+        this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn, arialFont(27, true));
+    setKeyColors(btnClear, RedKeyColor, Qt::white);
+    btnNumbers << makeTouchKey(
+        this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50), tbsCurveOut, arialFont(27, true));
+    btnNumbers << makeTouchKey(this, QStringLiteral("btnKey00"), QStringLiteral("00"), QRect(155, 237, 50, 50),
+        tbsCurveOut, arialFont(24, true));
+    btnBackspace = makeTouchKey(this, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
+        QRect(217, 69, 125, 50), tbsCurveIn, arialFont(19, true));
+    setKeyColors(btnBackspace, RedKeyColor, Qt::white);
+    btnOk = makeTouchKey(this, QStringLiteral("btnOk"), QStringLiteral("OK"), QRect(217, 125, 125, 107), tbsCurveOut,
+        arialFont(27, true));
+    btnOk->SetFaceColor(colorFromBgr(OkKeyColor));
+    btnCancel = makeTouchKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50),
+        tbsFlat, arialFont(19, true));
+    setKeyColors(btnCancel, CancelKeyColor, Qt::white);
 
-    labFingerprintMessage = new QLabel(this);
-    labFingerprintMessage->setObjectName(QStringLiteral("labFingerprintMessage"));
-    labFingerprintMessage->setGeometry(216, 239, 131, 56);
-    labFingerprintMessage->setFont(arialFont(16));
+    labFingerprintMessage = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(216, 239, 131, 56),
+        arialFont(16), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
     labFingerprintMessage->setWordWrap(true);
-    setTextColor(labFingerprintMessage, Qt::white);
     labFingerprintMessage->hide();
 
     edCardNumber = new QLineEdit(this);
@@ -123,8 +102,9 @@ TformNumberPad::TformNumberPad(QWidget* owner)
     edCardNumber->setFocusPolicy(Qt::ClickFocus);
 
     // Created after the card field so that it lies above it.
-    btnEmployeeCard = makeKey(this, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
-        QRect(43, 309, 298, 50), tbsCurveOut, 0xFAC163, false, 19);
+    btnEmployeeCard = makeTouchKey(this, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
+        QRect(43, 309, 298, 50), tbsCurveOut, arialFont(19, true));
+    btnEmployeeCard->SetFaceColor(colorFromBgr(OkKeyColor));
     btnEmployeeCard->hide();
 
     edPassword = new QLineEdit(this);
@@ -136,16 +116,15 @@ TformNumberPad::TformNumberPad(QWidget* owner)
     TimerScan->setInterval(ScanMs);
 
     for (TdcTouchButton* key : std::as_const(btnNumbers))
-        key->SetOnAllClick([this](TdcTouchButton* Sender) { btnNumberClick(Sender); });
-    btnClear->SetOnAllClick([this](TdcTouchButton*) { btnClearClick(); });
-    btnBackspace->SetOnAllClick([this](TdcTouchButton*) { btnBackspaceClick(); });
-    btnOk->SetOnAllClick([this](TdcTouchButton*) { btnOkClick(); });
-    btnCancel->SetOnAllClick([this](TdcTouchButton*) { btnCancelClick(); });
-    btnEmployeeCard->SetOnAllClick([this](TdcTouchButton*) { btnEmployeeCardClick(); });
-    connect(TimerScan, &QTimer::timeout, this, [this] { RunShowingErrors([this] { TimerScanTimer(); }); });
-    connect(
-        edCardNumber, &QLineEdit::textChanged, this, [this] { RunShowingErrors([this] { edCardNumberChange(); }); });
-    connect(edPassword, &QLineEdit::textChanged, this, [this] { RunShowingErrors([this] { edPasswordChange(); }); });
+        key->SetOnAllClick(guard(this, &TformNumberPad::btnNumberClick));
+    btnClear->SetOnAllClick(guard(this, &TformNumberPad::btnClearClick));
+    btnBackspace->SetOnAllClick(guard(this, &TformNumberPad::btnBackspaceClick));
+    btnOk->SetOnAllClick(guard(this, &TformNumberPad::btnOkClick));
+    btnCancel->SetOnAllClick(guard(this, &TformNumberPad::btnCancelClick));
+    btnEmployeeCard->SetOnAllClick(guard(this, &TformNumberPad::btnEmployeeCardClick));
+    connect(TimerScan, &QTimer::timeout, this, guard(this, &TformNumberPad::TimerScanTimer));
+    connect(edCardNumber, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edCardNumberChange));
+    connect(edPassword, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edPasswordChange));
 
     setFixedSize(ClientWidth, HeightWithoutCard);
     // The keypad sees every key before the control that has the focus.
@@ -390,9 +369,7 @@ void TformNumberPad::showEvent(QShowEvent* event)
 
 bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)
 {
-    QPointer<TformNumberPad> form = new TformNumberPad(AOwner);
-    // Freed on every way out; the owner may have taken it along already.
-    const auto release = qScopeGuard([&form] { delete form; });
+    ModalDialog<TformNumberPad> form(AOwner);
 
     if (!sCaption.isEmpty())
         form->setWindowTitle(sCaption);
@@ -416,19 +393,17 @@ bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nP
     form->btnEmployeeCard->setVisible(withCard);
     form->setFixedSize(ClientWidth, withCard ? HeightWithCard : HeightWithoutCard);
 
-    const QScreen* screen = form->parentWidget() ? form->parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
+    if (sCaption != kCheckNumberCaption) {
+        form->centerOnOwnerScreen();
+    } else if (const QScreen* screen = form->ownerScreen()) {
+        // The check number is asked for in the top right corner.
         const QRect area = screen->geometry();
-        if (sCaption == kCheckNumberCaption)
-            form->move(area.right() + 1 - form->width() - 50, area.top() + 50);
-        else
-            form->move(screen->availableGeometry().center() - form->rect().center());
+        form->move(area.right() + 1 - form->width() - 50, area.top() + 50);
     }
     if (sCaption == kGuestsCaption)
         form->FEntry.SetGuestMode(true);
 
-    form->exec();
-    if (!form)
+    if (!form.exec())
         return false;
     const bool result = form->FOKPressed;
     if (result)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/KeyUpDialog.h"
+#include "widgets/TouchDialog.h"
+
 #include <memory>
 #include <optional>
 
@@ -63,7 +64,7 @@ std::optional<TCardNumberInput> ParseCardNumberText(const QString& text);
 // The small modal keypad for a number, a staff member's PIN or a manager's
 // PIN. In a PIN mode it closes only once the value passed the data module's
 // login or manager check. Reached only through ShowNumberPad.
-class TformNumberPad : public KeyUpDialog
+class TformNumberPad : public TouchDialog
 {
     Q_OBJECT
 

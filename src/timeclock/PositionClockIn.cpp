@@ -2,17 +2,14 @@
 
 #include "data/BigMessage.h"
 #include "data/CVNCommon.h"
+#include "data/dmCVNMain.h"
 #include "db/Database.h"
+#include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
-#include "widgets/TimeClockApplication.h"
-#include "data/dmCVNMain.h"
-
-#include <QApplication>
-#include <QPointer>
-#include <QScopeGuard>
-#include <QScreen>
+#include "widgets/WidgetFactory.h"
 
 namespace
 {
@@ -36,9 +33,7 @@ QList<TPositionChoice> PositionChoices(const QString& sTitle, const QString& sTi
     return choices;
 }
 
-TformPositionClockIn::TformPositionClockIn(QWidget* owner)
-    : QDialog(owner ? owner : QApplication::activeWindow(),
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TformPositionClockIn::TformPositionClockIn(QWidget* owner) : TouchDialog(owner, CloseButton::Shown, EscapeKey::Closes)
 {
     setObjectName(QStringLiteral("formPositionClockIn"));
     setWindowTitle(QStringLiteral("Choose Clock In Position"));
@@ -48,12 +43,9 @@ TformPositionClockIn::TformPositionClockIn(QWidget* owner)
     const QRect places[] = { QRect(24, 31, 322, 83), QRect(25, 121, 322, 83), QRect(24, 212, 322, 83) };
     SmoothButton** buttons[] = { &btnPosition1, &btnPosition2, &btnPosition3 };
     for (int i = 0; i < 3; ++i) {
-        auto* button = new SmoothButton(this);
-        button->setObjectName(QStringLiteral("btnPosition%1").arg(i + 1));
-        button->setGeometry(places[i]);
-        button->setFont(arialFont(33, true));
-        connect(button, &QAbstractButton::clicked, this,
-            [this, button] { RunShowingErrors([this, button] { btnPosition1Click(button); }); });
+        SmoothButton* button = makeSmoothButton(
+            this, QStringLiteral("btnPosition%1").arg(i + 1), QString(), places[i], arialFont(33, true));
+        connect(button, &QAbstractButton::clicked, this, guard([this, button] { btnPosition1Click(button); }));
         *buttons[i] = button;
     }
 
@@ -87,15 +79,12 @@ void TformPositionClockIn::ShowChoices(const QList<TPositionChoice>& choices)
     const int margin = ClientHeight - btnPosition3->geometry().bottom() - 1;
     setFixedSize(ClientWidth, last ? last->geometry().bottom() + 1 + margin : ClientHeight);
 
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    centerOnOwnerScreen();
 }
 
 int ChoosePosition(QWidget* AOwner, const QString& code)
 {
-    QPointer<TformPositionClockIn> form = new TformPositionClockIn(AOwner);
-    const auto release = qScopeGuard([&form] { delete form; });
+    ModalDialog<TformPositionClockIn> form(AOwner);
 
     DbQuery staff(DataModuleMain->DatabaseApp, kStaffTitles);
     staff.bind(code).exec();
@@ -104,6 +93,5 @@ int ChoosePosition(QWidget* AOwner, const QString& code)
         return 1;
     }
     form->ShowChoices(PositionChoices(staff.text(0), staff.text(1), staff.text(2)));
-    form->exec();
-    return form ? form->FPositionPressed : 1;
+    return form.exec() ? form->FPositionPressed : 1;
 }

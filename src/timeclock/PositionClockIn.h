@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/TouchDialog.h"
+
 #include <QList>
 
 class SmoothButton;
@@ -18,7 +19,7 @@ QList<TPositionChoice> PositionChoices(const QString& sTitle, const QString& sTi
 
 // Asks which of a staff member's titles a clock-in is for. Reached only
 // through ChoosePosition.
-class TformPositionClockIn : public QDialog
+class TformPositionClockIn : public TouchDialog
 {
     Q_OBJECT
 

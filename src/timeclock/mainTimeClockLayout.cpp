@@ -4,11 +4,12 @@
 #include "timeclock/mainTimeClockColors.h"
 
 #include "widgets/BgrColor.h"
+#include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/SmoothButton.h"
-#include "widgets/TimeClockApplication.h"
-#include "timeclock/dcTouchButton.h"
+#include "widgets/WidgetFactory.h"
+#include "widgets/dcTouchButton.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -23,50 +24,10 @@ constexpr quint32 RedKeyColor = 0x6060CC;
 constexpr quint32 ExitColor = 0x0000C4;
 constexpr quint32 White = 0xFFFFFF;
 
-void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+// The buttons' bevel is a shade darker than their face.
+QColor bevelFor(quint32 face)
 {
-    QPalette pal = widget->palette();
-    pal.setColor(role, color);
-    widget->setPalette(pal);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const QRect& geometry, int pixelSize, const QColor& color)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setFont(arialFont(pixelSize, true));
-    label->setAlignment(Qt::AlignCenter);
-    setTextColor(label, QPalette::WindowText, color);
-    return label;
-}
-
-TdcTouchButton* makeKey(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* key = new TdcTouchButton(parent);
-    key->setObjectName(QLatin1String(name));
-    key->SetCaption(caption);
-    key->setGeometry(geometry);
-    key->setFont(arialFont(21, true));
-    key->SetBorderWidth(4);
-    key->SetButtonStyle(tbsStandard);
-    return key;
-}
-
-SmoothButton* makeButton(
-    QWidget* parent, const char* name, const QString& caption, const QRect& geometry, int pixelSize, quint32 face)
-{
-    auto* button = new SmoothButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setFont(arialFont(pixelSize, true));
-    button->setFaceColor(colorFromBgr(face));
-    button->setBevelColor(colorFromBgr(face).darker(140));
-    button->setGlowPercent(60);
-    button->setShowFocusRect(false);
-    // The keyboard belongs to the PIN, so no button takes the focus.
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
+    return colorFromBgr(face).darker(140);
 }
 
 } // namespace
@@ -89,12 +50,13 @@ void TformTimeClockMain::BuildScreen()
     panelMain->setFillColor(colorFromBgr(PanelColor));
     panelMain->setCornerRadius(10);
 
-    labTitle = makeLabel(this, "labTitle", QRect(), 29, Qt::white);
+    labTitle = makeLabel(
+        this, QStringLiteral("labTitle"), QRect(), arialFont(29, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->setText(QStringLiteral("Employee Time Clock"));
-    labTitle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->adjustSize();
 
-    labFingerprintMessage = makeLabel(this, "labFingerprintMessage", QRect(), 19, Qt::black);
+    labFingerprintMessage
+        = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, true), Qt::black);
     labFingerprintMessage->hide();
 
     shpDisplay = new RoundedPanel(panelMain);
@@ -103,13 +65,16 @@ void TformTimeClockMain::BuildScreen()
     shpDisplay->setFillColor(colorFromBgr(DisplayShapeColor));
     shpDisplay->setCornerRadius(8);
 
-    labDisplay = makeLabel(panelMain, "labDisplay", QRect(33, 34, 292, 37), 27, Qt::white);
+    labDisplay
+        = makeLabel(panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, true), Qt::white);
     labDisplay->setWordWrap(true);
     labDisplay->installEventFilter(this);
-    labTime = makeLabel(panelMain, "labTime", QRect(348, 19, 168, 41), 35, Qt::white);
-    labDate = makeLabel(panelMain, "labDate", QRect(351, 61, 162, 13), 11, Qt::white);
+    labTime = makeLabel(panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, true), Qt::white);
+    labDate = makeLabel(panelMain, QStringLiteral("labDate"), QRect(351, 61, 162, 13), arialFont(11, true), Qt::white);
 
-    btnBackspace = makeKey(panelMain, "btnBackspace", QStringLiteral("Backspace"), QRect(25, 85, 154, 48));
+    const QFont keyFont = arialFont(21, true);
+    btnBackspace = makeTouchKey(panelMain, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
+        QRect(25, 85, 154, 48), tbsStandard, keyFont);
     btnBackspace->SetFaceColor(colorFromBgr(RedKeyColor));
     const int columns[] = { 26, 79, 132 };
     const int rows[] = { 139, 190, 242 };
@@ -118,27 +83,40 @@ void TformTimeClockMain::BuildScreen()
     TdcTouchButton** keys[] = { &btnOne, &dcTouchButton2, &dcTouchButton3, &dcTouchButton4, &dcTouchButton5,
         &dcTouchButton6, &dcTouchButton7, &dcTouchButton8, &dcTouchButton9 };
     for (int i = 0; i < 9; ++i)
-        *keys[i] = makeKey(panelMain, names[i], QString::number(i + 1), QRect(columns[i % 3], rows[i / 3], 48, 48));
-    dcTouchButton10 = makeKey(panelMain, "dcTouchButton10", QStringLiteral("0"), QRect(79, 294, 48, 48));
-    btnClear = makeKey(panelMain, "btnClear", QStringLiteral("C"), QRect(26, 294, 48, 48));
+        *keys[i] = makeTouchKey(panelMain, QLatin1String(names[i]), QString::number(i + 1),
+            QRect(columns[i % 3], rows[i / 3], 48, 48), tbsStandard, keyFont);
+    dcTouchButton10 = makeTouchKey(panelMain, QStringLiteral("dcTouchButton10"), QStringLiteral("0"),
+        QRect(79, 294, 48, 48), tbsStandard, keyFont);
+    btnClear = makeTouchKey(
+        panelMain, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(26, 294, 48, 48), tbsStandard, keyFont);
     btnClear->SetFaceColor(colorFromBgr(RedKeyColor));
 
-    sbIn = makeButton(panelMain, "sbIn", QStringLiteral("In"), QRect(190, 87, 154, 123), 29, MainScreenColor::InOutOn);
-    sbOut = makeButton(
-        panelMain, "sbOut", QStringLiteral("Out"), QRect(190, 217, 154, 123), 29, MainScreenColor::InOutOn);
-    btnStartBreak = makeButton(panelMain, "btnStartBreak", QStringLiteral("Start Break"), QRect(355, 87, 154, 58), 19,
-        MainScreenColor::BreakDesign);
-    btnEndBreak = makeButton(panelMain, "btnEndBreak", QStringLiteral("End Break"), QRect(355, 152, 154, 58), 19,
-        MainScreenColor::BreakDesign);
-    sbCorrection = makeButton(panelMain, "sbCorrection", QStringLiteral("Correction"), QRect(355, 217, 154, 58), 19,
-        MainScreenColor::CorrectionOn);
-    sbExit = makeButton(panelMain, "sbExit", QStringLiteral("Exit"), QRect(355, 282, 154, 58), 21, ExitColor);
+    const QFont bigFont = arialFont(29, true);
+    const QFont smallFont = arialFont(19, true);
+    sbIn = makeShinyButton(panelMain, QStringLiteral("sbIn"), QStringLiteral("In"), QRect(190, 87, 154, 123), bigFont,
+        colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+    sbOut = makeShinyButton(panelMain, QStringLiteral("sbOut"), QStringLiteral("Out"), QRect(190, 217, 154, 123),
+        bigFont, colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+    btnStartBreak = makeShinyButton(panelMain, QStringLiteral("btnStartBreak"), QStringLiteral("Start Break"),
+        QRect(355, 87, 154, 58), smallFont, colorFromBgr(MainScreenColor::BreakDesign),
+        bevelFor(MainScreenColor::BreakDesign));
+    btnEndBreak = makeShinyButton(panelMain, QStringLiteral("btnEndBreak"), QStringLiteral("End Break"),
+        QRect(355, 152, 154, 58), smallFont, colorFromBgr(MainScreenColor::BreakDesign),
+        bevelFor(MainScreenColor::BreakDesign));
+    sbCorrection = makeShinyButton(panelMain, QStringLiteral("sbCorrection"), QStringLiteral("Correction"),
+        QRect(355, 217, 154, 58), smallFont, colorFromBgr(MainScreenColor::CorrectionOn),
+        bevelFor(MainScreenColor::CorrectionOn));
+    sbExit = makeShinyButton(panelMain, QStringLiteral("sbExit"), QStringLiteral("Exit"), QRect(355, 282, 154, 58),
+        arialFont(21, true), colorFromBgr(ExitColor), bevelFor(ExitColor));
     setTextColor(sbExit, QPalette::ButtonText, Qt::white);
-    sbEditCashTips = makeButton(
-        panelMain, "sbEditCashTips", QStringLiteral("Edit Cash Tips"), QRect(355, 352, 154, 58), 19, White);
-    sbEditCashTips->setBevelColor(colorFromBgr(0xC0C0C0));
-    btnEmployeeCard = makeButton(panelMain, "btnEmployeeCard", QStringLiteral("Employee Card"), QRect(28, 359, 316, 50),
-        19, MainScreenColor::InOutOn);
+    sbEditCashTips = makeShinyButton(panelMain, QStringLiteral("sbEditCashTips"), QStringLiteral("Edit Cash Tips"),
+        QRect(355, 352, 154, 58), smallFont, colorFromBgr(White), colorFromBgr(0xC0C0C0));
+    btnEmployeeCard = makeShinyButton(panelMain, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
+        QRect(28, 359, 316, 50), smallFont, colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+    // The keyboard belongs to the PIN, so no button takes the focus.
+    for (SmoothButton* button :
+        { sbIn, sbOut, btnStartBreak, btnEndBreak, sbCorrection, sbExit, sbEditCashTips, btnEmployeeCard })
+        button->setFocusPolicy(Qt::NoFocus);
 
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));
@@ -153,27 +131,23 @@ void TformTimeClockMain::BuildScreen()
 void TformTimeClockMain::WireHandlers()
 {
     // Every handler's error is shown here, so none reaches the event loop.
-    auto guarded = [this](void (TformTimeClockMain::*handler)()) {
-        return [this, handler] { RunShowingErrors([this, handler] { (this->*handler)(); }); };
-    };
-    const auto digitKey = [this](TdcTouchButton* Sender) { RunShowingErrors([&] { btnOneAllClick(Sender); }); };
     for (TdcTouchButton* key : { btnOne, dcTouchButton2, dcTouchButton3, dcTouchButton4, dcTouchButton5, dcTouchButton6,
              dcTouchButton7, dcTouchButton8, dcTouchButton9, dcTouchButton10 })
-        key->SetOnAllClick(digitKey);
-    btnClear->SetOnAllClick([this](TdcTouchButton*) { RunShowingErrors([this] { btnClearClick(); }); });
-    btnBackspace->SetOnAllClick([this](TdcTouchButton*) { RunShowingErrors([this] { btnBackspaceClick(); }); });
+        key->SetOnAllClick(guard(this, &TformTimeClockMain::btnOneAllClick));
+    btnClear->SetOnAllClick(guard(this, &TformTimeClockMain::btnClearClick));
+    btnBackspace->SetOnAllClick(guard(this, &TformTimeClockMain::btnBackspaceClick));
 
-    connect(sbIn, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::sbInClick));
-    connect(sbOut, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::sbOutClick));
-    connect(btnStartBreak, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::btnStartBreakClick));
-    connect(btnEndBreak, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::btnEndBreakClick));
-    connect(sbCorrection, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::sbCorrectionClick));
-    connect(sbExit, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::sbExitClick));
-    connect(sbEditCashTips, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::sbEditCashTipsClick));
-    connect(btnEmployeeCard, &QAbstractButton::clicked, this, guarded(&TformTimeClockMain::btnEmployeeCardClick));
+    connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
+    connect(sbOut, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbOutClick));
+    connect(btnStartBreak, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnStartBreakClick));
+    connect(btnEndBreak, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnEndBreakClick));
+    connect(sbCorrection, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbCorrectionClick));
+    connect(sbExit, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbExitClick));
+    connect(sbEditCashTips, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbEditCashTipsClick));
+    connect(btnEmployeeCard, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnEmployeeCardClick));
     // The clock's tick shows its own errors (see timerTimeTimer).
     connect(timerTime, &QTimer::timeout, this, &TformTimeClockMain::timerTimeTimer);
-    connect(TimerExit, &QTimer::timeout, this, guarded(&TformTimeClockMain::TimerExitTimer));
+    connect(TimerExit, &QTimer::timeout, this, guard(this, &TformTimeClockMain::TimerExitTimer));
 }
 
 void TformTimeClockMain::FormResize()

@@ -7,7 +7,7 @@
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
-#include "timeclock/dcTouchButton.h"
+#include "widgets/dcTouchButton.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "widgets/MessageSink.h"
 
 #include <QString>
+#include <stdexcept>
 #include <utility>
 
 namespace
@@ -31,4 +32,17 @@ void showUnhandledError(const std::exception& error)
 void showStandardError(const std::exception& error)
 {
     appMessages().show(MessageType::Error, QString::fromUtf8(error.what()));
+}
+
+bool RunShowingErrors(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception& error) {
+        showUnhandledError(error);
+    } catch (...) {
+        showUnhandledError(std::runtime_error("An unknown error occurred."));
+    }
+    return false;
 }

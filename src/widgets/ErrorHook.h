@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 // The application's handler of errors that nothing else caught (slots that
 // let an error out, the application's notify). Without an installed handler
@@ -17,3 +18,47 @@ const UnhandledErrorHandler& unhandledErrorHandler();
 void showUnhandledError(const std::exception& error);
 // The standard dialog alone, for handlers that pass on what they do not know.
 void showStandardError(const std::exception& error);
+
+// Runs action; an error it lets out is handed to showUnhandledError instead of
+// travelling on. False when that happened.
+bool RunShowingErrors(const std::function<void()>& action);
+
+// An event handler whose escaping error goes to showUnhandledError, so it never
+// crosses the event loop and the program goes on. Connect or hand it out in
+// place of the handler itself:
+//
+//     connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
+//     key->SetOnAllClick(guard(this, &TformNumberPad::btnClearClick));
+//
+// As with a signal's connection, arguments past the handler's own are dropped.
+template <typename Object, typename Class, typename... Params>
+auto guard(Object* object, void (Class::*handler)(Params...))
+{
+    return [object, handler](Params... args, auto&&...) {
+        RunShowingErrors([&] { (object->*handler)(std::forward<Params>(args)...); });
+    };
+}
+
+// What guard gives for a function object: callable with exactly what the
+// function object accepts, so a connection still finds how many of a signal's
+// arguments to pass.
+template <typename Handler> class GuardedHandler
+{
+public:
+    explicit GuardedHandler(Handler handler) : m_handler(std::move(handler)) { }
+
+    template <typename... Args>
+    auto operator()(Args&&... args) const
+        -> decltype(std::invoke(std::declval<const Handler&>(), std::forward<Args>(args)...), void())
+    {
+        RunShowingErrors([&] { std::invoke(m_handler, std::forward<Args>(args)...); });
+    }
+
+private:
+    Handler m_handler;
+};
+
+template <typename Handler> GuardedHandler<Handler> guard(Handler handler)
+{
+    return GuardedHandler<Handler>(std::move(handler));
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+// The guard its notify shares with the handlers lives beside the error display.
+#include "widgets/ErrorHook.h"
+
 #include <QApplication>
-#include <functional>
 
 // The program's application object. Its notify is the default error display:
 // an error that an event handler lets out is shown, and the program goes on.
@@ -14,7 +16,3 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Runs action; an error it lets out is shown by the default error display
-// instead of travelling on. False when that happened.
-bool RunShowingErrors(const std::function<void()>& action);

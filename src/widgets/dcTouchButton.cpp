@@ -1,4 +1,4 @@
-#include "timeclock/dcTouchButton.h"
+#include "widgets/dcTouchButton.h"
 
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"

@@ -1,5 +1,5 @@
 #include "widgets/BgrColor.h"
-#include "timeclock/dcTouchButton.h"
+#include "widgets/dcTouchButton.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "timeclock/dcTouchButton.h"
+#include "widgets/dcTouchButton.h"
 
 void TdcTouchButtonState::NoteCaption(const QString& caption)
 {

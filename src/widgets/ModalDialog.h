@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <utility>
+
+// Runs dialog modally. Every dialog's modal run starts here, so how a dialog
+// stands to the window it is shown over is decided in this one place. False
+// when the dialog was freed meanwhile, taken along by its owner.
+bool runModal(QDialog* dialog);
+
+// The modal life of one dialog in its show function: created on construction,
+// run by exec as often as the show function asks, read between runs, and
+// freed when the show function returns, by whichever way it leaves. The
+// owner may free the dialog while it runs; the holder then tests false and
+// frees nothing.
+//
+//     ModalDialog<TformBigMessage> form(owner);
+//     form->labMessage->setText(text);
+//     if (!form.exec())
+//         return false;
+//     return form->FOKPressed;
+template <typename Dialog> class ModalDialog
+{
+public:
+    template <typename... Args> explicit ModalDialog(Args&&... args) : m_dialog(new Dialog(std::forward<Args>(args)...))
+    {
+    }
+    ~ModalDialog() { delete m_dialog.data(); }
+
+    ModalDialog(const ModalDialog&) = delete;
+    ModalDialog& operator=(const ModalDialog&) = delete;
+
+    // False once the dialog is gone.
+    explicit operator bool() const { return !m_dialog.isNull(); }
+    Dialog* get() const { return m_dialog.data(); }
+    Dialog* operator->() const { return m_dialog.data(); }
+
+    // See runModal.
+    bool exec() { return m_dialog && runModal(m_dialog.data()); }
+
+private:
+    QPointer<Dialog> m_dialog;
+};

@@ -1,0 +1,66 @@
+#include "widgets/WidgetFactory.h"
+
+#include "widgets/SmoothButton.h"
+
+#include <QLabel>
+
+namespace
+{
+
+constexpr int KeyBorderWidth = 4;
+constexpr int ShinePercent = 60;
+
+} // namespace
+
+void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(role, color);
+    widget->setPalette(pal);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry, const QFont& font, const QColor& color,
+    Qt::Alignment alignment)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    setTextColor(label, QPalette::WindowText, color);
+    return label;
+}
+
+TdcTouchButton* makeTouchKey(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+    TtbsButtonStyle style, const QFont& font)
+{
+    auto* key = new TdcTouchButton(parent);
+    key->setObjectName(name);
+    key->SetCaption(caption);
+    key->setGeometry(geometry);
+    key->setFont(font);
+    key->SetBorderWidth(KeyBorderWidth);
+    key->SetButtonStyle(style);
+    return key;
+}
+
+SmoothButton* makeSmoothButton(
+    QWidget* parent, const QString& name, const QString& caption, const QRect& geometry, const QFont& font)
+{
+    auto* button = new SmoothButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setFont(font);
+    return button;
+}
+
+SmoothButton* makeShinyButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
+    const QFont& font, const QColor& face, const QColor& bevel)
+{
+    SmoothButton* button = makeSmoothButton(parent, name, caption, geometry, font);
+    button->setFaceColor(face);
+    button->setBevelColor(bevel);
+    button->setGlowPercent(ShinePercent);
+    button->setShowFocusRect(false);
+    return button;
+}
