@@ -138,7 +138,7 @@ TformNumberPad::~TformNumberPad()
 
 void TformNumberPad::SetMode(int nPINMode)
 {
-    FEntry = TNumberPadEntry(nPINMode, FEntry.GuestMode());
+    FEntry = NumberPadEntry(nPINMode, FEntry.GuestMode());
     if (nPINMode > 0)
         ScanPINMode = nPINMode;
     btnCancel->hide();
@@ -298,7 +298,7 @@ void TformNumberPad::edCardNumberExit()
 void TformNumberPad::ParseCardNumberInput()
 {
     boScanned = false;
-    const std::optional<TCardNumberInput> input = ParseCardNumberText(edCardNumber->text());
+    const std::optional<CardNumberInput> input = ParseCardNumberText(edCardNumber->text());
     if (!input)
         return;
     boScanned = input->Scanned;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "timeclock/NumberPadEntry.h"
 #include "widgets/TouchDialog.h"
 
 #include <memory>
-#include <optional>
 
 class FingerprintCapture;
 class QFrame;
@@ -11,55 +11,6 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class TdcTouchButton;
-
-// Modes of the PIN keypad: number entry is 0 (or less), user login 1, a
-// manager's PIN 2 (or more).
-inline constexpr int npmNumber = 0;
-inline constexpr int npmUserLogin = 1;
-inline constexpr int npmManagerPIN = 2;
-
-// The value the keypad holds and how it shows, apart from the widgets.
-class TNumberPadEntry
-{
-public:
-    // A mode below 0 is number entry.
-    explicit TNumberPadEntry(int nPINMode = npmNumber, bool boGuestMode = false);
-
-    int PINMode() const { return FPINMode; }
-    bool GuestMode() const { return FGuestMode; }
-    void SetGuestMode(bool value) { FGuestMode = value; }
-
-    const QString& Value() const { return FValue; }
-    // A typed or swiped value; whatever it reads, it is not a fingerprint.
-    void SetValue(const QString& value);
-    // The fingerprint reader verified a staff member: the value is the
-    // fingerprint marker, which only this path can put there.
-    void SetFingerprintValue();
-    bool IsFingerprintValue() const { return FFingerprint; }
-    // False when the value is at its limit (the caller beeps). The limit is
-    // tested before the text is added, so "00" may end one over it.
-    bool AddKey(const QString& text);
-    void Backspace();
-    // The value in number entry; one asterisk a character (at most 30) for a PIN.
-    QString DisplayText() const;
-    // What number entry hands back: 0 when empty, in a PIN mode, or when the
-    // value is no whole number that fits.
-    int NumberValue() const;
-
-private:
-    int FPINMode;
-    bool FGuestMode;
-    QString FValue;
-    bool FFingerprint = false;
-};
-
-// What the card-number field makes of its text: the value to take, and
-// whether a whole stripe (the end sentinel "?") arrived. Nothing for an empty field.
-struct TCardNumberInput {
-    QString Value;
-    bool Scanned = false;
-};
-std::optional<TCardNumberInput> ParseCardNumberText(const QString& text);
 
 // The small modal keypad for a number, a staff member's PIN or a manager's
 // PIN. In a PIN mode it closes only once the value passed the data module's
@@ -85,7 +36,7 @@ public:
     QLineEdit* edPassword;
     QTimer* TimerScan;
 
-    TNumberPadEntry FEntry;
+    NumberPadEntry FEntry;
     bool FOKPressed = false;
     // Set by a fingerprint match; empty for a typed PIN.
     QString FUserCode;

@@ -22,9 +22,9 @@ constexpr int ClientHeight = 314;
 
 } // namespace
 
-QList<TPositionChoice> PositionChoices(const QString& sTitle, const QString& sTitle2, const QString& sTitle3)
+QList<PositionChoice> PositionChoices(const QString& sTitle, const QString& sTitle2, const QString& sTitle3)
 {
-    QList<TPositionChoice> choices;
+    QList<PositionChoice> choices;
     const QString titles[] = { sTitle, sTitle2, sTitle3 };
     for (int i = 0; i < 3; ++i) {
         if (!titles[i].trimmed().isEmpty())
@@ -63,7 +63,7 @@ void TformPositionClockIn::btnPosition1Click(SmoothButton* Sender)
     close();
 }
 
-void TformPositionClockIn::ShowChoices(const QList<TPositionChoice>& choices)
+void TformPositionClockIn::ShowChoices(const QList<PositionChoice>& choices)
 {
     SmoothButton* const buttons[] = { btnPosition1, btnPosition2, btnPosition3 };
     SmoothButton* last = nullptr;

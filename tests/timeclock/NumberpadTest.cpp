@@ -50,7 +50,7 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TNumberPadEntry entry(c.mode, c.guest);
+        NumberPadEntry entry(c.mode, c.guest);
         int refused = 0;
         for (const QString& key : c.keys)
             refused += entry.AddKey(key) ? 0 : 1;
@@ -62,7 +62,7 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
 
 TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
 {
-    TNumberPadEntry entry(npmManagerPIN);
+    NumberPadEntry entry(npmManagerPIN);
     entry.SetValue(FingerprintLoginMarker);
     EXPECT_FALSE(entry.IsFingerprintValue());
     EXPECT_EQ(entry.DisplayText(), QString(13, u'*'));

@@ -1,4 +1,4 @@
-#include "timeclock/Numberpad.h"
+#include "timeclock/NumberPadEntry.h"
 
 #include "data/CVNCommon.h"
 #include "data/dmCVNMain.h"
@@ -14,24 +14,24 @@ constexpr int CardFieldLimit = 30;
 
 } // namespace
 
-TNumberPadEntry::TNumberPadEntry(int nPINMode, bool boGuestMode)
+NumberPadEntry::NumberPadEntry(int nPINMode, bool boGuestMode)
     : FPINMode(nPINMode > 0 ? nPINMode : npmNumber), FGuestMode(boGuestMode)
 {
 }
 
-void TNumberPadEntry::SetValue(const QString& value)
+void NumberPadEntry::SetValue(const QString& value)
 {
     FValue = value;
     FFingerprint = false;
 }
 
-void TNumberPadEntry::SetFingerprintValue()
+void NumberPadEntry::SetFingerprintValue()
 {
     FValue = FingerprintLoginMarker;
     FFingerprint = true;
 }
 
-bool TNumberPadEntry::AddKey(const QString& text)
+bool NumberPadEntry::AddKey(const QString& text)
 {
     const qsizetype length = FValue.size();
     if ((FGuestMode && length >= GuestLimit) || (FPINMode == npmNumber && length >= NumberLimit)
@@ -41,13 +41,13 @@ bool TNumberPadEntry::AddKey(const QString& text)
     return true;
 }
 
-void TNumberPadEntry::Backspace()
+void NumberPadEntry::Backspace()
 {
     if (!FValue.isEmpty())
         SetValue(FValue.chopped(1));
 }
 
-QString TNumberPadEntry::DisplayText() const
+QString NumberPadEntry::DisplayText() const
 {
     if (FPINMode == npmNumber)
         return FValue;
@@ -56,7 +56,7 @@ QString TNumberPadEntry::DisplayText() const
     return QString(std::min<qsizetype>(FValue.size(), PINLimit), u'*');
 }
 
-int TNumberPadEntry::NumberValue() const
+int NumberPadEntry::NumberValue() const
 {
     if (FPINMode != npmNumber || FValue.isEmpty())
         return 0;
@@ -65,11 +65,11 @@ int TNumberPadEntry::NumberValue() const
     return ok ? value : 0;
 }
 
-std::optional<TCardNumberInput> ParseCardNumberText(const QString& text)
+std::optional<CardNumberInput> ParseCardNumberText(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    TCardNumberInput input;
+    CardNumberInput input;
     QString t = text;
     // A stripe ends with "?"; one at the very start is no end sentinel.
     input.Scanned = t.indexOf(u'?') > 0;
