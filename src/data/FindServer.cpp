@@ -2,14 +2,14 @@
 
 #include "data/FindServer.h"
 
-#include "widgets/MessageSink.h"
+#include "discovery/NetworkAdapters.h"
 #include "os/RemoteSession.h"
+#include "widgets/MessageSink.h"
 
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QScreen>
 
@@ -71,25 +71,8 @@ void GetLocalComputerName(QString& sName)
 
 void ListNetworkAdapters(QStringList* aList)
 {
-    if (!aList)
-        return;
-    aList->clear();
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& adapter : interfaces) {
-        if (adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        QString addresses;
-        for (const QNetworkAddressEntry& entry : adapter.addressEntries()) {
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses += entry.ip().toString() + u'/' + entry.netmask().toString();
-        }
-        if (addresses.isEmpty())
-            continue;
-        QString mac = adapter.hardwareAddress().toUpper().replace(u':', u'-');
-        if (mac.isEmpty())
-            mac = QStringLiteral("00-00-00-00-00-00");
-        *aList << adapter.humanReadableName() + u'\t' + addresses + u'\t' + mac;
-    }
+    if (aList)
+        *aList = networkAdapterLines();
 }
 
 void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "db/DbSession.h"
+#include "discovery/DiscoveryNetwork.h"
+#include "discovery/DiscoveryProtocol.h"
+#include "discovery/ServerDiscovery.h"
 
 #include <QDialog>
-#include <QHostAddress>
 #include <QStringList>
 #include <exception>
 #include <functional>
@@ -16,8 +18,6 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QTimer;
-class QUdpSocket;
 class QEventLoop;
 class SearchAnimation;
 
@@ -51,21 +51,7 @@ void ListNetworkAdapters(QStringList* aList);
 extern QString DiscoveryLocalAddress;
 
 // ---------------------------------------------------------------------------
-// Where discovery talks, injectable so a test can keep it on loopback
-
-struct DiscoveryNetwork {
-    QHostAddress queryAddress { QHostAddress::Broadcast };
-    quint16 queryPort = 22009;
-    quint16 answerPort = 22010;
-    // Ports of a server reached by a typed or saved address.
-    int knownMainPort = 22007;
-    int knownAdminPort = 22008;
-    // Quiet time before a re-broadcast, and after the last answer.
-    int searchWaitMs = 10000;
-    int answerWaitMs = 750;
-    // The adapter lines; unset means ListNetworkAdapters.
-    std::function<QStringList()> adapters;
-};
+// Where discovery talks: what RunServerDiscovery gives the dialog
 
 const DiscoveryNetwork& discoveryNetwork();
 void setDiscoveryNetwork(const DiscoveryNetwork& network);
@@ -91,35 +77,11 @@ struct DataServerSettings {
 DataServerSettings LoadDataServerSettings(const QString& sAppCode);
 
 // ---------------------------------------------------------------------------
-// The protocol's texts
-
-// The query datagram: "Helloooo dbserver:" and the application code in windows-1252.
-QByteArray DiscoveryQuery(const QString& sAppCode);
-
-// What a database server answers: "dbsFound:" name, a grave accent, the main
-// port, "~", the administration port, "#" and the version.
-QString DiscoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion);
-
-// One server entry ("ip=answer") taken apart. complete is false when the
-// ":", grave accent and "~" do not all occur, or a port is not a number from
-// 0 to 65535; hasVersion tells whether a "#" gave a version.
-struct ServerEntryParts {
-    QString ip;
-    QString name;
-    int mainPort = 0;
-    int adminPort = 0;
-    QString version;
-    bool hasVersion = false;
-    bool complete = false;
-};
-ServerEntryParts ParseServerEntryText(const QString& sEntry);
+// The query, the answers and their parsing are in discovery/DiscoveryProtocol.h;
+// the search itself is discovery/ServerDiscovery.h.
 
 // The server list box's line for a server: "\\" name "  - " ip.
 QString ServerListItemText(const QString& sName, const QString& sIP);
-
-// The local address to send from, given the adapter lines and the saved
-// adapter's hardware address; one adapter line clears the saved adapter.
-QString AdapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC);
 
 // ---------------------------------------------------------------------------
 // The discovery dialog: reached only through RunServerDiscovery
@@ -162,9 +124,6 @@ public:
     QLabel* labIP;
     QLabel* labMAC;
     QPushButton* btnContinue;
-    QTimer* TimerClose;
-    QUdpSocket* SendSocket;
-    QUdpSocket* ListenSocket;
 
     // Runs the dialog modally; it stays invisible until a page is shown.
     void Execute();
@@ -190,6 +149,7 @@ public:
     void tsServerListClick();
     void labMessage1DblClick();
     void TimerCloseTimer();
+    // The sockets' events, which the search takes itself.
     void ListenSocketDataAvailable();
     void SendSocketDataSent();
 
@@ -241,11 +201,17 @@ private:
     void buildSearchingPage();
     void buildServerListPage();
     void buildAdapterPage();
-    void closeListenSocket();
+    void connectDiscovery();
+    void configureDiscovery();
+    void addServer(const QString& entry, ServerDiscovery::DefaultServer match);
+    void searchGaveUp();
     void reportSendFailure();
     void runGuarded(const std::function<void()>& handler);
 
     DiscoveryNetwork m_network;
+    // The search the dialog shows; the timer TimerClose and the sockets
+    // SendSocket and ListenSocket are its own.
+    ServerDiscovery* m_discovery = nullptr;
     bool m_transparent = false;
     QEventLoop* m_loop = nullptr;
     std::exception_ptr m_error;

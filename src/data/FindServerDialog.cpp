@@ -21,7 +21,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QUdpSocket>
 #include <cmath>
 
 // A magnifying glass circling over a folder while the search runs.
@@ -118,20 +117,12 @@ TformFindDatabaseServer::TformFindDatabaseServer(const DiscoveryNetwork& network
     buildAdapterPage();
     PageControl->setCurrentWidget(tsSearching);
 
-    TimerClose = new QTimer(this);
-    TimerClose->setObjectName(QStringLiteral("TimerClose"));
-    SendSocket = new QUdpSocket(this);
-    SendSocket->setObjectName(QStringLiteral("SendSocket"));
-    ListenSocket = new QUdpSocket(this);
-    ListenSocket->setObjectName(QStringLiteral("ListenSocket"));
+    m_discovery = new ServerDiscovery(m_network, this);
+    connectDiscovery();
 
     auto guarded = [this](void (TformFindDatabaseServer::*handler)()) {
         return [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(TimerClose, &QTimer::timeout, this, guarded(&TformFindDatabaseServer::TimerCloseTimer));
-    connect(ListenSocket, &QUdpSocket::readyRead, this, guarded(&TformFindDatabaseServer::ListenSocketDataAvailable));
-    connect(SendSocket, &QUdpSocket::bytesWritten, this, &TformFindDatabaseServer::SendSocketDataSent,
-        Qt::QueuedConnection);
     connect(btnClose, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnCloseClick));
     connect(btnAbort, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnAbortClick));
     connect(btnSearchAgain, &QPushButton::clicked, this, guarded(&TformFindDatabaseServer::btnSearchAgainClick));
@@ -335,8 +326,8 @@ void TformFindDatabaseServer::FormCreate()
     FAbort = false;
     FServerList.clear();
     FTraceLog.clear();
-    meterRetry->setRange(0, 100);
-    meterRetry->setValue(0);
+    meterRetry->setRange(0, ServerDiscovery::kProgressFull);
+    m_discovery->setProgress(0);
 }
 
 void TformFindDatabaseServer::FormShow()
@@ -347,7 +338,7 @@ void TformFindDatabaseServer::FormShow()
 bool TformFindDatabaseServer::FormCloseQuery()
 {
     Animate1->stop();
-    closeListenSocket();
+    m_discovery->stopListening();
     if (FAbort)
         return true;
     if (FMessageVisible) {
@@ -363,7 +354,7 @@ bool TformFindDatabaseServer::FormCloseQuery()
 
 void TformFindDatabaseServer::FormDestroy()
 {
-    closeListenSocket();
+    m_discovery->stopListening();
     FServerList.clear();
     FTraceLog.clear();
 }
@@ -447,13 +438,13 @@ void TformFindDatabaseServer::btnAbortClick()
 void TformFindDatabaseServer::btnSearchAgainClick()
 {
     FMessageVisible = false;
-    meterRetry->setValue(0);
+    m_discovery->setProgress(0);
     TimerCloseTimer();
 }
 
 void TformFindDatabaseServer::btnStopSearchingClick()
 {
-    meterRetry->setValue(100);
+    m_discovery->setProgress(ServerDiscovery::kProgressFull);
     TimerCloseTimer();
 }
 

@@ -1,4 +1,4 @@
-#include "data/FindServer.h"
+#include "discovery/DiscoveryProtocol.h"
 #include "support/LoopbackResponder.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "beacon/DiscoveryBeacon.h"
 
-#include "data/FindServer.h"
+#include "discovery/DiscoveryProtocol.h"
 #include "format/Windows1252.h"
 
 #include <QNetworkDatagram>
@@ -33,7 +33,7 @@ void DiscoveryBeacon::answerPending()
     const QByteArray answer = toWindows1252(
         DiscoveryAnswer(m_settings.name, m_settings.mainPort, m_settings.adminPort, m_settings.version));
     while (m_listen.hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_listen.receiveDatagram(1024);
+        const QNetworkDatagram datagram = m_listen.receiveDatagram(kMaxDiscoveryAnswerBytes);
         if (!datagram.isValid() || !datagram.data().startsWith(query))
             continue;
         const QHostAddress to(datagram.senderAddress().toIPv4Address());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/DiscoveryProtocol.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QUdpSocket>
@@ -10,13 +12,13 @@ class DiscoveryBeacon : public QObject
 public:
     struct Settings {
         QString name; // the server's computer name
-        int mainPort = 22007; // where PostgreSQL listens
-        int adminPort = 22008;
+        int mainPort = kServerMainPort; // where PostgreSQL listens
+        int adminPort = kServerAdminPort;
         QString version;
         QHostAddress listenAddress { QHostAddress::AnyIPv4 }; // broadcasts reach only the wildcard
         QHostAddress answerAddress; // answers come from here; null: the system's choice
-        quint16 queryPort = 22009;
-        quint16 answerPort = 22010;
+        quint16 queryPort = kDiscoveryQueryPort;
+        quint16 answerPort = kDiscoveryAnswerPort;
     };
 
     explicit DiscoveryBeacon(const Settings& settings, QObject* parent = nullptr);

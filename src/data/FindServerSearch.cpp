@@ -1,0 +1,195 @@
+// The dialog's side of the search, the server entries and the "UnRegApp" call.
+
+#include "data/FindServer.h"
+
+#include "discovery/NetworkAdapters.h"
+#include "widgets/MessageSink.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+
+QString DiscoveryLocalAddress;
+
+QString ServerListItemText(const QString& sName, const QString& sIP)
+{
+    return QStringLiteral("\\\\") + sName + QStringLiteral("  - ") + sIP;
+}
+
+QString TformFindDatabaseServer::GetAdapterIP()
+{
+    QStringList lines;
+    for (int i = 0; i < lbAdapters->count(); ++i)
+        lines << lbAdapters->item(i)->text();
+    return AdapterAddressFor(lines, FAdapterMAC);
+}
+
+void TformFindDatabaseServer::connectDiscovery()
+{
+    // Exceptions never cross the event loop. The first query goes out before
+    // the modal run, and an error there reaches RunServerDiscovery's caller.
+    auto guarded = [this](auto handler) {
+        return [this, handler](auto... args) {
+            if (m_loop)
+                runGuarded([&] { handler(args...); });
+            else
+                handler(args...);
+        };
+    };
+    ServerDiscovery* search = m_discovery;
+    connect(search, &ServerDiscovery::queryStarting, this, [this](const QString& localAddress) {
+        FResponseCount = 0;
+        FServerList.clear();
+        FServerIndex = -1;
+        lbServers->clear();
+        DiscoveryLocalAddress = localAddress;
+    });
+    connect(search, &ServerDiscovery::queryFailed, this, guarded([this](const QString&) { reportSendFailure(); }));
+    connect(search, &ServerDiscovery::traceLine, this, guarded([this](const QString& text) { AddTrace(text); }));
+    connect(search, &ServerDiscovery::answerHeard, this, [this](int count) { FResponseCount = count; });
+    connect(search, &ServerDiscovery::serverFound, this, &TformFindDatabaseServer::addServer);
+    connect(search, &ServerDiscovery::progressChanged, meterRetry, &QProgressBar::setValue);
+    connect(search, &ServerDiscovery::retrying, this, [this] { ShowPage(1); });
+    connect(search, &ServerDiscovery::searchEnded, this, guarded([this] { TimerCloseTimer(); }));
+    connect(search, &ServerDiscovery::notFound, this, guarded([this] { searchGaveUp(); }));
+    connect(edComputerIP, &QLineEdit::textChanged, search, &ServerDiscovery::setTypedAddress);
+}
+
+void TformFindDatabaseServer::configureDiscovery()
+{
+    // The fields are set after the dialog is made; the search reads them as
+    // each pass starts.
+    m_discovery->setAppCode(FAppCode);
+    m_discovery->setSetupAnswers(
+        FSetupMode ? ServerDiscovery::SetupAnswers::Accept : ServerDiscovery::SetupAnswers::Ignore);
+    m_discovery->setRetries(FDetectOnly ? ServerDiscovery::Retries::None : ServerDiscovery::Retries::UntilFull);
+    m_discovery->setDefaultServer(FDefaultServer);
+}
+
+void TformFindDatabaseServer::reportSendFailure()
+{
+    if (FDetectOnly)
+        return;
+    appMessages().show(MessageType::Plain,
+        QStringLiteral("The server discovery message could not be sent. This computer must be connect "
+                       "to a network to run it in network mode.\r(")
+            + FServerName + u':' + edComputerIP->text() + u')');
+}
+
+void TformFindDatabaseServer::SendDiscoveryBroadcast()
+{
+    QString local = GetAdapterIP();
+    if (local.isEmpty())
+        local = QStringLiteral("0.0.0.0");
+    configureDiscovery();
+    m_discovery->sendQuery(local);
+}
+
+void TformFindDatabaseServer::SendSocketDataSent()
+{
+    m_discovery->closeSendSocket();
+}
+
+void TformFindDatabaseServer::ListenSocketDataAvailable()
+{
+    m_discovery->readAnswers();
+}
+
+void TformFindDatabaseServer::addServer(const QString& entry, ServerDiscovery::DefaultServer match)
+{
+    FServerList << entry;
+    if (match == ServerDiscovery::DefaultServer::Named)
+        FServerIndex = FServerIndex < 0 ? int(FServerList.size() - 1) : -2;
+}
+
+void TformFindDatabaseServer::TimerCloseTimer()
+{
+    if (FServerIndex == -1 && edComputerIP->text().isEmpty() && FServerList.isEmpty()) {
+        // Sends again, or reports through searchGaveUp.
+        configureDiscovery();
+        m_discovery->retryOrGiveUp();
+        return;
+    }
+    m_discovery->stopWaiting();
+    if (FServerList.isEmpty() || FServerIndex >= 0 || FinishSearch())
+        Close();
+}
+
+void TformFindDatabaseServer::searchGaveUp()
+{
+    if (FDetectOnly)
+        Close();
+    else
+        FinishSearch();
+}
+
+void TformFindDatabaseServer::ParseServerEntry(
+    int index, QString& sName, QString& sVersion, int& nMainPort, int& nAdminPort, QString& sIP)
+{
+    sIP.clear();
+    if (index < 0 || index >= FServerList.size())
+        return;
+    const ServerEntryParts parts = ParseServerEntryText(FServerList[index]);
+    sIP = parts.ip;
+    if (!parts.complete)
+        return;
+    sName = parts.name;
+    nMainPort = parts.mainPort;
+    nAdminPort = parts.adminPort;
+    if (parts.hasVersion)
+        sVersion = parts.version;
+}
+
+void TformFindDatabaseServer::GetServerAddress(int index, QString& sIP)
+{
+    if (index >= 0) {
+        ParseServerEntry(index, FServerName, FServerVersion, FMainPort, FAdminPort, sIP);
+        return;
+    }
+    sIP = edComputerIP->text();
+    if (sIP.isEmpty())
+        return;
+    FServerName = sIP;
+    FMainPort = m_network.knownMainPort;
+    FAdminPort = m_network.knownAdminPort;
+}
+
+QString TformFindDatabaseServer::FormatServerListItem(int index)
+{
+    const ServerEntryParts parts = ParseServerEntryText(FServerList.value(index));
+    return ServerListItemText(parts.name, parts.ip);
+}
+
+int TformFindDatabaseServer::FindLocalServerIndex()
+{
+    if (FServerList.isEmpty())
+        return -1;
+    QString local;
+    GetLocalComputerName(local);
+    for (int i = 0; i < FServerList.size(); ++i) {
+        const ServerEntryParts parts = ParseServerEntryText(FServerList[i]);
+        if (parts.ip.startsWith(QLatin1String("127")) || parts.name == local)
+            return i;
+    }
+    return 0;
+}
+
+void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
+{
+    DbSession session(QStringLiteral("UnRegAppSession"));
+    DbServer& server = session.server();
+    server.engine = DbEngine::Postgres;
+    server.host = sIP;
+    server.port = FMainPort;
+    server.user = QStringLiteral("SUser");
+    server.password = LoadDataServerSettings(FAppCode).remotePassword;
+    // A server that was not chosen may well be gone; that must not cost the
+    // connection to the one that was.
+    try {
+        session.activate();
+        session.openDatabase(QStringLiteral("CVN System Data"), QStringLiteral("UnRegAppSession")).unRegApp(FAppCode);
+    } catch (const DbError& e) {
+        appMessages().show(MessageType::Warning, e.message(), QMessageBox::Ok);
+    }
+    session.deactivate();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "discovery/DiscoveryProtocol.h"
+
+#include <QHostAddress>
+#include <QStringList>
+#include <functional>
+
+// Where discovery talks, injectable so a test can keep it on loopback.
+struct DiscoveryNetwork {
+    QHostAddress queryAddress { QHostAddress::Broadcast };
+    quint16 queryPort = kDiscoveryQueryPort;
+    quint16 answerPort = kDiscoveryAnswerPort;
+    // Ports of a server reached by a typed or saved address.
+    int knownMainPort = kServerMainPort;
+    int knownAdminPort = kServerAdminPort;
+    // Quiet time before a re-broadcast, and after the last answer.
+    int searchWaitMs = 10000;
+    int answerWaitMs = 750;
+    // The adapter lines; unset means the system's (networkAdapterLines).
+    std::function<QStringList()> adapters;
+};

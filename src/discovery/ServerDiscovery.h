@@ -1,0 +1,110 @@
+#pragma once
+
+#include "discovery/DiscoveryNetwork.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUdpSocket>
+
+// A workstation's search for the database servers: sends the query, takes in
+// the answers, waits for the quiet after them, sends the query again while
+// nothing is heard and gives up once the retry meter is full. It knows no
+// window; the discovery dialog shows what it reports.
+class ServerDiscovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Whether answers meant for setup only ("dbsFoundX") are listed.
+    enum class SetupAnswers { Ignore, Accept };
+    // Whether a search that hears nothing sends the query again until the
+    // meter is full, or gives up at the first silence.
+    enum class Retries { UntilFull, None };
+    // Whether a listed answer carries the default server's name.
+    enum class DefaultServer { NotNamed, Named };
+
+    // Each query sent again moves the retry meter one step; a step past full
+    // gives up, so a silent network hears eleven queries.
+    static constexpr int kProgressStep = 10;
+    static constexpr int kProgressFull = 100;
+
+    explicit ServerDiscovery(const DiscoveryNetwork& network, QObject* parent = nullptr);
+
+    void setAppCode(const QString& appCode) { m_appCode = appCode; }
+    void setSetupAnswers(SetupAnswers setupAnswers) { m_setupAnswers = setupAnswers; }
+    void setRetries(Retries retries) { m_retries = retries; }
+    // Empty: no answer names the default server.
+    void setDefaultServer(const QString& name) { m_defaultServer = name; }
+    // A server address given by hand: with one, the quiet time ends the
+    // search instead of sending the query again.
+    void setTypedAddress(const QString& address) { m_typedAddress = address; }
+
+    // The retry meter, 0 to kProgressFull.
+    int progress() const { return m_progress; }
+    void setProgress(int percent);
+
+    // One pass: drops the answers of the last one, listens on the answer port,
+    // sends the query from localAddress ("0.0.0.0" for any) and starts the
+    // wait. A query that cannot go out is reported and waited for all the same.
+    void sendQuery(const QString& localAddress);
+    // What a quiet time without answers leads to: the query again with the
+    // meter a step further, or notFound. Stops the wait and the listening.
+    void retryOrGiveUp();
+    // Stops the wait; answers still arriving are taken in and start it again.
+    void stopWaiting() { m_wait.stop(); }
+    void stopListening();
+    // Takes in the datagrams waiting on the answer port.
+    void readAnswers();
+    // The send socket is opened for one query and closed once it went out.
+    void closeSendSocket() { m_send.close(); }
+
+    // The usable answers of this pass as "ip=answer" entries, in order of arrival.
+    const QStringList& servers() const { return m_servers; }
+    // Datagrams heard since the last query, usable or not.
+    int responseCount() const { return m_responseCount; }
+    // Where the last query was sent from; empty before the first.
+    const QString& localAddress() const { return m_localAddress; }
+    bool isWaiting() const { return m_wait.isActive(); }
+    bool isListening() const { return m_listen.state() != QAbstractSocket::UnconnectedState; }
+
+Q_SIGNALS:
+    // A query is about to go out from localAddress; the last pass's answers are gone.
+    void queryStarting(const QString& localAddress);
+    // The query could not go out: the answer port or the local address cannot
+    // be had, or the send failed. The wait runs on.
+    void queryFailed(const QString& error);
+    // A line for the search's trace.
+    void traceLine(const QString& text);
+    // A datagram heard, counted from 1 after each query.
+    void answerHeard(int count);
+    // A usable answer not yet in this pass's list.
+    void serverFound(const QString& entry, ServerDiscovery::DefaultServer match);
+    // The quiet time passed with answers listed, or an address typed.
+    void searchEnded();
+    void progressChanged(int percent);
+    // Nothing heard: the query goes out again right after this.
+    void retrying();
+    // Nothing heard after the last try.
+    void notFound();
+
+private:
+    void quietTimeEnded();
+    void takeAnswer(const QByteArray& data, const QHostAddress& senderAddress);
+
+    DiscoveryNetwork m_network;
+    QString m_appCode;
+    SetupAnswers m_setupAnswers = SetupAnswers::Ignore;
+    Retries m_retries = Retries::UntilFull;
+    QString m_defaultServer;
+    QString m_typedAddress;
+    int m_progress = 0;
+
+    QString m_localAddress;
+    QStringList m_servers;
+    int m_responseCount = 0;
+
+    QTimer m_wait;
+    QUdpSocket m_send;
+    QUdpSocket m_listen;
+};

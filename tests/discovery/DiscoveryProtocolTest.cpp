@@ -1,0 +1,109 @@
+#include "discovery/DiscoveryProtocol.h"
+#include "discovery/NetworkAdapters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(DiscoveryTexts, QueryIsTheGreetingAndTheCodeWithNothingAfter)
+{
+    EXPECT_EQ(DiscoveryQuery(QStringLiteral("CVN")), QByteArray("Helloooo dbserver:CVN"));
+    EXPECT_EQ(DiscoveryQuery(QString()), QByteArray("Helloooo dbserver"));
+    EXPECT_EQ(DiscoveryQuery(QStringLiteral("Café")), QByteArray("Helloooo dbserver:Caf\xE9"));
+}
+
+struct EntryCase {
+    const char* entry;
+    bool complete;
+    const char* ip;
+    const char* name;
+    int mainPort;
+    int adminPort;
+    bool hasVersion;
+    const char* version;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.entry;
+}
+
+class ServerEntryParsing : public ::testing::TestWithParam<EntryCase>
+{
+};
+
+TEST_P(ServerEntryParsing, TakesTheEntryApart)
+{
+    const EntryCase& c = GetParam();
+    const ServerEntryParts parts = ParseServerEntryText(QString::fromUtf8(c.entry));
+    EXPECT_EQ(parts.complete, c.complete);
+    EXPECT_EQ(parts.ip, QString::fromUtf8(c.ip));
+    if (!c.complete)
+        return;
+    EXPECT_EQ(parts.name, QString::fromUtf8(c.name));
+    EXPECT_EQ(parts.mainPort, c.mainPort);
+    EXPECT_EQ(parts.adminPort, c.adminPort);
+    EXPECT_EQ(parts.hasVersion, c.hasVersion);
+    EXPECT_EQ(parts.version, QString::fromUtf8(c.version));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ServerEntryParsing,
+    ::testing::Values(EntryCase { "192.168.1.20=dbsFound:SERVER1`22007~22008#4.45", true, "192.168.1.20", "SERVER1",
+                          22007, 22008, true, "4.45" },
+        // No "#": the administration port runs to the end and there is no version.
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008", true, "10.0.0.5", "SRV", 22007, 22008, false, "" },
+        // The setup marker sits before the ":" and does not disturb the parts.
+        EntryCase { "10.0.0.5=dbsFoundX:SRV`22007~22008", true, "10.0.0.5", "SRV", 22007, 22008, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`0~65535#", true, "10.0.0.5", "SRV", 0, 65535, true, "" },
+        // Ports that are no port at all make no entry.
+        EntryCase { "10.0.0.5=dbsFound:SRV`65536~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`-1~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`abc~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008x", false, "10.0.0.5", "", 0, 0, false, "" },
+        // A "#" before the "~" leaves no administration port.
+        EntryCase { "10.0.0.5=dbsFound:S#RV`22007~22008", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV 22007~22008", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007", false, "10.0.0.5", "", 0, 0, false, "" }));
+
+TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
+{
+    const QString answer = DiscoveryAnswer(QStringLiteral("BACKOFFICE"), 5432, 5433, QStringLiteral("1.0.0.1"));
+    EXPECT_EQ(answer, QStringLiteral("dbsFound:BACKOFFICE`5432~5433#1.0.0.1"));
+    const ServerEntryParts parts = ParseServerEntryText(QStringLiteral("127.0.0.2=") + answer);
+    ASSERT_TRUE(parts.complete);
+    EXPECT_EQ(parts.name, QStringLiteral("BACKOFFICE"));
+    EXPECT_EQ(parts.mainPort, 5432);
+    EXPECT_EQ(parts.adminPort, 5433);
+    EXPECT_EQ(parts.version, QStringLiteral("1.0.0.1"));
+}
+
+TEST(DiscoveryTexts, AdapterAddressComesFromTheSavedAdaptersLine)
+{
+    const QString eth0 = QStringLiteral("eth0\t192.168.1.7/255.255.255.0\t00-1A-2B-3C-4D-5E");
+    const QString wifi = QStringLiteral("wlan0\t10.0.0.9/255.0.0.0172.16.0.2/255.255.0.0\tAA-BB-CC-DD-EE-FF");
+    struct Case {
+        QStringList lines;
+        QString saved;
+        QString address;
+        QString savedAfter;
+    } cases[] = {
+        // With one adapter there is nothing to choose, and the saved one is dropped.
+        { { eth0 }, QStringLiteral("AA-BB-CC-DD-EE-FF"), QString(), QString() },
+        { { eth0, wifi }, QStringLiteral("AA-BB-CC-DD-EE-FF"), QStringLiteral("10.0.0.9"),
+            QStringLiteral("AA-BB-CC-DD-EE-FF") },
+        { { eth0, wifi }, QStringLiteral("00-1A-2B-3C-4D-5E"), QStringLiteral("192.168.1.7"),
+            QStringLiteral("00-1A-2B-3C-4D-5E") },
+        { { eth0, wifi }, QString(), QString(), QString() },
+        { { eth0, wifi }, QStringLiteral("11-22-33-44-55-66"), QString(), QStringLiteral("11-22-33-44-55-66") },
+        { {}, QStringLiteral("AA-BB-CC-DD-EE-FF"), QString(), QStringLiteral("AA-BB-CC-DD-EE-FF") },
+    };
+    for (Case& c : cases) {
+        QString saved = c.saved;
+        EXPECT_EQ(AdapterAddressFor(c.lines, saved), c.address) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(saved, c.savedAfter);
+    }
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The search alone, without the dialog: loopback only, the query sent to the
+// loopback broadcast address on a port the test holds.
+
+#include "discovery/ServerDiscovery.h"
+#include "support/LoopbackResponder.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+const QByteArray kQuery("Helloooo dbserver:CVN");
+const QHostAddress kLocal(QStringLiteral("127.0.0.3"));
+
+// What the search reported, in order.
+struct Report {
+    QList<int> progress;
+    int retries = 0;
+    QStringList entries;
+    QList<ServerDiscovery::DefaultServer> matches;
+    int heard = 0;
+    int ended = 0;
+    int notFound = 0;
+};
+
+class ServerDiscoveryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Held for the test's life so no other test run takes the port.
+        ASSERT_TRUE(
+            m_queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        m_network.queryAddress = kLoopbackBroadcast;
+        m_network.queryPort = m_queryPortHolder.localPort();
+        m_network.answerPort = freeUdpPort();
+    }
+
+    std::unique_ptr<LoopbackResponder> responder(const QList<QString>& answers = {})
+    {
+        auto r = std::make_unique<LoopbackResponder>(
+            QStringLiteral("127.0.0.1"), m_network.queryPort, m_network.answerPort);
+        for (const QString& a : answers)
+            r->answers << a.toLatin1();
+        return r;
+    }
+
+    std::unique_ptr<ServerDiscovery> search()
+    {
+        auto s = std::make_unique<ServerDiscovery>(m_network);
+        s->setAppCode(QStringLiteral("CVN"));
+        ServerDiscovery* p = s.get();
+        QObject::connect(p, &ServerDiscovery::progressChanged, [this](int percent) { report.progress << percent; });
+        QObject::connect(p, &ServerDiscovery::retrying, [this] { ++report.retries; });
+        QObject::connect(p, &ServerDiscovery::answerHeard, [this](int count) { report.heard = count; });
+        QObject::connect(
+            p, &ServerDiscovery::serverFound, [this](const QString& entry, ServerDiscovery::DefaultServer match) {
+                report.entries << entry;
+                report.matches << match;
+            });
+        QObject::connect(p, &ServerDiscovery::searchEnded, [this] { ++report.ended; });
+        QObject::connect(p, &ServerDiscovery::notFound, [this] { ++report.notFound; });
+        return s;
+    }
+
+    // Runs until the search ends either way, then a little longer so a tick
+    // or a query too many would show.
+    void runToTheEnd(ServerDiscovery& s)
+    {
+        QEventLoop loop;
+        QObject::connect(&s, &ServerDiscovery::searchEnded, &loop, &QEventLoop::quit);
+        QObject::connect(&s, &ServerDiscovery::notFound, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+
+    QUdpSocket m_queryPortHolder;
+    DiscoveryNetwork m_network;
+    Report report;
+};
+
+TEST_F(ServerDiscoveryTest, SilenceSendsTheQueryAgainUntilTheMeterIsFullThenGivesUp)
+{
+    const QList<int> steps { 10, 20, 30, 40, 50, 60, 70, 80, 90, 100 };
+    struct Case {
+        const char* name;
+        ServerDiscovery::Retries retries;
+        QString typedAddress;
+        qsizetype queries;
+        QList<int> progress;
+        int ended;
+        int notFound;
+    } cases[] = {
+        { "retries", ServerDiscovery::Retries::UntilFull, QString(), 11, steps, 0, 1 },
+        { "no retries", ServerDiscovery::Retries::None, QString(), 1, {}, 0, 1 },
+        // A typed address is something to go on: the first silence ends the search.
+        { "typed address", ServerDiscovery::Retries::UntilFull, QStringLiteral("10.1.2.3"), 1, {}, 1, 0 },
+    };
+    m_network.searchWaitMs = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = Report();
+        auto listener = responder();
+        auto s = search();
+        s->setRetries(c.retries);
+        s->setTypedAddress(c.typedAddress);
+
+        s->sendQuery(kLocal.toString());
+        runToTheEnd(*s);
+
+        EXPECT_EQ(listener->received, QList<QByteArray>(c.queries, kQuery));
+        // Every query goes out from the address the first one was sent from.
+        EXPECT_EQ(listener->senders, QList<QHostAddress>(c.queries, kLocal));
+        EXPECT_EQ(report.progress, c.progress);
+        EXPECT_EQ(report.retries, c.queries - 1);
+        EXPECT_EQ(s->progress(), c.progress.isEmpty() ? 0 : c.progress.last());
+        EXPECT_EQ(report.ended, c.ended);
+        EXPECT_EQ(report.notFound, c.notFound);
+        EXPECT_EQ(s->localAddress(), kLocal.toString());
+        EXPECT_FALSE(s->isWaiting());
+        // Giving up closes the answer port; an ended search keeps it for late answers.
+        EXPECT_EQ(s->isListening(), c.notFound == 0);
+    }
+}
+
+TEST_F(ServerDiscoveryTest, UsableAnswersAreListedOnceAndTheQuietAfterThemEndsTheSearch)
+{
+    const QString srv = DiscoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QStringLiteral("1"));
+    const QString srv2 = DiscoveryAnswer(QStringLiteral("SRV2"), 22007, 22008, QStringLiteral("1"));
+    const QString setup = QStringLiteral("dbsFoundX:SETUP`1~2");
+    const QList<QString> answers { srv, srv, setup, QStringLiteral("dbsFound:BAD`x~1"), QStringLiteral("hello"), srv2 };
+    using Match = ServerDiscovery::DefaultServer;
+    struct Case {
+        ServerDiscovery::SetupAnswers setupAnswers;
+        QStringList entries;
+        QList<Match> matches;
+    } cases[] = {
+        { ServerDiscovery::SetupAnswers::Ignore,
+            { QStringLiteral("127.0.0.1=") + srv, QStringLiteral("127.0.0.1=") + srv2 },
+            // "SRV2" holds the default name too.
+            { Match::Named, Match::Named } },
+        { ServerDiscovery::SetupAnswers::Accept,
+            { QStringLiteral("127.0.0.1=") + srv, QStringLiteral("127.0.0.1=") + setup,
+                QStringLiteral("127.0.0.1=") + srv2 },
+            { Match::Named, Match::NotNamed, Match::Named } },
+    };
+    // A missed answer would show as a re-broadcast long after the test ends.
+    m_network.searchWaitMs = 5000;
+    m_network.answerWaitMs = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setupAnswers == ServerDiscovery::SetupAnswers::Accept ? "setup" : "normal");
+        report = Report();
+        auto server = responder(answers);
+        auto s = search();
+        s->setSetupAnswers(c.setupAnswers);
+        s->setDefaultServer(QStringLiteral("SRV"));
+
+        s->sendQuery(QStringLiteral("0.0.0.0"));
+        runToTheEnd(*s);
+
+        EXPECT_EQ(server->received, QList<QByteArray> { kQuery });
+        EXPECT_EQ(report.heard, answers.size());
+        EXPECT_EQ(s->responseCount(), answers.size());
+        EXPECT_EQ(report.entries, c.entries);
+        EXPECT_EQ(s->servers(), c.entries);
+        EXPECT_EQ(report.matches, c.matches);
+        EXPECT_EQ(report.ended, 1);
+        EXPECT_EQ(report.notFound, 0);
+        EXPECT_EQ(report.retries, 0);
+        EXPECT_TRUE(s->isListening());
+    }
+}
+
+} // namespace
