@@ -1,7 +1,7 @@
+#include "data/dcApplicationService.h"
+#include "format/NumberText.h"
 #include "support/DataModuleFixture.h"
 #include "support/Fakes.h"
-#include "format/NumberText.h"
-#include "data/dcApplicationService.h"
 
 #include <functional>
 #include <optional>
@@ -56,8 +56,7 @@ protected:
     void put(const char* key, const char* value)
     {
         if (value)
-            exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
-                { QString::fromUtf8(key), QString::fromUtf8(value) });
+            putOption(QString::fromUtf8(key), QString::fromUtf8(value));
     }
     std::optional<QString> storedDay()
     {

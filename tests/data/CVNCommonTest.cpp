@@ -1,4 +1,5 @@
 #include "data/CVNCommon.h"
+#include "support/EnvironmentOverride.h"
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
@@ -89,15 +90,10 @@ TEST(AppDataFolder, IsCreatedUnderTheUsersConfigFolder)
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString configHome = home.filePath(QStringLiteral("missing/config"));
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    const EnvironmentOverride config("XDG_CONFIG_HOME", QFile::encodeName(configHome));
 
     const QString folder = GetAppDataFolder();
 
-    if (saved.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", saved);
     EXPECT_EQ(folder, configHome + u'/' + QFileInfo(QCoreApplication::applicationDirPath()).fileName());
     EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
 }

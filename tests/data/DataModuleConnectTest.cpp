@@ -1,11 +1,12 @@
 // The data module's start-up: the data alias, the workstation clock, the
 // embedded and network connections, and the newer-build check.
 
-#include "support/DbFixture.h"
-#include "support/Fakes.h"
 #include "data/FindServer.h"
-#include "dbsetup/Schema.h"
 #include "data/dmCVNMain.h"
+#include "dbsetup/Schema.h"
+#include "support/DbFixture.h"
+#include "support/EnvironmentOverride.h"
+#include "support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,27 +68,11 @@ TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
 class StartUpTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* name : { "XDG_CONFIG_HOME", "CVN_DB_ENGINE", "CVN_DB_FOLDER" })
-            m_saved.append(qMakePair(QByteArray(name), qgetenv(name)));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-    }
-    void TearDown() override
-    {
-        delete DataModuleMain;
-        for (const auto& [name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name.constData());
-            else
-                qputenv(name.constData(), value);
-        }
-        setDiscoveryNetwork(DiscoveryNetwork());
-    }
+    void SetUp() override { m_environment.set("XDG_CONFIG_HOME", QFile::encodeName(m_config.path())); }
+    void TearDown() override { delete DataModuleMain; }
     void useEmbedded(const QString& folder)
     {
-        qputenv("CVN_DB_ENGINE", "sqlite");
-        qputenv("CVN_DB_FOLDER", QFile::encodeName(folder));
+        m_environment.set("CVN_DB_ENGINE", "sqlite").set("CVN_DB_FOLDER", QFile::encodeName(folder));
     }
 
     QTemporaryDir m_config;
@@ -96,7 +81,7 @@ protected:
     FakeClock clock;
 
 private:
-    QList<QPair<QByteArray, QByteArray>> m_saved;
+    EnvironmentOverride m_environment;
 };
 
 TEST_F(StartUpTest, EmbeddedOpensTheDataFolderWithoutTouchingTheClock)
@@ -136,11 +121,7 @@ TEST_F(StartUpTest, MissingTablesNameTheTableThenEndStartUp)
 TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
 {
     DbServer pg;
-    if (!testPostgresServer(pg)) {
-        if (qEnvironmentVariable("CI") == u"true")
-            FAIL() << "CVN_TEST_PG names no PostgreSQL server";
-        GTEST_SKIP() << "no PostgreSQL server";
-    }
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
     const QString admin = QStringLiteral("startup-admin");
     Database server = Database::open(pg, QStringLiteral("postgres"), admin);
     ensureSessionRoles(server, QString());
@@ -230,8 +211,7 @@ TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
     // A server whose clock answers nothing stops start-up; the workstation
     // clock is never set to day zero.
     Database data = Database::open(pg, QStringLiteral("CVN Data"), QStringLiteral("setup"));
-    data.execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) "
-                                "LANGUAGE sql AS $$ SELECT NULL::timestamp(3) $$"));
+    stubServerClock(data, QDateTime());
     const int setsBefore = clock.setCount;
     messages.shown.clear();
     EXPECT_FALSE(CreateDataModuleAndConnect());

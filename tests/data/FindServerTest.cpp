@@ -4,6 +4,7 @@
 
 #include "data/FindServer.h"
 #include "support/DbFixture.h"
+#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
@@ -112,11 +113,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_config.isValid());
-        for (const char* name : { "XDG_CONFIG_HOME", "CVN_DB_ENGINE", "CVN_DB_FOLDER" })
-            m_savedEnv.emplace_back(name, qgetenv(name));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        qunsetenv("CVN_DB_ENGINE");
-        qunsetenv("CVN_DB_FOLDER");
+        m_environment.set("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()))
+            .unset("CVN_DB_ENGINE")
+            .unset("CVN_DB_FOLDER");
 
         // Held for the test's life so no other test run takes the port.
         ASSERT_TRUE(
@@ -127,17 +126,6 @@ protected:
         m_network.adapters = [] { return QStringList(); };
         setDiscoveryNetwork(m_network);
         DiscoveryLocalAddress.clear();
-    }
-
-    void TearDown() override
-    {
-        setDiscoveryNetwork(DiscoveryNetwork());
-        for (const auto& [name, value] : m_savedEnv) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
     }
 
     void useNetwork() { setDiscoveryNetwork(m_network); }
@@ -197,7 +185,7 @@ protected:
     bool isLocal = false;
 
     QTemporaryDir m_config;
-    std::vector<std::pair<const char*, QByteArray>> m_savedEnv;
+    EnvironmentOverride m_environment;
     FakeMessages m_messages;
     // Trace lines carry the workstation's time: an hour without its leading zero.
     FakeClock m_clock { db::naive(QDate(2025, 3, 3), QTime(9, 5, 9, 42)) };
@@ -218,12 +206,7 @@ bool timeClockServer(DbServer& server)
     return true;
 }
 
-#define REQUIRE_POSTGRES(server)                                                                                       \
-    if (!timeClockServer(server)) {                                                                                    \
-        if (qEnvironmentVariable("CI") == u"true")                                                                     \
-            FAIL() << "CVN_TEST_PG names no PostgreSQL server";                                                        \
-        GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";                                            \
-    }
+#define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {

@@ -1,6 +1,6 @@
 #include "data/InternationalFormats.h"
-#include "format/DateTimeFormat.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/LocaleNumbers.h"
 
@@ -27,31 +27,8 @@ QDateTime at(int year, int month, int day, int hour, int minute)
     return db::naive(QDate(year, month, day), QTime(hour, minute));
 }
 
-// Puts the process's formats back as they were after each case.
 class InternationalFormatsTest : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        m_settings = formatSettings();
-        for (std::size_t i = 0; i < std::size(DisplayFormats); ++i)
-            m_formats[i] = *DisplayFormats[i];
-        m_region = { RegionIndex, RegionValue2, RegionValue3 };
-    }
-    void TearDown() override
-    {
-        formatSettings() = m_settings;
-        for (std::size_t i = 0; i < std::size(DisplayFormats); ++i)
-            *DisplayFormats[i] = m_formats[i];
-        RegionIndex = m_region[0];
-        RegionValue2 = m_region[1];
-        RegionValue3 = m_region[2];
-    }
-
-private:
-    FormatSettings m_settings;
-    QString m_formats[std::size(DisplayFormats)];
-    std::array<int, 3> m_region {};
 };
 
 TEST_F(InternationalFormatsTest, MonthFirstAndDayFirstDisplays)

@@ -1,8 +1,8 @@
+#include "format/FormatSettings.h"
+#include "format/NumberText.h"
 #include "support/DataModuleFixture.h"
 #include "support/Fakes.h"
-#include "format/FormatSettings.h"
 #include "support/ModalDriver.h"
-#include "format/NumberText.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,16 +20,7 @@ protected:
         DataModuleTest::SetUp();
         initFormatSettings(QLocale(QStringLiteral("en_US")));
     }
-    void TearDown() override
-    {
-        formatSettings() = m_saved;
-        DataModuleTest::TearDown();
-    }
-
-    void put(const QString& key, const QString& value)
-    {
-        exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"), { key, value });
-    }
+    void put(const QString& key, const QString& value) { putOption(key, value); }
     // The stored value, or nothing when no row has the key (in any case).
     std::optional<QString> stored(const QString& key)
     {
@@ -38,9 +29,6 @@ protected:
         return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
     }
     qint64 rowCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM \"ProgramOptions\"")).toLongLong(); }
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_P(OptionsTest, BooleanIsTrueOnlyForTWhateverItsCase)

@@ -14,9 +14,7 @@ protected:
         const QString& status = QStringLiteral("Full Time"), const QString& first = QStringLiteral("Pat"),
         const QString& last = QStringLiteral("Lee"))
     {
-        exec(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"Security Group\", \"Status\", "
-                            "\"First Name\", \"Last Name\") VALUES (?, ?, ?, ?, ?, ?)"),
-            { code, pin, group, status, first, last });
+        insertStaff({ code, pin, group, status, first, last });
     }
     void addGroup(int number) { exec(QStringLiteral("INSERT INTO \"Groups\" (\"Number\") VALUES (?)"), { number }); }
     void deny(int group, int operation)

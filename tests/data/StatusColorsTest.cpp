@@ -1,6 +1,6 @@
 #include "data/CVNColors.h"
-#include "support/DataModuleFixture.h"
 #include "format/NumberText.h"
+#include "support/DataModuleFixture.h"
 
 namespace
 {
@@ -8,10 +8,7 @@ namespace
 class StatusColorsTest : public DataModuleTest
 {
 protected:
-    void put(const QString& key, const QString& value)
-    {
-        exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"), { key, value });
-    }
+    void put(const QString& key, const QString& value) { putOption(key, value); }
 };
 
 TEST_P(StatusColorsTest, ZeroEmptyOrMissingGivesTheDefault)

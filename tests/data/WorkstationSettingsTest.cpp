@@ -1,5 +1,6 @@
 #include "data/CVNOrderCommon.h"
 #include "os/RegistryKey.h"
+#include "support/EnvironmentOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -330,8 +331,7 @@ TEST_F(WorkstationSettingsTest, AKeyOfTextsAloneStopsAtLoginEachTime)
 
 TEST_F(WorkstationSettingsTest, ReadsTheUsersOwnFileByDefault)
 {
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const EnvironmentOverride config("XDG_CONFIG_HOME", dir.path().toUtf8());
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Corvane")));
     ASSERT_TRUE(QFile::rename(writeFile({ { QStringLiteral("Receipt Printer"), QStringLiteral("\"Front\"") } }),
         dir.filePath(QStringLiteral("Corvane/Workstation.reg"))));
@@ -340,11 +340,6 @@ TEST_F(WorkstationSettingsTest, ReadsTheUsersOwnFileByDefault)
     ReadWorkstationSettings();
     EXPECT_EQ(WorkstationSettings.ReceiptPrinter, QStringLiteral("Front"));
     EXPECT_EQ(WorkstationSettings.StationID, fresh(0));
-
-    if (savedConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

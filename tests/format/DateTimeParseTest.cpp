@@ -1,6 +1,6 @@
 #include "format/DateTimeParse.h"
-#include "format/DateTimeFormat.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 
 #include <QLocale>
@@ -11,11 +11,6 @@ namespace
 
 class DateTimeParseTest : public ::testing::Test
 {
-protected:
-    void TearDown() override { formatSettings() = m_saved; }
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_F(DateTimeParseTest, DatesFollowTheShortDateFormatsOrderAndSeparator)

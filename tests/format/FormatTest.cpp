@@ -1,5 +1,5 @@
-#include "format/DateTimeFormat.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
@@ -15,14 +15,9 @@ QDateTime at(int year, int month, int day, int hour, int minute, int second = 0,
     return db::naive(QDate(year, month, day), QTime(hour, minute, second, msec));
 }
 
-// Every case chooses its locale; the process record goes back as it was.
+// Every case chooses its locale.
 class FormatTest : public ::testing::Test
 {
-protected:
-    void TearDown() override { formatSettings() = m_saved; }
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_F(FormatTest, DateTimeCodes)

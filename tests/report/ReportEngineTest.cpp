@@ -1,8 +1,8 @@
 #include "report/ReportEngine.h"
-#include "support/DbFixture.h"
 #include "format/FormatSettings.h"
 #include "report/ReportEngineModel.h"
 #include "report/ReportFunctions.h"
+#include "support/DbFixture.h"
 
 #include <QDir>
 #include <QLocale>
@@ -43,7 +43,6 @@ class ReportLayoutTest : public ::testing::Test
 {
 protected:
     void SetUp() override { initFormatSettings(QLocale(QStringLiteral("en_US"))); }
-    void TearDown() override { formatSettings() = m_saved; }
 
     ReportDocument run(const QString& xml)
     {
@@ -52,9 +51,6 @@ protected:
         engine.setMemoryRows(QStringLiteral("People"), people());
         return engine.generate();
     }
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_F(ReportLayoutTest, GroupsSumsCountsFormatsAndBandOrder)
@@ -308,12 +304,6 @@ protected:
             insert.bind(tips).exec();
         }
     }
-    void TearDown() override
-    {
-        formatSettings() = m_saved;
-        DbTest::TearDown();
-    }
-
     ReportEngine& engineWithTemplate()
     {
         m_engine.loadTemplate(report(QStringLiteral("Shift"),
@@ -329,9 +319,6 @@ protected:
 
     Database m_db;
     ReportEngine m_engine;
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_P(ReportCriteriaTest, EveryOperatorSelectsItsRows)

@@ -1,12 +1,12 @@
-#include "support/DataModuleFixture.h"
-#include "format/DateTimeFormat.h"
 #include "dbsetup/DemoData.h"
-#include "support/Fakes.h"
+#include "dbsetup/TimeReceiptTemplate.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
-#include "support/PdfText.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
-#include "dbsetup/TimeReceiptTemplate.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
+#include "support/PdfText.h"
 
 #include <QLocale>
 #include <QTemporaryDir>
@@ -24,17 +24,8 @@ protected:
             return;
         initFormatSettings(QLocale(QStringLiteral("en_US")));
         // The server stamps the stored template with its own time.
-        if (engine() == DbEngine::Postgres) {
-            for (const Database& db : { data(), system() })
-                db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) "
-                                          "WITHOUT TIME ZONE LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
-                               .arg(db::dateTimeText(clock.now())));
-        }
-    }
-    void TearDown() override
-    {
-        formatSettings() = m_saved;
-        DataModuleTest::TearDown();
+        for (const Database& db : { data(), system() })
+            stubServerClock(db, clock.now());
     }
 
     int reportRows()
@@ -46,9 +37,6 @@ protected:
 
     FakeClock clock { db::naive(QDate(2025, 3, 5), QTime(10, 0)) };
     FakeMessages messages;
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
@@ -74,11 +62,8 @@ TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
 
     // James Carter (101) closes a shift on Monday of the demo's pay period.
     const QDate monday(2025, 3, 3);
-    DbQuery shift(data(),
-        QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Type\", \"Business Day\", \"Time In\", \"Time Out\", "
-                       "\"Minutes\", \"Cash Tips\") VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    shift.bind("101").bind("T").bind(monday).bind(db::naive(monday, QTime(16, 0)));
-    shift.bind(db::naive(monday, QTime(23, 0))).bind(420).bind(Money::fromCents(1800)).exec();
+    insertShift({ QStringLiteral("101"), QStringLiteral("T"), monday, db::naive(monday, QTime(16, 0)),
+        db::naive(monday, QTime(23, 0)), 420, Money::fromCents(1800) });
 
     TReportParam params;
     params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,

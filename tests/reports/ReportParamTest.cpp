@@ -1,6 +1,6 @@
 #include "reports/ReportParam.h"
-#include "format/DateTimeFormat.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
@@ -25,8 +25,6 @@ protected:
         initFormatSettings(QLocale(QStringLiteral("en_US")));
         formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
     }
-    void TearDown() override { formatSettings() = m_saved; }
-
     // The two pipelines of the time receipt; criteria go in without touching data.
     static void loadReceiptLikeTemplate(ReportEngine& engine)
     {
@@ -37,9 +35,6 @@ protected:
             "<field name=\"Business Day\" type=\"date\"/><link field=\"Staff Code\" master=\"Code\"/></pipeline>"
             "</data></report>"));
     }
-
-private:
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)

@@ -1,14 +1,14 @@
-#include "support/DataModuleFixture.h"
+#include "dbsetup/TimeReceiptTemplate.h"
 #include "format/DateTimeFormat.h"
-#include "widgets/ErrorHook.h"
-#include "support/Fakes.h"
 #include "format/FormatSettings.h"
-#include "support/ModalDriver.h"
-#include "support/PdfText.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
 #include "reports/ReportPassword.h"
-#include "dbsetup/TimeReceiptTemplate.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
+#include "support/ModalDriver.h"
+#include "support/PdfText.h"
+#include "widgets/ErrorHook.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -42,16 +42,8 @@ protected:
         initFormatSettings(QLocale(QStringLiteral("en_US")));
         formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
         ASSERT_TRUE(m_dir.isValid());
-        m_savedFolder = QDir::currentPath();
         // Anything written where it should not be would land here.
         QDir::setCurrent(m_dir.path());
-    }
-    void TearDown() override
-    {
-        if (!m_savedFolder.isEmpty())
-            QDir::setCurrent(m_savedFolder);
-        formatSettings() = m_saved;
-        DataModuleTest::TearDown();
     }
 
     int storeReport(const QString& name, const QString& xml, const QString& scrambledPassword = QString())
@@ -65,8 +57,9 @@ protected:
     }
     void addStaff(const char* code, const char* first, const char* last)
     {
-        exec(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"First Name\", \"Last Name\") VALUES (?, ?, ?)"),
-            { QString::fromUtf8(code), QString::fromUtf8(first), QString::fromUtf8(last) });
+        insertStaff({ .code = QString::fromUtf8(code),
+            .firstName = QString::fromUtf8(first),
+            .lastName = QString::fromUtf8(last) });
     }
     void addShift(const char* code, const QDate& day, QTime in, QTime out, const char* tips, const char* type = "T")
     {
@@ -76,11 +69,8 @@ protected:
             timeOut = timeOut.addDays(1);
         Money cash;
         Money::tryParse(QString::fromUtf8(tips), cash);
-        DbQuery insert(data(),
-            QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Type\", \"Business Day\", \"Time In\", "
-                           "\"Time Out\", \"Minutes\", \"Cash Tips\") VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        insert.bind(code).bind(type).bind(day).bind(timeIn).bind(timeOut);
-        insert.bind(int(timeIn.secsTo(timeOut) / 60)).bind(cash).exec();
+        insertShift({ QString::fromUtf8(code), QString::fromUtf8(type), day, timeIn, timeOut,
+            int(timeIn.secsTo(timeOut) / 60), cash });
     }
     // The time clock's two criteria for a staff member and a pay period.
     static TReportParam receiptCriteria(const QString& code, const QDate& start, const QDate& end)
@@ -127,10 +117,6 @@ protected:
     FakeClock clock { db::naive(QDate(2025, 3, 14), QTime(15, 30)) };
     FakeMessages messages;
     QTemporaryDir m_dir;
-
-private:
-    QString m_savedFolder;
-    FormatSettings m_saved = formatSettings();
 };
 
 TEST_P(ReportPrintTest, TimeReceiptShowsOnlyTheStaffMembersShiftsOfThePeriod)
@@ -283,7 +269,6 @@ TEST_P(ReportPrintTest, ErrorHandlerIsTheFormsWhilePrintingAndThePreviousOneAfte
     showUnhandledError(std::runtime_error("after a failure"));
     EXPECT_EQ(previousCalls, 2);
     EXPECT_TRUE(filesWritten().isEmpty());
-    setUnhandledErrorHandler({});
 }
 
 TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
@@ -291,10 +276,7 @@ TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
     addStaff("1234", "Maria", "Lopez");
     for (int day : { 13, 14, 15 })
         addShift("1234", QDate(2025, 3, day), QTime(9, 0), QTime(10, 0), "1.00");
-    if (engine() == DbEngine::Postgres)
-        exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                            "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
-                 .arg(db::dateTimeText(clock.now())));
+    stubServerClock(data(), clock.now());
     TReportParam params;
     params.AddCriteria(
         QStringLiteral("Staff"), QStringLiteral("Code"), QString(), ctEqual, QStringLiteral("1234"), false);

@@ -23,10 +23,7 @@ void DataModuleTest::TearDown()
 void DataModuleTest::setServerTime(FakeClock& clock, const QDateTime& t)
 {
     clock.set(t);
-    if (engine() == DbEngine::Postgres)
-        exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                            "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
-                 .arg(db::dateTimeText(t)));
+    stubServerClock(data(), t);
 }
 
 QVariant DataModuleTest::scalar(const QString& sql, const QVariantList& values)
@@ -36,4 +33,42 @@ QVariant DataModuleTest::scalar(const QString& sql, const QVariantList& values)
         query.bind(v);
     query.exec();
     return query.next() ? query.value(0) : QVariant();
+}
+
+void DataModuleTest::insertStaff(const StaffRow& row)
+{
+    DbQuery insert(data(),
+        QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"Security Group\", \"Status\", "
+                       "\"First Name\", \"Last Name\", \"Title\", \"Title 2\", \"Title 3\") "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& v : { row.code, row.password, row.group, row.status, row.firstName, row.lastName, row.title,
+             row.title2, row.title3 }) {
+        if (v.isValid())
+            insert.bind(v);
+        else
+            insert.bindNull();
+    }
+    insert.exec();
+}
+
+void DataModuleTest::insertShift(const ShiftRow& row)
+{
+    DbQuery insert(data(),
+        QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Type\", \"Business Day\", \"Time In\", "
+                       "\"Time Out\", \"Minutes\", \"Cash Tips\") VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    insert.bind(row.staffCode).bind(row.type).bind(row.businessDay).bind(row.timeIn).bind(row.timeOut);
+    insert.bind(row.minutes).bind(row.cashTips).exec();
+}
+
+void DataModuleTest::putOption(const QString& key, const QString& value)
+{
+    exec(QStringLiteral("DELETE FROM \"ProgramOptions\" WHERE \"Property\" = ?"), { key });
+    exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"), { key, value });
+}
+
+int DataModuleTest::openRows(const char* staffCode)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
+        { QString::fromUtf8(staffCode) })
+        .toInt();
 }

@@ -1,10 +1,28 @@
 #pragma once
 
+#include "data/dmCVNMain.h"
+#include "format/Money.h"
 #include "support/DbFixture.h"
 #include "support/Fakes.h"
-#include "data/dmCVNMain.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <memory>
+
+// A row of "Staff"; a field left out is NULL.
+struct StaffRow {
+    QVariant code, password, group, status, firstName, lastName, title, title2, title3;
+};
+
+// A finished shift in "Hours".
+struct ShiftRow {
+    QString staffCode;
+    QString type;
+    QDate businessDay;
+    QDateTime timeIn, timeOut;
+    int minutes = 0;
+    Money cashTips;
+};
 
 // A data module connected to this case's fresh data and system databases
 // (the suite's tables, no rows), installed as DataModuleMain.
@@ -25,6 +43,13 @@ protected:
     void setServerTime(FakeClock& clock, const QDateTime& t);
     // The first column of the first row, or an invalid value when there is none.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+    void insertStaff(const StaffRow& row);
+    void insertShift(const ShiftRow& row);
+    // Stores a program option as the suite does, in place of any row of that key.
+    void putOption(const QString& key, const QString& value);
+    // How many shifts of the staff member are open (no "Time Out").
+    int openRows(const char* staffCode);
 
 private:
     std::unique_ptr<TDataModuleMain> m_module;

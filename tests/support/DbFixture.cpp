@@ -1,5 +1,7 @@
 #include "support/DbFixture.h"
 
+#include "db/DbTypes.h"
+
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -23,7 +25,19 @@ bool testPostgresServer(DbServer& server)
     return true;
 }
 
-namespace {
+void stubServerClock(const Database& db, const QDateTime& t)
+{
+    if (db.engine() != DbEngine::Postgres)
+        return;
+    const QString answer = t.isValid() ? QStringLiteral("TIMESTAMP '%1'").arg(db::dateTimeText(t))
+                                       : QStringLiteral("NULL::timestamp(3)");
+    db.execute(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
+                              "LANGUAGE sql STABLE AS $$ SELECT %1 $$")
+                   .arg(answer));
+}
+
+namespace
+{
 
 // Runs one statement on the server's maintenance database.
 void adminExec(const DbServer& server, const QString& sql)
@@ -46,11 +60,7 @@ void DbTest::SetUp()
         m_server.dataFolder = m_folder->path();
         return;
     }
-    if (!testPostgresServer(m_server)) {
-        if (qEnvironmentVariable("CI") == u"true")
-            FAIL() << "CVN_TEST_PG names no PostgreSQL server; the PostgreSQL cases cannot run";
-        GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";
-    }
+    CVN_REQUIRE_POSTGRES(testPostgresServer(m_server));
     m_prefix = QStringLiteral("cvn_t%1_%2_")
                    .arg(QCoreApplication::applicationPid())
                    .arg(QRandomGenerator::global()->bounded(1000000));

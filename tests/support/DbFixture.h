@@ -7,17 +7,37 @@
 #include <memory>
 
 QString engineName(DbEngine engine);
-inline void PrintTo(DbEngine engine, std::ostream* os) { *os << engineName(engine).toStdString(); }
+inline void PrintTo(DbEngine engine, std::ostream* os)
+{
+    *os << engineName(engine).toStdString();
+}
 
 // The PostgreSQL server that the test run started, from CVN_TEST_PG
 // ("host:port[:user]"). Empty when there is none.
 bool testPostgresServer(DbServer& server);
 
+// Skips the case when there is no PostgreSQL server (found is false), except
+// under CI, where a missing server is a failure: the cases must run there.
+#define CVN_REQUIRE_POSTGRES(found)                                                                                    \
+    do {                                                                                                               \
+        if (!(found)) {                                                                                                \
+            if (qEnvironmentVariable("CI") == u"true")                                                                 \
+                FAIL() << "CVN_TEST_PG names no PostgreSQL server; the PostgreSQL cases cannot run";                   \
+            GTEST_SKIP() << "no PostgreSQL server (set CVN_TEST_PG=host:port)";                                        \
+        }                                                                                                              \
+    } while (false)
+
+// Makes the server's clock ("GetDateTime") of a PostgreSQL database answer t,
+// or NULL when t is invalid. The embedded server reads the program's clock,
+// so on SQLite this changes nothing.
+void stubServerClock(const Database& db, const QDateTime& t);
+
 // A fresh, empty database of each role per test case, on the engine of the
 // test's parameter. SQLite lives in a temporary folder; on PostgreSQL each
 // case creates its own databases and drops them afterwards. Without a server
 // the PostgreSQL cases skip, except under CI where they fail.
-class DbTest : public ::testing::TestWithParam<DbEngine> {
+class DbTest : public ::testing::TestWithParam<DbEngine>
+{
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -38,8 +58,6 @@ private:
     QStringList m_connections;
 };
 
-#define CVN_DB_TEST_SUITE(Suite)                                                                            \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),       \
-                             [](const ::testing::TestParamInfo<DbEngine>& info) {                           \
-                                 return engineName(info.param).toStdString();                               \
-                             })
+#define CVN_DB_TEST_SUITE(Suite)                                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres),                  \
+        [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); })

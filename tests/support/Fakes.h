@@ -1,21 +1,22 @@
 #pragma once
 
-#include "widgets/Beeper.h"
 #include "db/Clock.h"
 #include "db/DbTypes.h"
+#include "widgets/Beeper.h"
+#include "widgets/IdleSource.h"
 #include "widgets/MessageSink.h"
 
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <ostream>
-#include <QPair>
 
 // A clock that shows what the test sets and moves only when told to; it is
 // the process's clock for as long as it lives.
-class FakeClock final : public Clock {
+class FakeClock final : public Clock
+{
 public:
-    explicit FakeClock(const QDateTime& start = db::naive(QDate(2025, 3, 3), QTime(9, 0)))
-        : m_now(db::naive(start))
+    explicit FakeClock(const QDateTime& start = db::naive(QDate(2025, 3, 3), QTime(9, 0))) : m_now(db::naive(start))
     {
         setAppClock(this);
     }
@@ -34,7 +35,8 @@ private:
     QDateTime m_now;
 };
 
-class FakeBeeper final : public Beeper {
+class FakeBeeper final : public Beeper
+{
 public:
     FakeBeeper() { setAppBeeper(this); }
     ~FakeBeeper() override { setAppBeeper(nullptr); }
@@ -42,14 +44,25 @@ public:
     int count = 0;
 };
 
+// Idle time as the test sets it.
+class FakeIdle final : public IdleSource
+{
+public:
+    FakeIdle() { setAppIdleSource(this); }
+    ~FakeIdle() override { setAppIdleSource(nullptr); }
+    int idleSeconds() override { return seconds; }
+    int seconds = 0;
+};
+
 // Records the standard messages shown and answers them from a queue (the
 // first button offered when the queue is empty).
-class FakeMessages final : public MessageSink {
+class FakeMessages final : public MessageSink
+{
 public:
     FakeMessages() { setAppMessages(this); }
     ~FakeMessages() override { setAppMessages(nullptr); }
-    QMessageBox::StandardButton show(MessageType type, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override
+    QMessageBox::StandardButton show(
+        MessageType type, const QString& text, QMessageBox::StandardButtons buttons) override
     {
         shown << qMakePair(type, text);
         if (!answers.isEmpty())

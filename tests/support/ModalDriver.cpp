@@ -91,20 +91,51 @@ void click(QAbstractButton* button)
     QApplication::sendEvent(button, &release);
 }
 
+namespace
+{
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// The text a key without a character of its own carries.
+QString keyText(int key)
+{
+    return key == Qt::Key_Space                         ? QStringLiteral(" ")
+        : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
+        : key == Qt::Key_Escape                         ? QStringLiteral("\x1b")
+                                                        : QString();
+}
+
+QWidget* focusOf(QWidget* window)
+{
+    return window->focusWidget() ? window->focusWidget() : window;
+}
+
+} // namespace
+
 void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
 {
     if (!target) {
         ADD_FAILURE() << "no widget to send the key to";
         return;
     }
-    const QString text = key == Qt::Key_Space           ? QStringLiteral(" ")
-        : key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r")
-        : key == Qt::Key_Escape                         ? QStringLiteral("\x1b")
-                                                        : QString();
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
+    sendKey(target, key, modifiers, keyText(key));
+}
+
+void typeText(QWidget* window, const QString& text)
+{
+    for (const QChar c : text)
+        sendKey(focusOf(window), c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+void typeKey(QWidget* window, int key)
+{
+    sendKey(focusOf(window), key, Qt::NoModifier, keyText(key));
 }
 
 } // namespace modal

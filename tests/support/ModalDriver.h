@@ -60,4 +60,10 @@ void click(QAbstractButton* button);
 // A key press followed by its release, delivered to target.
 void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Types text as the keyboard would, into the control of the window that has
+// the focus (a keyboard-style card reader types the same way).
+void typeText(QWidget* window, const QString& text);
+// A key without text (Enter, Esc) to the control that has the focus, as typeText delivers it.
+void typeKey(QWidget* window, int key);
+
 } // namespace modal

@@ -2,9 +2,9 @@
 // screen and its dialogs replaced by a recording stand-in.
 
 #include "timeclock/ClockInOut.h"
+#include "format/FormatSettings.h"
 #include "support/DataModuleFixture.h"
 #include "support/Fakes.h"
-#include "format/FormatSettings.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -103,17 +103,9 @@ protected:
     void staff(const char* code, const char* pin, const char* first, const char* last, int group, const char* status,
         const char* title, const char* title2)
     {
-        exec(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
-                            "\"Security Group\", \"Status\", \"Title\", \"Title 2\", \"Title 3\") "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            { code, pin, first, last, group, status, title, title2, QString() });
+        insertStaff({ code, pin, group, status, first, last, title, title2, QString() });
     }
-    void option(const char* key, const char* value)
-    {
-        exec(QStringLiteral("DELETE FROM \"ProgramOptions\" WHERE \"Property\" = ?"), { QString::fromUtf8(key) });
-        exec(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
-            { QString::fromUtf8(key), QString::fromUtf8(value) });
-    }
+    void option(const char* key, const char* value) { putOption(QString::fromUtf8(key), QString::fromUtf8(value)); }
     void schedule(const char* code, const QDateTime& start, const QDateTime& end)
     {
         DbQuery q(data(),
@@ -135,13 +127,6 @@ protected:
         setServerTime(clock, when);
         screen.password = QString::fromUtf8(pin);
         return entries.ClockInOut(in, tips, false, false, receipt);
-    }
-    int openRows(const char* code)
-    {
-        return scalar(
-            QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
-            { QString::fromUtf8(code) })
-            .toInt();
     }
     QStringList audit()
     {

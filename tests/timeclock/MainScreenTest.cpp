@@ -12,6 +12,7 @@
 #include "format/Windows1252.h"
 #include "os/FingerprintReader.h"
 #include "support/DataModuleFixture.h"
+#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
@@ -35,38 +36,6 @@
 
 namespace
 {
-
-class FakeIdle final : public IdleSource
-{
-public:
-    FakeIdle() { setAppIdleSource(this); }
-    ~FakeIdle() override { setAppIdleSource(nullptr); }
-    int idleSeconds() override { return seconds; }
-    int seconds = 0;
-};
-
-// Keeps an environment variable for the test's life and puts it back after.
-class EnvOverride
-{
-public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
 
 QString markerPath()
 {
@@ -142,7 +111,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
         clock.set(db::naive(QDate(2025, 3, 3), QTime(9, 5, 7, 42)));
     }
     void TearDown() override
@@ -188,7 +157,7 @@ protected:
 
 private:
     QTemporaryDir m_configDir;
-    std::unique_ptr<EnvOverride> m_config;
+    std::unique_ptr<EnvironmentOverride> m_config;
 };
 
 TEST_P(MainScreenTest, PinTakesFifteenDigitsShownAsAsterisks)
@@ -358,10 +327,8 @@ TEST_P(MainScreenTest, FingerprintLabelShowsOnlyWhenCaptureStarts)
     public:
         bool StartCapture() override { return true; }
     };
-    const FingerprintCaptureFactory previous
-        = setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); });
+    setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); });
     createShown();
-    setFingerprintCaptureFactory(previous);
     EXPECT_TRUE(form->FFingerprintRunning);
     EXPECT_TRUE(form->labFingerprintMessage->isVisible());
     EXPECT_EQ(form->labFingerprintMessage->text(), QStringLiteral("Fingerprint Login is Active"));
@@ -557,9 +524,7 @@ TEST_P(MainScreenTest, ClockShowsTheServerTime)
         if (engine() == DbEngine::Sqlite)
             clock.set(t);
         else
-            exec(QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                                "LANGUAGE sql STABLE AS $$ SELECT TIMESTAMP '%1' $$")
-                     .arg(db::dateTimeText(t)));
+            stubServerClock(data(), t);
         return t;
     };
     const QDateTime opening = setServerTime(QTime(9, 41));
@@ -585,9 +550,9 @@ protected:
     }
     QTemporaryDir config;
     QTemporaryDir data;
-    EnvOverride xdg { "XDG_CONFIG_HOME", QFile::encodeName(config.path()) };
-    EnvOverride engine { "CVN_DB_ENGINE", "sqlite" };
-    EnvOverride folder { "CVN_DB_FOLDER", QFile::encodeName(data.path()) };
+    EnvironmentOverride xdg { "XDG_CONFIG_HOME", QFile::encodeName(config.path()) };
+    EnvironmentOverride engine { "CVN_DB_ENGINE", "sqlite" };
+    EnvironmentOverride folder { "CVN_DB_FOLDER", QFile::encodeName(data.path()) };
     FakeMessages messages;
     FakeClock clock;
 };
@@ -637,24 +602,12 @@ protected:
         formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
         WorkstationSettings.ReceiptPrinter = m_out.filePath(QStringLiteral("receipt.pdf"));
     }
-    void TearDown() override
-    {
-        WorkstationSettings.ReceiptPrinter.clear();
-        MainScreenTest::TearDown();
-    }
     void typePin(const char* pin)
     {
         for (const char* c = pin; *c; ++c)
             press(QString(QChar::fromLatin1(*c)));
     }
     QString receiptPath() const { return WorkstationSettings.ReceiptPrinter; }
-    int openRows(const char* code)
-    {
-        return scalar(
-            QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
-            { QString::fromUtf8(code) })
-            .toInt();
-    }
 
     static inline const QDate kMonday { 2025, 3, 3 };
 

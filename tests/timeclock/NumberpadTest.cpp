@@ -5,6 +5,7 @@
 #include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -131,7 +132,7 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
     ModalDriver cancel;
     cancel.then([&](QWidget* dlg) {
         modal::click(key(dlg, QStringLiteral("btnKey9")));
-        typeKey(dlg, Qt::Key_Escape);
+        modal::typeKey(dlg, Qt::Key_Escape);
     });
     EXPECT_FALSE(ShowNumberPad(nullptr, value, QStringLiteral("Enter Number of Guests"), npmNumber, false));
     EXPECT_EQ(value, 12345670);
@@ -139,7 +140,6 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
 
 TEST(NumberPad, EmployeeCardButtonNeedsTheCallerAndTheWorkstation)
 {
-    const bool before = UseEmployeeCardReader;
     for (const bool reader : { false, true }) {
         for (const bool allowed : { false, true }) {
             SCOPED_TRACE(::testing::Message() << "reader " << reader << ", allowed " << allowed);
@@ -159,7 +159,6 @@ TEST(NumberPad, EmployeeCardButtonNeedsTheCallerAndTheWorkstation)
             ShowNumberPad(nullptr, value, QString(), npmNumber, allowed);
         }
     }
-    UseEmployeeCardReader = before;
 }
 
 class NumberPadDbTest : public TimeClockDbTest
@@ -193,7 +192,7 @@ TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Enter PIN"));
         EXPECT_EQ(display(dlg), QStringLiteral("Manager PIN"));
         EXPECT_FALSE(key(dlg, QStringLiteral("btnCancel"))->isVisible());
-        typeKey(dlg, Qt::Key_Escape);
+        modal::typeKey(dlg, Qt::Key_Escape);
         dlg->close();
         EXPECT_TRUE(dlg->isVisible());
         // OK with nothing typed asks nobody.
@@ -215,10 +214,10 @@ TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
     driver.then([&](QWidget* dlg) {
         EXPECT_EQ(dlg->objectName(), QStringLiteral("formNumberPad"));
         EXPECT_EQ(display(dlg), QString());
-        typeKey(dlg, Qt::Key_Escape);
+        modal::typeKey(dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg->isVisible());
-        typeText(dlg, QStringLiteral("1234567"));
-        typeKey(dlg, Qt::Key_Return);
+        modal::typeText(dlg, QStringLiteral("1234567"));
+        modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 5;
     EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
@@ -236,14 +235,14 @@ TEST_P(NumberPadDbTest, KeyboardSwipeCompletesOnItsOwnAndItsEnterIsIgnored)
         auto* scan = dlg->findChild<QTimer*>(QStringLiteral("TimerScan"));
         ASSERT_NE(scan, nullptr);
         ASSERT_EQ(dlg->focusWidget(), field);
-        typeText(dlg, QStringLiteral(";12345"));
+        modal::typeText(dlg, QStringLiteral(";12345"));
         EXPECT_TRUE(scan->isActive());
         EXPECT_EQ(scan->interval(), 500);
         EXPECT_EQ(display(dlg), QStringLiteral("*****"));
         // A check of "12345" now would refuse it with a message.
-        typeKey(dlg, Qt::Key_Return);
+        modal::typeKey(dlg, Qt::Key_Return);
         EXPECT_TRUE(dlg->isVisible());
-        typeText(dlg, QStringLiteral("=67?"));
+        modal::typeText(dlg, QStringLiteral("=67?"));
     });
     int value = 0;
     EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
@@ -257,13 +256,13 @@ TEST_P(NumberPadDbTest, EnterCountsAgainOnceTheSwipeTimeIsOver)
     driver.then([&](QWidget* dlg) {
         auto* scan = dlg->findChild<QTimer*>(QStringLiteral("TimerScan"));
         ASSERT_NE(scan, nullptr);
-        typeText(dlg, QStringLiteral(";1234567"));
+        modal::typeText(dlg, QStringLiteral(";1234567"));
         QElapsedTimer waited;
         waited.start();
         while (scan->isActive() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(scan->isActive());
-        typeKey(dlg, Qt::Key_Return);
+        modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 0;
     EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
@@ -305,16 +304,15 @@ TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
 {
     for (const bool starts : { false, true }) {
         SCOPED_TRACE(starts);
-        const auto previous = setFingerprintCaptureFactory([starts] { return std::make_unique<FakeCapture>(starts); });
+        setFingerprintCaptureFactory([starts] { return std::make_unique<FakeCapture>(starts); });
         ModalDriver driver;
         driver.then([&](QWidget* dlg) {
             EXPECT_EQ(modal::findChildWidget(dlg, QStringLiteral("labFingerprintMessage"))->isVisible(), starts);
-            typeText(dlg, QStringLiteral("1234567"));
-            typeKey(dlg, Qt::Key_Return);
+            modal::typeText(dlg, QStringLiteral("1234567"));
+            modal::typeKey(dlg, Qt::Key_Return);
         });
         int value = 0;
         EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), npmManagerPIN, false));
-        setFingerprintCaptureFactory(previous);
     }
 }
 
