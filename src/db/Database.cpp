@@ -182,6 +182,11 @@ Money DbQuery::money(int column) const
     return readMoney(m_query.value(column));
 }
 
+Money DbQuery::moneySum(int column) const
+{
+    return m_dialect->readMoneySum(m_query.value(column));
+}
+
 Money readMoney(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())

@@ -126,6 +126,8 @@ public:
     QDateTime dateTime(int column) const { return db::readDateTime(m_query.value(column)); }
     QDate date(int column) const { return db::readDate(m_query.value(column)); }
     Money money(int column) const;
+    // A column computed with SqlDialect::moneySumSql, exact on either engine.
+    Money moneySum(int column) const;
     bool isNull(int column) const { return m_query.isNull(column); }
 
     QSqlQuery& raw() { return m_query; }

@@ -125,6 +125,17 @@ QVariant PostgresDialect::moneyValue(Money value) const
     return value.toStorageString();
 }
 
+QString PostgresDialect::moneySumSql(const QString& expression) const
+{
+    // The sum of NUMERIC values is an exact NUMERIC.
+    return QStringLiteral("SUM(%1)").arg(expression);
+}
+
+Money PostgresDialect::readMoneySum(const QVariant& value) const
+{
+    return readMoney(value);
+}
+
 QDateTime PostgresDialect::serverDateTime(const Database& db) const
 {
     DbQuery query(db, kGetDateTime);

@@ -67,6 +67,9 @@ public:
     // Values as the engine stores them.
     virtual QVariant boolValue(bool value) const = 0;
     virtual QVariant moneyValue(Money value) const = 0;
+    // The SQL of a sum of a money column or expression, read back exactly with readMoneySum.
+    virtual QString moneySumSql(const QString& expression) const = 0;
+    virtual Money readMoneySum(const QVariant& value) const = 0;
 
     // The server's remote procedures ("GetDateTime", "ServerID", "UnRegApp"),
     // and the statements that create them where the server runs them itself.

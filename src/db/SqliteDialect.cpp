@@ -99,6 +99,26 @@ QVariant SqliteDialect::moneyValue(Money value) const
     return value.toDouble();
 }
 
+QString SqliteDialect::moneySumSql(const QString& expression) const
+{
+    // Each REAL is rounded to whole ten-thousandths before it is added, so
+    // the sum is an exact 64-bit integer (SQLite reports an overflow rather
+    // than wrapping) instead of an accumulation of binary fractions.
+    return QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expression);
+}
+
+Money SqliteDialect::readMoneySum(const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    bool ok = false;
+    const qint64 raw = value.toLongLong(&ok);
+    if (!ok)
+        throw DbError(DbErrorCode::None,
+            QStringLiteral("A sum of money came back as \"%1\", not in ten-thousandths").arg(value.toString()));
+    return Money::fromRaw(raw);
+}
+
 QDateTime SqliteDialect::serverDateTime(const Database&) const
 {
     return appClock().now();

@@ -26,6 +26,8 @@ public:
 
     QVariant boolValue(bool value) const override;
     QVariant moneyValue(Money value) const override;
+    QString moneySumSql(const QString& expression) const override;
+    Money readMoneySum(const QVariant& value) const override;
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverId(const Database& db) const override;

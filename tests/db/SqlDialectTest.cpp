@@ -1,6 +1,7 @@
 #include "support/DbFixture.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -8,6 +9,75 @@ namespace
 class SqlDialectTest : public DbTest
 {
 };
+
+// Groups of amounts, each inserted many times over; every group must sum
+// exactly. The large amounts push a binary floating-point sum past the
+// ten-thousandth long before the end.
+struct AmountGroup {
+    int group;
+    std::vector<Money> amounts;
+};
+
+const std::vector<AmountGroup> kGroups = {
+    { 1,
+        { Money::fromCents(1), Money::fromCents(7), Money::fromCents(1999), Money::fromCents(-3),
+            Money::fromCents(-1998) } },
+    { 2, { Money::fromRaw(1), Money::fromRaw(-12345678), Money::fromRaw(99999999999), Money::fromRaw(7) } },
+};
+constexpr int kCopies = 12500; // 9 amounts: 112,500 rows
+
+TEST_P(SqlDialectTest, MoneySumsAreExactOverManyRows)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    const SqlDialect& dialect = db.dialect();
+    ASSERT_EQ(dialect.engine(), engine());
+    db.execute(QStringLiteral("CREATE TABLE \"Seed\" (\"Group\" INTEGER, \"Amount\" %1)")
+                   .arg(dialect.columnType(DbFieldKind::Money)));
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Group\" INTEGER, \"Amount\" %1)")
+                   .arg(dialect.columnType(DbFieldKind::Money)));
+    const QString sumAmount = dialect.moneySumSql(quoteIdentifier(QStringLiteral("Amount")));
+
+    // Nothing to add up is zero, not an error.
+    DbQuery empty(db, QStringLiteral("SELECT %1 FROM \"Sample\"").arg(sumAmount));
+    empty.exec();
+    ASSERT_TRUE(empty.next());
+    EXPECT_EQ(empty.moneySum(0), Money());
+
+    Money total;
+    std::vector<Money> expected;
+    for (const AmountGroup& g : kGroups) {
+        Money sum;
+        for (Money amount : g.amounts) {
+            DbQuery seed(db, QStringLiteral("INSERT INTO \"Seed\" (\"Group\", \"Amount\") VALUES (?, ?)"));
+            seed.bind(g.group).bind(amount).exec();
+            sum += amount;
+        }
+        expected.push_back(sum * kCopies);
+        total += sum * kCopies;
+    }
+    db.execute(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                              "INSERT INTO \"Sample\" (\"Group\", \"Amount\") "
+                              "SELECT s.\"Group\", s.\"Amount\" FROM c CROSS JOIN \"Seed\" s")
+                   .arg(kCopies));
+
+    DbQuery byGroup(db,
+        QStringLiteral("SELECT \"Group\", %1, COUNT(*) FROM \"Sample\" GROUP BY \"Group\" ORDER BY \"Group\"")
+            .arg(sumAmount));
+    byGroup.exec();
+    for (size_t i = 0; i < kGroups.size(); ++i) {
+        ASSERT_TRUE(byGroup.next());
+        EXPECT_EQ(byGroup.integer(0), kGroups[i].group);
+        EXPECT_EQ(byGroup.integer(2), qint64(kGroups[i].amounts.size()) * kCopies);
+        EXPECT_EQ(byGroup.moneySum(1), expected[i])
+            << "group " << kGroups[i].group << ": " << byGroup.moneySum(1).toStorageString().toStdString();
+    }
+    EXPECT_FALSE(byGroup.next());
+
+    DbQuery all(db, QStringLiteral("SELECT %1 FROM \"Sample\"").arg(sumAmount));
+    all.exec();
+    ASSERT_TRUE(all.next());
+    EXPECT_EQ(all.moneySum(0), total) << all.moneySum(0).toStorageString().toStdString();
+}
 
 TEST_P(SqlDialectTest, TextKeysIgnoreCaseOnlyWhereAsked)
 {
