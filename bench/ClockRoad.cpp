@@ -2,10 +2,10 @@
 // PostgreSQL (CVN_TEST_PG, as the tests use), with 1,000 and 1,000,000 rows
 // in Hours; beside it the road's statements run by hand.
 
-#include "timeclock/ClockInOut.h"
+#include "data/dmCVNMain.h"
 #include "db/DbSession.h"
 #include "dbsetup/Schema.h"
-#include "data/dmCVNMain.h"
+#include "timeclock/ClockInOut.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -60,32 +60,38 @@ bool postgresServer(DbServer& server)
     return true;
 }
 
+// The days the filled shifts fall on, with their values as the engine stores
+// them, so that one statement fills Hours on either engine.
+const QString kCreateDays
+    = QStringLiteral("CREATE TEMPORARY TABLE \"Bench Day\" (\"N\" INTEGER, \"Day\" %1, \"At\" %2, \"No\" %3)");
+const QString kInsertDay
+    = QStringLiteral("INSERT INTO \"Bench Day\" (\"N\", \"Day\", \"At\", \"No\") VALUES (?, ?, ?, ?)");
+// Closed shifts of fifty other staff members, one row in fifty the measured
+// staff member's, spread over the days before the test day.
+const QString kFillHours = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+    "INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", \"Time Out Correction\", "
+    "\"Type\", \"Status\", \"Posted\", \"Minutes\", \"Date Created\", \"Time Out\", \"Business Day\", "
+    "\"Cash Tips\", \"Position\") "
+    "SELECT CASE WHEN x % 50 = 0 THEN '100' ELSE 'S' || (x % 50) END, d.\"At\", d.\"No\", d.\"No\", 'T', "
+    "'Pending', d.\"No\", 480, d.\"At\", d.\"At\", d.\"Day\", 0, 1 FROM c JOIN \"Bench Day\" d ON d.\"N\" = c.x / 50");
+
 void fillHours(const Database& db, int rows)
 {
-    // Closed shifts of fifty other staff members, one row in fifty the
-    // measured staff member's, spread over the days before the test day.
-    const QString select = QStringLiteral(
-        "SELECT CASE WHEN x % 50 = 0 THEN '100' ELSE 'S' || (x % 50) END, %1, 0, 0, 'T', 'Pending', 0, 480, "
-        "%1, %1, %2, 0, 1 FROM %3");
-    if (db.engine() == DbEngine::Sqlite) {
-        db.execute(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
-                                  "INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", "
-                                  "\"Time Out Correction\", \"Type\", \"Status\", \"Posted\", \"Minutes\", "
-                                  "\"Date Created\", \"Time Out\", \"Business Day\", \"Cash Tips\", \"Position\") ")
-                       .arg(rows)
-            + select.arg(QStringLiteral("datetime('2025-03-02', '-' || (x / 50) || ' days')"),
-                QStringLiteral("date('2025-03-02', '-' || (x / 50) || ' days')"), QStringLiteral("c")));
-    } else {
-        db.execute(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", "
-                                  "\"Time Out Correction\", \"Type\", \"Status\", \"Posted\", \"Minutes\", "
-                                  "\"Date Created\", \"Time Out\", \"Business Day\", \"Cash Tips\", \"Position\") ")
-            + select
-                  .arg(QStringLiteral("TIMESTAMP '2025-03-02' - (x / 50) * INTERVAL '1 day'"),
-                      QStringLiteral("DATE '2025-03-02' - (x / 50)"),
-                      QStringLiteral("generate_series(1, %1) AS g(x)").arg(rows))
-                  .replace(QStringLiteral(", 0, 0, 'T', 'Pending', 0,"),
-                      QStringLiteral(", false, false, 'T', 'Pending', false,")));
+    const SqlDialect& dialect = db.dialect();
+    db.execute(kCreateDays.arg(dialect.columnType(DbFieldKind::Date), dialect.columnType(DbFieldKind::DateTime),
+        dialect.columnType(DbFieldKind::Boolean)));
+    {
+        WriteTransaction tx(db);
+        for (int n = 0; n <= rows / 50; ++n) {
+            const QDate day = QDate(2025, 3, 2).addDays(-n);
+            DbQuery insert(db, kInsertDay);
+            insert.bind(n).bind(day).bind(db::naive(day)).bind(false).exec();
+        }
+        tx.commit();
     }
+    db.execute(kFillHours.arg(rows));
+    db.execute(QStringLiteral("DROP TABLE \"Bench Day\""));
     db.execute(QStringLiteral("ANALYZE"));
 }
 
@@ -101,20 +107,22 @@ bool openRestaurant(DbEngine engine, int rows, std::string& why)
     Restaurant& r = prepared[{ int(engine), rows }];
     const bool fresh = r.name.isEmpty();
     if (fresh) {
-        if (engine == DbEngine::Sqlite) {
+        r.server.engine = engine;
+        const QString name = QStringLiteral("cvn_bench_%1").arg(rows);
+        if (r.server.dialect().isEmbedded()) {
             r.folder = std::make_unique<QTemporaryDir>();
             r.server.dataFolder = r.folder->path();
-        } else if (!postgresServer(r.server)) {
-            why = "set CVN_TEST_PG=host:port to measure PostgreSQL";
-            return false;
-        }
-        r.name = QStringLiteral("cvn_bench_%1").arg(rows);
-        if (engine == DbEngine::Postgres) {
+        } else {
+            if (!postgresServer(r.server)) {
+                why = "set CVN_TEST_PG=host:port to measure PostgreSQL";
+                return false;
+            }
             Database admin = Database::open(r.server, QStringLiteral("postgres"), QStringLiteral("bench-admin"));
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(r.name));
-            admin.execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(r.name));
+            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+            admin.execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
             Database::close(QStringLiteral("bench-admin"));
         }
+        r.name = name;
     }
     Database db = Database::open(r.server, r.name, DbConnection::Data);
     if (fresh) {
@@ -198,8 +206,8 @@ void BM_BareStatements(benchmark::State& state)
     const QString deliveries = QStringLiteral(
         "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\" FROM \"Order\" o WHERE (o.\"Driver\" = ?) AND "
         "(o.\"Status\" = ?) AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS x");
-    const QVariant f = engine == DbEngine::Sqlite ? QVariant(0) : QVariant(false);
-    const QVariant t = engine == DbEngine::Sqlite ? QVariant(1) : QVariant(true);
+    const QVariant f = db.dialect().boolValue(false);
+    const QVariant t = db.dialect().boolValue(true);
     auto identify = [&] {
         scalar(staff, { QStringLiteral("1234") });
         scalar(group, { 1 });

@@ -36,7 +36,7 @@ bool TDataModuleMain::OpenAppConnection()
         }
         const QDateTime now = ServerNow();
         // The embedded server is this workstation: its clock is already the server's.
-        if (sesAppSession.server().engine != DbEngine::Sqlite)
+        if (!sesAppSession.server().dialect().isEmbedded())
             SetLocalTimeTo(now);
     } catch (const DbError&) {
         appMessages().show(

@@ -24,7 +24,7 @@ int ownBuildNumber(bool& ok)
 bool TDataModuleMain::IsNewerVersionAvailable()
 {
     // The embedded database has no install server to update from.
-    if (sesAppSession.server().engine == DbEngine::Sqlite)
+    if (sesAppSession.server().dialect().isEmbedded())
         return false;
     bool result = false;
     sessionInstall.server() = sesAppSession.server();

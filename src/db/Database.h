@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbTypes.h"
+#include "db/SqlDialect.h"
 #include "format/Money.h"
 
 #include <QSqlDatabase>
@@ -10,22 +11,23 @@
 #include <QVariant>
 #include <stdexcept>
 
-enum class DbEngine { Sqlite, Postgres };
-
 // Where the databases live: a folder of SQLite files on this workstation, or
 // the suite's PostgreSQL server.
 struct DbServer {
     DbEngine engine = DbEngine::Sqlite;
-    QString dataFolder;          // SQLite: one file per remote database name
-    QString host;                // PostgreSQL
+    QString dataFolder; // SQLite: one file per remote database name
+    QString host; // PostgreSQL
     int port = 22007;
     QString user;
     QString password;
-    int lockWaitMs = 5000;       // how long a write waits for another workstation's lock
+    int lockWaitMs = 5000; // how long a write waits for another workstation's lock
+
+    const SqlDialect& dialect() const { return SqlDialect::of(engine); }
 };
 
 // The engine's error numbers that the screens test for.
-namespace DbErrorCode {
+namespace DbErrorCode
+{
 constexpr int None = 0;
 constexpr int RecordLocked = 10258;
 constexpr int ChangedByOtherUser = 8708;
@@ -36,7 +38,8 @@ constexpr int IndexCorrupt = 8965;
 constexpr int WriteError = 9218;
 } // namespace DbErrorCode
 
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     DbError(int code, const QString& message, const QString& nativeCode = {});
     int code() const { return m_code; }
@@ -49,17 +52,17 @@ private:
     QString m_nativeCode;
 };
 
-int classifyDbError(DbEngine engine, const QSqlError& error);
-
 // The named connections of the program.
-namespace DbConnection {
+namespace DbConnection
+{
 inline const QString Data = QStringLiteral("AppDatabase");
 inline const QString System = QStringLiteral("SystemDatabase");
 inline const QString Install = QStringLiteral("SoftwareInstall");
 } // namespace DbConnection
 
 // A handle on one named, open connection; copies refer to the same connection.
-class Database {
+class Database
+{
 public:
     Database() = default;
     explicit Database(const QString& connectionName);
@@ -73,12 +76,14 @@ public:
 
     QSqlDatabase handle() const;
     QString connectionName() const { return m_name; }
-    DbEngine engine() const;
+    // The engine's dialect, from the connection's driver.
+    const SqlDialect& dialect() const;
+    DbEngine engine() const { return dialect().engine(); }
     bool isOpen() const;
 
     // The server's remote procedures. On SQLite the workstation is the server.
-    QDateTime serverDateTime() const;  // "GetDateTime"; throws on an empty answer
-    QString serverId() const;          // "ServerID"
+    QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer
+    QString serverId() const; // "ServerID"
     void unRegApp(const QString& code) const; // "UnRegApp"
 
     // The tables of the database (QtSql's own list misses mixed-case names on PostgreSQL).
@@ -93,7 +98,8 @@ private:
 
 // A prepared statement. Identifiers in the text are double-quoted and every
 // value is bound; failures throw DbError with the classified number.
-class DbQuery {
+class DbQuery
+{
 public:
     DbQuery(const Database& db, const QString& sql);
 
@@ -120,12 +126,14 @@ public:
     QDateTime dateTime(int column) const { return db::readDateTime(m_query.value(column)); }
     QDate date(int column) const { return db::readDate(m_query.value(column)); }
     Money money(int column) const;
+    // A column computed with SqlDialect::moneySumSql, exact on either engine.
+    Money moneySum(int column) const;
     bool isNull(int column) const { return m_query.isNull(column); }
 
     QSqlQuery& raw() { return m_query; }
 
 private:
-    DbEngine m_engine;
+    const SqlDialect* m_dialect;
     QSqlQuery m_query;
     QString m_sql;
     QVariantList m_values;
@@ -138,7 +146,8 @@ Money readMoney(const QVariant& value);
 // the check is repeated inside it. SQLite takes the database's write lock at
 // once (BEGIN IMMEDIATE); PostgreSQL locks the rows named by lockRow. Rolls
 // back unless committed.
-class WriteTransaction {
+class WriteTransaction
+{
 public:
     explicit WriteTransaction(const Database& db);
     ~WriteTransaction();
@@ -155,8 +164,7 @@ private:
     bool m_open = false;
 };
 
-// Column kinds of the suite's tables and their type on each engine.
-enum class DbFieldKind { AutoIncrement, Integer, Text, Memo, Boolean, Money, Date, DateTime, Float, Blob };
+// A column kind's type on an engine (SqlDialect::columnType).
 QString sqlColumnType(DbEngine engine, DbFieldKind kind, int size = 0);
 
 // Double-quotes an identifier, doubling any quote inside it.

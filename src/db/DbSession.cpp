@@ -1,9 +1,6 @@
 #include "db/DbSession.h"
 
-#include <QDir>
-
-DbSession::DbSession(const QString& sessionName)
-    : m_name(sessionName)
+DbSession::DbSession(const QString& sessionName) : m_name(sessionName)
 {
 }
 
@@ -15,15 +12,7 @@ DbSession::~DbSession()
 void DbSession::activate()
 {
     deactivate();
-    if (m_server.engine == DbEngine::Sqlite) {
-        if (m_server.dataFolder.isEmpty() || !QDir().mkpath(m_server.dataFolder))
-            throw DbError(DbErrorCode::WriteError,
-                          QStringLiteral("Cannot reach the data folder \"%1\"").arg(m_server.dataFolder));
-    } else {
-        const QString probe = m_name + QStringLiteral(":probe");
-        Database::open(m_server, QStringLiteral("postgres"), probe);
-        Database::close(probe);
-    }
+    m_server.dialect().reach(m_server, m_name + QStringLiteral(":probe"));
     m_active = true;
 }
 

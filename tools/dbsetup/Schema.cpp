@@ -137,29 +137,28 @@ std::vector<TableDef> installTables()
         { ix("By Program Name", { "Program Name" }, true) } } };
 }
 
-QString createTableSql(DbEngine engine, const TableDef& table)
+TextCase textCaseOf(bool noCase)
+{
+    return noCase ? TextCase::Insensitive : TextCase::Sensitive;
+}
+
+QString createTableSql(const SqlDialect& dialect, const TableDef& table)
 {
     QStringList columns;
-    for (const FieldDef& field : table.fields) {
-        QString column = quoteIdentifier(field.name) + u' ' + sqlColumnType(engine, field.kind, field.size);
-        if (field.noCase && engine == DbEngine::Sqlite)
-            column += QStringLiteral(" COLLATE NOCASE");
-        columns << column;
-    }
+    for (const FieldDef& field : table.fields)
+        columns << quoteIdentifier(field.name) + u' ' + dialect.columnType(field.kind, field.size)
+                + dialect.columnCollation(textCaseOf(field.noCase));
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoteIdentifier(table.name), columns.join(u", "));
 }
 
-QString createIndexSql(DbEngine engine, const TableDef& table, const IndexDef& index)
+QString createIndexSql(const SqlDialect& dialect, const TableDef& table, const IndexDef& index)
 {
     QStringList keys;
     for (const QString& name : index.fields) {
         const auto it = std::find_if(
             table.fields.begin(), table.fields.end(), [&](const FieldDef& fd) { return fd.name == name; });
         const bool noCase = it != table.fields.end() && it->noCase;
-        // PostgreSQL keeps case in its keys; an index on lower() makes
-        // uniqueness and look-ups ignore it, as NOCASE does on SQLite.
-        keys << (noCase && engine == DbEngine::Postgres ? QStringLiteral("lower(%1)").arg(quoteIdentifier(name))
-                                                        : quoteIdentifier(name));
+        keys << dialect.indexKey(name, textCaseOf(noCase));
     }
     // Index names are per database on PostgreSQL, so they carry the table's name.
     const QString indexName = table.name + u' ' + index.name;
@@ -167,18 +166,6 @@ QString createIndexSql(DbEngine engine, const TableDef& table, const IndexDef& i
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdentifier(indexName),
             quoteIdentifier(table.name), keys.join(u", "));
 }
-
-const QStringList kProcedures = {
-    QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                   "LANGUAGE sql STABLE AS $$ SELECT LOCALTIMESTAMP(3) $$"),
-    QStringLiteral("CREATE OR REPLACE FUNCTION \"ServerID\"() RETURNS TEXT LANGUAGE sql STABLE AS $$ "
-                   "SELECT COALESCE(NULLIF(current_setting('cluster_name', true), ''), "
-                   "host(inet_server_addr()), 'localhost') $$"),
-    // The server keeps no per-application registration of its own, so there
-    // is nothing to drop; the call exists so workstations can make it.
-    QStringLiteral("CREATE OR REPLACE FUNCTION \"UnRegApp\"(\"Code\" TEXT) RETURNS VOID "
-                   "LANGUAGE sql AS $$ SELECT NULL::void $$"),
-};
 
 // Lets the session roles that exist use every table and procedure of the database.
 void grantSessionRoles(const Database& db)
@@ -267,17 +254,17 @@ void createSchema(const Database& db, DbRole role)
         throw DbError(DbErrorCode::None,
             QStringLiteral("The database \"%1\" already holds other data: %2. Nothing was changed.")
                 .arg(db.handle().databaseName(), conflict));
-    const DbEngine engine = db.engine();
+    const SqlDialect& dialect = db.dialect();
     WriteTransaction tx(db);
     for (const TableDef& table : tablesOf(role)) {
-        db.execute(createTableSql(engine, table));
+        db.execute(createTableSql(dialect, table));
         for (const IndexDef& index : table.indexes)
-            db.execute(createIndexSql(engine, table, index));
+            db.execute(createIndexSql(dialect, table, index));
     }
-    if (engine == DbEngine::Postgres) {
-        for (const QString& sql : kProcedures)
-            db.execute(sql);
+    for (const QString& sql : dialect.procedureDefinitions())
+        db.execute(sql);
+    // The embedded engine has no roles to grant anything to.
+    if (!dialect.isEmbedded())
         grantSessionRoles(db);
-    }
     tx.commit();
 }

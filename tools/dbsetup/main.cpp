@@ -66,16 +66,19 @@ int main(int argc, char* argv[])
     parser.process(app);
 
     DbServer server;
-    const QString engineName = parser.value(engine).toLower();
-    if (engineName == u"sqlite") {
-        server.engine = DbEngine::Sqlite;
+    const SqlDialect* dialect = SqlDialect::named(parser.value(engine));
+    if (!dialect) {
+        print(stderr, QStringLiteral("cvn-dbsetup: --engine must be sqlite or postgres."));
+        return 2;
+    }
+    server.engine = dialect->engine();
+    if (dialect->isEmbedded()) {
         server.dataFolder = parser.value(folder);
         if (server.dataFolder.isEmpty()) {
             print(stderr, QStringLiteral("cvn-dbsetup: --folder is needed for SQLite."));
             return 2;
         }
-    } else if (engineName == u"postgres") {
-        server.engine = DbEngine::Postgres;
+    } else {
         server.host = parser.value(host);
         bool ok = false;
         server.port = parser.value(port).toInt(&ok);
@@ -85,9 +88,6 @@ int main(int argc, char* argv[])
         }
         server.user = parser.value(user);
         server.password = parser.value(password);
-    } else {
-        print(stderr, QStringLiteral("cvn-dbsetup: --engine must be sqlite or postgres."));
-        return 2;
     }
 
     const QString dataName = parser.isSet(sample) ? QStringLiteral("CVN Sample") : QStringLiteral("CVN Data");
@@ -99,7 +99,7 @@ int main(int argc, char* argv[])
     try {
         // Check every database before writing to any, so a refusal leaves all untouched.
         for (const auto& [name, role] : databases) {
-            if (server.engine == DbEngine::Postgres)
+            if (!dialect->isEmbedded())
                 ensurePostgresDatabase(server, name, parser.value(sessionPassword));
             const Database db = Database::open(server, name, name);
             const QString conflict = schemaConflict(db, role);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/SqlDialect.h"
+
+// The suite's PostgreSQL server on the network. Money is NUMERIC(19,4),
+// Booleans and date-times have their own types, and the server runs its
+// remote procedures as SQL functions.
+class PostgresDialect : public SqlDialect
+{
+public:
+    DbEngine engine() const override { return DbEngine::Postgres; }
+    QString name() const override { return QStringLiteral("postgres"); }
+    QString driverName() const override;
+    bool isEmbedded() const override { return false; }
+
+    void reach(const DbServer& server, const QString& probeConnection) const override;
+    void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const override;
+    QStringList sessionSetup(const DbServer& server) const override;
+
+    QString beginWriteSql() const override;
+    QString lockRowSql(const QString& table, const QString& keyField) const override;
+
+    QString columnType(DbFieldKind kind, int size = 0) const override;
+    QString columnCollation(TextCase textCase) const override;
+    QString indexKey(const QString& field, TextCase textCase) const override;
+    QString tableNamesSql() const override;
+
+    QVariant boolValue(bool value) const override;
+    QVariant moneyValue(Money value) const override;
+    QString moneySumSql(const QString& expression) const override;
+    Money readMoneySum(const QVariant& value) const override;
+
+    QDateTime serverDateTime(const Database& db) const override;
+    QString serverId(const Database& db) const override;
+    void unRegApp(const Database& db, const QString& code) const override;
+    QStringList procedureDefinitions() const override;
+
+    int classifyError(const QSqlError& error) const override;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "format/Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+class QSqlDatabase;
+class QSqlError;
+struct DbServer;
+
+enum class DbEngine { Sqlite, Postgres };
+
+// Column kinds of the suite's tables; each engine names its own type for them.
+enum class DbFieldKind { AutoIncrement, Integer, Text, Memo, Boolean, Money, Date, DateTime, Float, Blob };
+
+// Whether a text column compares and keeps its keys unique regardless of case.
+enum class TextCase { Sensitive, Insensitive };
+
+// Everything in which the two engines differ, so that the rest of the program
+// asks the dialect instead of comparing engines. One instance per engine,
+// chosen from the server's engine, an engine's name or a connection's driver.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    static const SqlDialect& of(DbEngine engine);
+    // The dialect of an open connection, from its QtSql driver.
+    static const SqlDialect& of(const QSqlDatabase& connection);
+    // The dialect an engine's name ("sqlite", "postgres", in any case)
+    // stands for in settings and on command lines; null for any other name.
+    static const SqlDialect* named(const QString& name);
+
+    virtual DbEngine engine() const = 0;
+    virtual QString name() const = 0;
+    virtual QString driverName() const = 0;
+
+    // The embedded engine: the workstation is its own server. Its databases
+    // are files made when first opened; it has no roles, no discovery, no
+    // clock to take over and no updater.
+    virtual bool isEmbedded() const = 0;
+
+    // Connections. reach() checks once that the server is there (throws
+    // DbError); configure() sets up a connection before it opens;
+    // sessionSetup() runs on every connection once it is open.
+    virtual void reach(const DbServer& server, const QString& probeConnection) const = 0;
+    virtual void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const = 0;
+    virtual QStringList sessionSetup(const DbServer& server) const = 0;
+
+    // Short write transactions: how one starts, and how a row is read so
+    // that no other writer can take it until the commit.
+    virtual QString beginWriteSql() const = 0;
+    virtual QString lockRowSql(const QString& table, const QString& keyField) const = 0;
+
+    // The schema.
+    virtual QString columnType(DbFieldKind kind, int size = 0) const = 0;
+    // What follows a text column's type so that it compares regardless of case.
+    virtual QString columnCollation(TextCase textCase) const = 0;
+    // An index key on the field that ignores case where asked.
+    virtual QString indexKey(const QString& field, TextCase textCase) const = 0;
+    virtual QString tableNamesSql() const = 0;
+
+    // Values as the engine stores them.
+    virtual QVariant boolValue(bool value) const = 0;
+    virtual QVariant moneyValue(Money value) const = 0;
+    // The SQL of a sum of a money column or expression, read back exactly with readMoneySum.
+    virtual QString moneySumSql(const QString& expression) const = 0;
+    virtual Money readMoneySum(const QVariant& value) const = 0;
+
+    // The server's remote procedures ("GetDateTime", "ServerID", "UnRegApp"),
+    // and the statements that create them where the server runs them itself.
+    virtual QDateTime serverDateTime(const Database& db) const = 0;
+    virtual QString serverId(const Database& db) const = 0;
+    virtual void unRegApp(const Database& db, const QString& code) const = 0;
+    virtual QStringList procedureDefinitions() const = 0;
+
+    // The error numbers the screens test for, from the engine's own codes.
+    virtual int classifyError(const QSqlError& error) const = 0;
+};

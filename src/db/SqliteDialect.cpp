@@ -1,0 +1,172 @@
+#include "db/SqliteDialect.h"
+
+#include "db/Clock.h"
+#include "db/Database.h"
+
+#include <QDir>
+#include <QHostInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+QString SqliteDialect::driverName() const
+{
+    return QStringLiteral("QSQLITE");
+}
+
+void SqliteDialect::reach(const DbServer& server, const QString&) const
+{
+    if (server.dataFolder.isEmpty() || !QDir().mkpath(server.dataFolder))
+        throw DbError(
+            DbErrorCode::WriteError, QStringLiteral("Cannot reach the data folder \"%1\"").arg(server.dataFolder));
+}
+
+void SqliteDialect::configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const
+{
+    if (!QDir().mkpath(server.dataFolder))
+        throw DbError(
+            DbErrorCode::WriteError, QStringLiteral("Cannot create the data folder %1").arg(server.dataFolder));
+    connection.setDatabaseName(Database::sqliteFilePath(server.dataFolder, remoteName));
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(server.lockWaitMs));
+}
+
+QStringList SqliteDialect::sessionSetup(const DbServer& server) const
+{
+    // WAL lets readers go on while another workstation program writes.
+    return { QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
+        QStringLiteral("PRAGMA busy_timeout=%1").arg(server.lockWaitMs) };
+}
+
+QString SqliteDialect::beginWriteSql() const
+{
+    // Takes the database's write lock at once, so the check inside the
+    // transaction sees what the write will change.
+    return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QString SqliteDialect::lockRowSql(const QString& table, const QString& keyField) const
+{
+    // BEGIN IMMEDIATE already holds the whole database; the row need only exist.
+    return QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(quoteIdentifier(table), quoteIdentifier(keyField));
+}
+
+QString SqliteDialect::columnType(DbFieldKind kind, int size) const
+{
+    switch (kind) {
+    case DbFieldKind::AutoIncrement:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case DbFieldKind::Integer:
+    case DbFieldKind::Boolean:
+        return QStringLiteral("INTEGER");
+    case DbFieldKind::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(size > 0 ? size : 255);
+    case DbFieldKind::Memo:
+    case DbFieldKind::Date:
+    case DbFieldKind::DateTime:
+        return QStringLiteral("TEXT");
+    case DbFieldKind::Money:
+    case DbFieldKind::Float:
+        return QStringLiteral("REAL");
+    case DbFieldKind::Blob:
+        return QStringLiteral("BLOB");
+    }
+    return {};
+}
+
+QString SqliteDialect::columnCollation(TextCase textCase) const
+{
+    return textCase == TextCase::Insensitive ? QStringLiteral(" COLLATE NOCASE") : QString();
+}
+
+QString SqliteDialect::indexKey(const QString& field, TextCase) const
+{
+    // The column's NOCASE collation carries over to its index.
+    return quoteIdentifier(field);
+}
+
+QString SqliteDialect::tableNamesSql() const
+{
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+}
+
+QVariant SqliteDialect::boolValue(bool value) const
+{
+    return value ? 1 : 0;
+}
+
+QVariant SqliteDialect::moneyValue(Money value) const
+{
+    return value.toDouble();
+}
+
+QString SqliteDialect::moneySumSql(const QString& expression) const
+{
+    // Each REAL is rounded to whole ten-thousandths before it is added, so
+    // the sum is an exact 64-bit integer (SQLite reports an overflow rather
+    // than wrapping) instead of an accumulation of binary fractions.
+    return QStringLiteral("SUM(CAST(ROUND((%1) * 10000) AS INTEGER))").arg(expression);
+}
+
+Money SqliteDialect::readMoneySum(const QVariant& value) const
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    bool ok = false;
+    const qint64 raw = value.toLongLong(&ok);
+    if (!ok)
+        throw DbError(DbErrorCode::None,
+            QStringLiteral("A sum of money came back as \"%1\", not in ten-thousandths").arg(value.toString()));
+    return Money::fromRaw(raw);
+}
+
+QDateTime SqliteDialect::serverDateTime(const Database&) const
+{
+    return appClock().now();
+}
+
+QString SqliteDialect::serverId(const Database&) const
+{
+    return QHostInfo::localHostName();
+}
+
+void SqliteDialect::unRegApp(const Database&, const QString&) const
+{
+    // The workstation registers nothing with itself.
+}
+
+QStringList SqliteDialect::procedureDefinitions() const
+{
+    return {};
+}
+
+int SqliteDialect::classifyError(const QSqlError& error) const
+{
+    // SQLite reports primary result codes, extended ones when they are on;
+    // the low byte is the primary code.
+    const QString native = error.nativeErrorCode();
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    bool ok = false;
+    const int code = native.toInt(&ok);
+    if (!ok)
+        return DbErrorCode::None;
+    switch (code & 0xff) {
+    case 19: // SQLITE_CONSTRAINT
+        return text.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) || code == 2067 || code == 1555
+            ? DbErrorCode::DuplicateKey
+            : DbErrorCode::None;
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return DbErrorCode::RecordLocked;
+    case 26: // SQLITE_NOTADB
+        return DbErrorCode::HeaderCorrupt;
+    case 11: // SQLITE_CORRUPT
+        return code == 779 ? DbErrorCode::IndexCorrupt : DbErrorCode::FileCorrupt;
+    case 8: // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+        return DbErrorCode::WriteError;
+    default:
+        return DbErrorCode::None;
+    }
+}
