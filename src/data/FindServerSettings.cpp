@@ -4,6 +4,7 @@
 
 #include "data/CVNCommon.h"
 #include "db/Clock.h"
+#include "db/SqlDialect.h"
 #include "os/IniFile.h"
 #include "format/Windows1252.h"
 
@@ -61,7 +62,9 @@ DataServerSettings LoadDataServerSettings(const QString& sAppCode)
     QString engine = qEnvironmentVariable("CVN_DB_ENGINE");
     if (engine.isEmpty())
         engine = ini.readString(kDatabase, kEngine);
-    result.embedded = engine.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+    // "network" (or nothing) names no dialect: the server is found on the network.
+    const SqlDialect* dialect = SqlDialect::named(engine);
+    result.embedded = dialect && dialect->isEmbedded();
 
     QString dataFolder = qEnvironmentVariable("CVN_DB_FOLDER");
     if (dataFolder.isEmpty())
