@@ -1,26 +1,26 @@
 // The main time-clock screen: PIN entry, button states, the display, the
 // start-up marker, the server clock's refresh and the idle auto-close.
 
-#include "widgets/BgrColor.h"
 #include "data/BigMessage.h"
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
-#include "support/DataModuleFixture.h"
-#include "format/DateTimeFormat.h"
-#include "dbsetup/DemoData.h"
-#include "support/Fakes.h"
-#include "os/FingerprintReader.h"
-#include "format/FormatSettings.h"
-#include "widgets/IdleSource.h"
 #include "data/InternationalFormats.h"
+#include "dbsetup/DemoData.h"
+#include "dbsetup/Schema.h"
+#include "format/DateTimeFormat.h"
+#include "format/FormatSettings.h"
+#include "format/Windows1252.h"
+#include "os/FingerprintReader.h"
+#include "support/DataModuleFixture.h"
+#include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
-#include "widgets/RoundedPanel.h"
-#include "dbsetup/Schema.h"
-#include "widgets/SmoothButton.h"
-#include "format/Windows1252.h"
 #include "timeclock/dcTouchButton.h"
 #include "timeclock/mainTimeClock.h"
+#include "widgets/BgrColor.h"
+#include "widgets/IdleSource.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/SmoothButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -197,18 +197,18 @@ TEST_P(MainScreenTest, PinTakesFifteenDigitsShownAsAsterisks)
     const QString digits = QStringLiteral("1234567890123456");
     for (const QChar digit : digits)
         press(digit);
-    EXPECT_EQ(form->FPassword, QStringLiteral("123456789012345"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("123456789012345"));
     EXPECT_EQ(display(), QStringLiteral("***************"));
     EXPECT_EQ(beeper.count, 1);
 
     press(QStringLiteral("Backspace"));
-    EXPECT_EQ(form->FPassword, QStringLiteral("12345678901234"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("12345678901234"));
     EXPECT_EQ(display(), QString(14, u'*'));
     press(QStringLiteral("C"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
     EXPECT_EQ(display(), QString());
     press(QStringLiteral("Backspace"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
 
     // A card number longer than a typed PIN still shows fifteen asterisks.
     form->SetPassword(QStringLiteral("12345678901234567890"));
@@ -221,13 +221,13 @@ TEST_P(MainScreenTest, KeyboardKeys)
     modal::pressKey(form.get(), Qt::Key_4);
     modal::pressKey(form.get(), Qt::Key_2, Qt::KeypadModifier);
     modal::pressKey(form.get(), Qt::Key_A);
-    EXPECT_EQ(form->FPassword, QStringLiteral("42"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("42"));
     modal::pressKey(form.get(), Qt::Key_Backspace);
-    EXPECT_EQ(form->FPassword, QStringLiteral("4"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("4"));
     for (const int clear : { Qt::Key_Escape, Qt::Key_Delete }) {
         modal::pressKey(form.get(), Qt::Key_7);
         modal::pressKey(form.get(), clear);
-        EXPECT_EQ(form->FPassword, QString()) << clear;
+        EXPECT_EQ(form->session().FPassword, QString()) << clear;
         EXPECT_EQ(display(), QString());
     }
 }
@@ -235,8 +235,8 @@ TEST_P(MainScreenTest, KeyboardKeys)
 TEST_P(MainScreenTest, DigitAfterFingerprintMatchClearsInsteadOfAdding)
 {
     createShown();
-    form->FUserCode = QStringLiteral("100");
-    form->FDoFingerprintLogin = true;
+    form->session().FUserCode = QStringLiteral("100");
+    form->session().FDoFingerprintLogin = true;
     form->SetPassword(QStringLiteral("~"));
     form->ShowDisplayMessage(QStringLiteral("Hello Maria"));
     // "~" is an identity: the entries are open, and the greeting stays.
@@ -244,9 +244,9 @@ TEST_P(MainScreenTest, DigitAfterFingerprintMatchClearsInsteadOfAdding)
     EXPECT_EQ(display(), QStringLiteral("Hello Maria"));
 
     press(QStringLiteral("5"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
     EXPECT_EQ(display(), QString());
-    EXPECT_FALSE(form->FDoFingerprintLogin);
+    EXPECT_FALSE(form->session().FDoFingerprintLogin);
     EXPECT_FALSE(form->sbIn->isEnabled());
     press(QStringLiteral("5"));
     EXPECT_EQ(display(), QStringLiteral("*"));
@@ -669,7 +669,7 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
     typePin("3333");
     modal::click(form->sbIn);
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
-    EXPECT_TRUE(form->FPassword.isEmpty());
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
     EXPECT_EQ(openRows("103"), 1);
 
     setServerTime(clock, db::naive(kMonday, QTime(23, 0)));

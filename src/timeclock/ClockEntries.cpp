@@ -1,10 +1,10 @@
-#include "timeclock/ClockInOut.h"
+#include "timeclock/ClockEntries.h"
 
-#include "widgets/Beeper.h"
+#include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
-#include "data/dmCVNMain.h"
+#include "widgets/Beeper.h"
 
 namespace
 {
@@ -53,7 +53,8 @@ qint64 wholeMinutes(const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-ClockEntries::ClockEntries(ClockScreen& screen, const Database& data) : m_screen(screen), m_data(data)
+ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data)
+    : m_screen(screen), m_session(session), m_module(module), m_data(data)
 {
 }
 
@@ -69,23 +70,25 @@ void ClockEntries::sbOutClick()
 
 void ClockEntries::btnStartBreakClick()
 {
-    const QString password = m_screen.Password();
-    const QString userCode = m_screen.UserCode();
+    const QString password = m_session.FPassword;
+    const QString userCode = m_session.FUserCode;
     if (!ClockInOut(false, false, false, false, false))
         return;
-    m_screen.SetPassword(password);
-    m_screen.SetUserCode(userCode);
+    m_session.FPassword = password;
+    m_screen.ShowPassword();
+    m_session.FUserCode = userCode;
     ClockInOut(true, false, true, false, false);
 }
 
 void ClockEntries::btnEndBreakClick()
 {
-    const QString password = m_screen.Password();
-    const QString userCode = m_screen.UserCode();
+    const QString password = m_session.FPassword;
+    const QString userCode = m_session.FUserCode;
     if (!ClockInOut(false, false, true, false, false))
         return;
-    m_screen.SetPassword(password);
-    m_screen.SetUserCode(userCode);
+    m_session.FPassword = password;
+    m_screen.ShowPassword();
+    m_session.FUserCode = userCode;
     ClockInOut(true, false, false, true, false);
 }
 
@@ -125,9 +128,15 @@ void ClockEntries::Refuse(
         appBeeper().beep();
     m_screen.ShowError(text);
     if (!auditComment.isEmpty())
-        DataModuleMain->WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
+        m_module.WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
     if (clearPin)
-        m_screen.SetPassword(QString());
+        clearPassword();
+}
+
+void ClockEntries::clearPassword()
+{
+    m_session.FPassword.clear();
+    m_screen.ShowPassword();
 }
 
 void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
@@ -139,9 +148,9 @@ void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
 
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    const bool byCode = m_screen.DoFingerprintLogin();
-    const QString key = byCode ? m_screen.UserCode() : m_screen.Password();
-    m_screen.SetUserCode(QString());
+    const bool byCode = m_session.FDoFingerprintLogin;
+    const QString key = byCode ? m_session.FUserCode : m_session.FPassword;
+    m_session.FUserCode.clear();
 
     Staff staff;
     if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
@@ -155,11 +164,11 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
             staff.code, true);
         return false;
     }
-    DataModuleMain->SetUserGroup(staff.group);
-    if (!DataModuleMain->CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
+    m_module.SetUserGroup(staff.group);
+    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
         if (m_screen.ClosingRequested())
             return false;
-        DataModuleMain->WriteAuditRecord(autAccess, QString(), QString(),
+        m_module.WriteAuditRecord(autAccess, QString(), QString(),
             QStringLiteral("Access denied. Manager approval required for clock %1.  Staff Member: %2")
                 .arg(clockIn ? QStringLiteral("in") : QStringLiteral("out"), staff.code),
             staff.code, QString(), Money());
@@ -171,9 +180,9 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
 
     qint64 openNumber = 0;
     const bool open = OpenRowExists(staff.code, &openNumber);
-    const QDateTime now = ServerNow();
-    const int early = DataModuleMain->GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
-    const int late = DataModuleMain->GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    const QDateTime now = m_module.GetADSServerDateTime();
+    const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
+    const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
     if (clockIn) {
         if (open) {
             RefuseAlreadyClockedIn(staff);
@@ -216,17 +225,17 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
         DbQuery insert(m_data, kInsertRow);
         insert.bind(staff.code).bind(now).bind(false).bind(false);
         insert.bind(isBreak ? QStringLiteral("B") : QStringLiteral("T")).bind(QStringLiteral("Pending")).bind(false);
-        insert.bind(0).bind(now).bind(now).bind(m_screen.CurrentBusinessDay()).bind(position);
+        insert.bind(0).bind(now).bind(now).bind(m_session.FCurrentBusinessDay).bind(position);
         insert.exec();
         tx.commit();
     }
-    m_screen.SetPassword(QString());
+    clearPassword();
 
     if (isBreak) {
         m_screen.ShowDisplayMessage(
-            QStringLiteral("%1 minute break for %2").arg(m_screen.BreakMinutes()).arg(staff.firstName));
+            QStringLiteral("%1 minute break for %2").arg(m_session.FBreakMinutes).arg(staff.firstName));
     } else if (returnFromBreak) {
-        const int over = m_screen.TotalBreakMinutes() - m_screen.BreakMinutes();
+        const int over = m_session.FTotalBreakMinutes - m_session.FBreakMinutes;
         if (over > 0) {
             m_screen.ShowDisplayMessage(QStringLiteral("%1 minute%2 over limit for %3")
                                             .arg(over)
@@ -266,7 +275,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     }
 
     if (CheckOpenOrders(staff.code) > 0) {
-        m_screen.SetPassword(QString());
+        clearPassword();
         return false;
     }
 
@@ -274,8 +283,8 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         return false;
 
     Money tips;
-    if (askTips && DataModuleMain->GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
-        tips = m_screen.AskClockOutTips(staff.code, m_screen.CurrentBusinessDay());
+    if (askTips && m_module.GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
+        tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
         if (m_screen.ClosingRequested())
             return false;
     }
@@ -288,10 +297,10 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         Refuse(QStringLiteral("Clock in record cannot be found"), false, QString(), staff.code, true);
         return false;
     }
-    m_screen.SetPassword(QString());
+    clearPassword();
 
     if (isBreak) {
-        m_screen.SetTotalBreakMinutes(int(minutes));
+        m_session.FTotalBreakMinutes = int(minutes);
         m_screen.ShowDisplayMessage(QString());
     } else {
         m_screen.ShowDisplayMessage(QStringLiteral("Goodbye ") + staff.firstName);
@@ -312,7 +321,7 @@ bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
                                  : now > end && wholeMinutes(end, now) > allowance;
-    if (!outside || DataModuleMain->CanUserDoOperation(kOutsideSchedule))
+    if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.ManagerApproves(kOutsideSchedule);
     if (m_screen.ClosingRequested())
@@ -342,10 +351,10 @@ bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateT
 
 int ClockEntries::CheckOpenOrders(const QString& code)
 {
-    const QString day = db::dateText(m_screen.CurrentBusinessDay());
+    const QString day = db::dateText(m_session.FCurrentBusinessDay);
     int orders = 0;
     int deliveries = 0;
-    if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Clock Out with Open Orders"), false)) {
+    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Orders"), false)) {
         DbQuery query(m_data, kOpenOrders);
         query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
         orders = query.next() ? int(query.integer(0)) : 0;
@@ -355,7 +364,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
                 true, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code), code,
                 false);
     }
-    if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
+    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
         DbQuery query(m_data, kOpenDeliveries);
         query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
         deliveries = query.next() ? int(query.integer(0)) : 0;
@@ -389,11 +398,11 @@ int ClockEntries::OpenScheduleQuery(
 
 void ClockEntries::PrintTimeReceipt(const QString& code)
 {
-    const int report = DataModuleMain->GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
+    const int report = m_module.GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
     if (report <= 0)
         return;
-    const QDateTime start = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
-    const QDateTime end = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period End"));
+    const QDateTime start = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
+    const QDateTime end = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period End"));
     TReportParam criteria;
     criteria.AddCriteria(
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
