@@ -683,6 +683,32 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+// A refusal that wipes the PIN wipes its mask and closes the entries with it;
+// one that keeps the PIN keeps both.
+TEST_P(MainScreenEntriesTest, RefusalsLeaveTheDisplayAndTheButtonsWithThePin)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("9999");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts, QStringList({ QStringLiteral("Invalid PIN") }));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+
+    // No permission and no manager: "Access Denied!" and the PIN stays.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    catcher.texts.clear();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts.last(), QStringLiteral("Access Denied!"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("3333"));
+    EXPECT_EQ(display(), QStringLiteral("****"));
+    EXPECT_TRUE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
+}
+
 TEST_P(MainScreenEntriesTest, ManagerApprovesAClockInThroughTheDialogAndTheKeypad)
 {
     // Staff may not clock in at all here; the manager Maria (1234) may approve.
