@@ -121,15 +121,14 @@ bool ClockEntries::OpenRowExists(const QString& code, qint64* number)
     return true;
 }
 
-void ClockEntries::Refuse(
-    const QString& text, bool beep, const QString& auditComment, const QString& code, bool clearPin)
+void ClockEntries::Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code)
 {
-    if (beep)
+    if (how.testFlag(Refusal::Beep))
         appBeeper().beep();
     m_screen.ShowError(text);
     if (!auditComment.isEmpty())
         m_module.WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
-    if (clearPin)
+    if (how.testFlag(Refusal::ClearPin))
         clearPassword();
 }
 
@@ -143,7 +142,8 @@ void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
 {
     Refuse(staff.firstName + u' ' + staff.lastName
             + QStringLiteral(" is already clocked in! See supervisor to make a time clock correction."),
-        true, QStringLiteral("Staff Member %1 has already clocked in!").arg(staff.code), staff.code, true);
+        Refusal::Beep | Refusal::ClearPin, QStringLiteral("Staff Member %1 has already clocked in!").arg(staff.code),
+        staff.code);
 }
 
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
@@ -154,14 +154,14 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
 
     Staff staff;
     if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
-        Refuse(QStringLiteral("Invalid PIN"), true, QString(), QString(), true);
+        Refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
     }
     if (staff.status == u"Former Employee") {
-        Refuse(QStringLiteral("Staff member is a Former Employee"), true,
+        Refuse(QStringLiteral("Staff member is a Former Employee"), Refusal::Beep | Refusal::ClearPin,
             QStringLiteral("Access denied trying to do a time clock entry.  Staff Member %1 is a former employee.")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
         return false;
     }
     m_module.SetUserGroup(staff.group);
@@ -193,7 +193,7 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     if (!open) {
         Refuse(staff.firstName + u' ' + staff.lastName
                 + (isBreak ? QStringLiteral(" is not on break!") : QStringLiteral(" has not clocked in!")),
-            true, QString(), staff.code, true);
+            Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
     return ClockOut(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt);
@@ -209,7 +209,7 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, true))
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, Direction::In))
         return false;
 
     // The dialogs above leave time for another workstation: check again and
@@ -261,13 +261,14 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         DbQuery row(m_data, kHoursRow);
         row.bind(number).exec();
         if (!row.next()) {
-            Refuse(QStringLiteral("Clock in record cannot be found"), false, QString(), staff.code, true);
+            Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
             return false;
         }
         if (row.text(0) != staff.code) {
-            Refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code), true,
+            Refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
+                Refusal::Beep | Refusal::ClearPin,
                 QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
-                staff.code, true);
+                staff.code);
             return false;
         }
         timeIn = row.dateTime(1);
@@ -279,7 +280,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         return false;
     }
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, false))
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, Direction::Out))
         return false;
 
     Money tips;
@@ -294,7 +295,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     close.bind(now).bind(qint64(minutes)).bind(tips).bind(now).bind(number).exec();
     if (close.rowsAffected() != 1) {
         // Closed by another workstation since it was found.
-        Refuse(QStringLiteral("Clock in record cannot be found"), false, QString(), staff.code, true);
+        Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
         return false;
     }
     clearPassword();
@@ -310,8 +311,10 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     return true;
 }
 
-bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn)
+bool ClockEntries::ScheduleAllows(
+    const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction)
 {
+    const bool clockIn = direction == Direction::In;
     if (allowance <= 0)
         return true;
     QDateTime start;
@@ -332,20 +335,20 @@ bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateT
         Refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
                               "manager approval.")
                    .arg(allowance),
-            false,
+            Refusal::ClearPin,
             QStringLiteral("Access denied. Manager approval required for clock in before scheduled time.  "
                            "Staff Member: %1")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
     else
         Refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
                               "manager approval.")
                    .arg(allowance),
-            false,
+            Refusal::ClearPin,
             QStringLiteral("Access denied. Manager approval required for clock out past scheduled time.  "
                            "Staff Member: %1")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
     return false;
 }
 
@@ -361,8 +364,8 @@ int ClockEntries::CheckOpenOrders(const QString& code)
         if (orders > 0)
             Refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
-                true, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code), code,
-                false);
+                Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code),
+                code);
     }
     if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
         DbQuery query(m_data, kOpenDeliveries);
@@ -372,8 +375,8 @@ int ClockEntries::CheckOpenOrders(const QString& code)
             Refuse(QStringLiteral(
                        "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
-                true, QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code),
-                code, false);
+                Refusal::Beep,
+                QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code), code);
     }
     return orders + deliveries;
 }

@@ -6,6 +6,7 @@
 #include "timeclock/ClockSession.h"
 
 #include <QDate>
+#include <QFlags>
 #include <QString>
 
 class TDataModuleMain;
@@ -35,6 +36,15 @@ public:
     // Prints the report on the workstation's receipt printer with the criteria.
     virtual void PrintReceipt(int nReportID, const TReportParam& criteria) = 0;
 };
+
+// What a refused entry does besides showing its error.
+enum class Refusal {
+    Beep = 0x1,
+    // The PIN is wiped so that the next staff member starts afresh.
+    ClearPin = 0x2,
+};
+Q_DECLARE_FLAGS(Refusals, Refusal)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Refusals)
 
 // The engine behind In, Out, Start Break and End Break: identifies the staff
 // member, applies the status, permission, schedule and open-order rules, and
@@ -73,8 +83,10 @@ private:
         bool returnFromBreak, bool printReceipt);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
-    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn);
-    void Refuse(const QString& text, bool beep, const QString& auditComment, const QString& code, bool clearPin);
+    enum class Direction { In, Out };
+    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
+    // Shows the error; an audit row is written when auditComment is given.
+    void Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
     void RefuseAlreadyClockedIn(const Staff& staff);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
