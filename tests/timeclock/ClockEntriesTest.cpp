@@ -5,8 +5,8 @@
 #include "format/FormatSettings.h"
 #include "support/DataModuleFixture.h"
 #include "support/Fakes.h"
+#include "support/RecordingScreen.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -18,50 +18,6 @@ QDateTime at(int h, int m, int s = 0)
 {
     return db::naive(kDay, QTime(h, m, s));
 }
-
-class FakeScreen : public ClockScreen
-{
-public:
-    void ShowDisplayMessage(const QString& text) override { display = text; }
-    void ShowPassword() override { }
-    void RefreshBusinessDay() override { ++businessDayRefreshes; }
-    bool ClosingRequested() const override { return closing; }
-    void ShowError(const QString& text) override { errors << text; }
-    bool ManagerApproves(int nOperation) override
-    {
-        asked << nOperation;
-        return approve;
-    }
-    int ChoosePosition(const QString& sCode) override
-    {
-        if (duringDialog)
-            duringDialog();
-        chooserFor << sCode;
-        return position;
-    }
-    Money AskClockOutTips(const QString&, const QDate&) override
-    {
-        if (duringDialog)
-            duringDialog();
-        return tips;
-    }
-    void PrintReceipt(int nReportID, const TReportParam& criteria) override
-    {
-        receipts << QString::number(nReportID) + u'|' + criteria.join(u'|');
-    }
-
-    QString display;
-    QStringList errors;
-    QList<int> asked;
-    QStringList chooserFor;
-    QStringList receipts;
-    bool approve = false;
-    bool closing = false;
-    int position = 2;
-    Money tips;
-    int businessDayRefreshes = 0;
-    std::function<void()> duringDialog;
-};
 
 class ClockEntriesTest : public DataModuleTest
 {
@@ -148,7 +104,7 @@ protected:
 
     FakeClock clock;
     FakeBeeper beeper;
-    FakeScreen screen;
+    RecordingScreen screen;
     ClockSession session;
 };
 
@@ -343,7 +299,7 @@ TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
 TEST_P(ClockEntriesTest, ASecondWorkstationNeverOpensASecondRow)
 {
     Database other = openDatabase(QStringLiteral("other"));
-    FakeScreen otherScreen;
+    RecordingScreen otherScreen;
     ClockSession otherSession = session;
     ClockEntries here(screen, session, dm(), data());
     ClockEntries there(otherScreen, otherSession, dm(), other);
