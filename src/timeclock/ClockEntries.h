@@ -17,7 +17,6 @@ class ClockScreen
 {
 public:
     virtual ~ClockScreen() = default;
-    // The font size follows the text's length.
     virtual void ShowDisplayMessage(const QString& text) = 0;
     // The display shows the session's PIN, masked, and the entry buttons
     // follow it.
