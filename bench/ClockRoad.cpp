@@ -1,11 +1,12 @@
-// The clock-in and clock-out road without dialogs, on SQLite and on
-// PostgreSQL (CVN_TEST_PG, as the tests use), with 1,000 and 1,000,000 rows
-// in Hours; beside it the road's statements run by hand.
+// The clock-in and clock-out road without dialogs (a recording screen
+// answers), on SQLite and on PostgreSQL (CVN_TEST_PG, as the tests use), with
+// 1,000 and 1,000,000 rows in Hours; beside it the road's statements run by
+// hand.
 
 #include "data/dmCVNMain.h"
 #include "db/DbSession.h"
 #include "dbsetup/Schema.h"
-#include "timeclock/ClockInOut.h"
+#include "support/RecordingScreen.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,31 +16,6 @@
 
 namespace
 {
-
-class SilentScreen : public ClockScreen
-{
-public:
-    QString Password() const override { return password; }
-    void SetPassword(const QString& value) override { password = value; }
-    void ShowDisplayMessage(const QString&) override { }
-    void RefreshBusinessDay() override { }
-    QDate CurrentBusinessDay() const override { return QDate(2025, 3, 3); }
-    int BreakMinutes() const override { return 15; }
-    QString UserCode() const override { return userCode; }
-    void SetUserCode(const QString& value) override { userCode = value; }
-    bool DoFingerprintLogin() const override { return false; }
-    int TotalBreakMinutes() const override { return totalBreak; }
-    void SetTotalBreakMinutes(int value) override { totalBreak = value; }
-    QString userCode;
-    int totalBreak = 0;
-    bool ClosingRequested() const override { return false; }
-    void ShowError(const QString& text) override { throw std::runtime_error(text.toStdString()); }
-    bool ManagerApproves(int) override { return false; }
-    int ChoosePosition(const QString&) override { return 1; }
-    Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
-    void PrintReceipt(int, const TReportParam&) override { }
-    QString password;
-};
 
 // One prepared restaurant per engine and size, kept for the whole run.
 struct Restaurant {
@@ -153,15 +129,19 @@ void BM_ClockRoad(benchmark::State& state)
     }
     TDataModuleMain module;
     DataModuleMain = &module;
-    SilentScreen screen;
-    ClockEntries entries(screen, Database(DbConnection::Data));
+    RecordingScreen screen;
+    ClockSession session;
+    session.FCurrentBusinessDay = QDate(2025, 3, 3);
+    session.FBreakMinutes = 15;
+    ClockEntries entries(screen, session, module, Database(DbConnection::Data));
+    auto errors = [&] { return screen.errors.join(u' ').toStdString(); };
     for (auto _ : state) {
-        screen.password = QStringLiteral("1234");
+        session.FPassword = QStringLiteral("1234");
         if (!entries.ClockInOut(true, false, false, false, false))
-            state.SkipWithError("clock-in refused");
-        screen.password = QStringLiteral("1234");
+            state.SkipWithError(("clock-in refused: " + errors()).c_str());
+        session.FPassword = QStringLiteral("1234");
         if (!entries.ClockInOut(false, true, false, false, true))
-            state.SkipWithError("clock-out refused");
+            state.SkipWithError(("clock-out refused: " + errors()).c_str());
     }
     DataModuleMain = nullptr;
     closeRestaurant();

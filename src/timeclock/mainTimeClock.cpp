@@ -1,19 +1,19 @@
 #include "timeclock/mainTimeClock.h"
 
+#include "cards/ECardReader.h"
 #include "data/BigMessage.h"
 #include "data/CVNColors.h"
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
-#include "db/Clock.h"
-#include "format/DateTimeFormat.h"
-#include "cards/ECardReader.h"
-#include "os/FingerprintReader.h"
 #include "data/InternationalFormats.h"
-#include "widgets/SmoothButton.h"
-#include "widgets/TimeClockApplication.h"
-#include "format/Windows1252.h"
 #include "data/dcApplicationService.h"
 #include "data/dmCVNMain.h"
+#include "db/Clock.h"
+#include "format/DateTimeFormat.h"
+#include "format/Windows1252.h"
+#include "os/FingerprintReader.h"
+#include "widgets/SmoothButton.h"
+#include "widgets/TimeClockApplication.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -101,7 +101,7 @@ void TformTimeClockMain::StartUp()
     FMsgFontSize = qRound(labDisplay->font().pixelSize() * 72.0 / 96.0);
     RefreshBusinessDay();
     LoadStatusColors();
-    FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
+    m_session.FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
     FShowShutDownMsg = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Show Improper Shutdown Message"), false);
 
     FFingerprintCapture = CreateFingerprintCapture();
@@ -160,7 +160,7 @@ void TformTimeClockMain::ShowServerTime()
 
 void TformTimeClockMain::RefreshBusinessDay()
 {
-    FCurrentBusinessDay = ApplicationServices()->GetCurrentBusinessDay();
+    m_session.FCurrentBusinessDay = ApplicationServices()->GetCurrentBusinessDay();
 }
 
 void TformTimeClockMain::FormShow()
@@ -221,7 +221,7 @@ void TformTimeClockMain::FormClose()
 
 void TformTimeClockMain::ToggleFingerprintCapture()
 {
-    FDoFingerprintLogin = false;
+    m_session.FDoFingerprintLogin = false;
     FFingerprintRunning = FFingerprintCapture && FFingerprintCapture->StartCapture();
     labFingerprintMessage->setText(FFingerprintRunning ? QStringLiteral("Fingerprint Login is Active") : QString());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timeclock/ClockSession.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -65,18 +67,7 @@ public:
     QTimer* timerTime;
     QTimer* TimerExit;
 
-    // The PIN as entered; "~" while a fingerprint identity is pending.
-    QString FPassword;
-    // Option "Break Minutes": above 0, the break buttons follow the PIN.
-    int FBreakMinutes = 0;
-    QDate FCurrentBusinessDay;
-    // Minutes of the break row that End Break closed last.
-    int FTotalBreakMinutes = 0;
     bool FFingerprintRunning = false;
-    // Staff code found by fingerprint; cleared by every staff lookup.
-    QString FUserCode;
-    // The next staff lookup uses FUserCode instead of the PIN.
-    bool FDoFingerprintLogin = false;
     QStringList FStartUpFile;
     // The application data folder.
     QString FAppPath;
@@ -121,6 +112,9 @@ public:
     bool ClosingRequested() const { return FClosingRequested; }
     // The data module could not connect: the program must end.
     bool ConnectionFailed() const { return FConnectionFailed; }
+    // The PIN, the business day and the break length the clock entries use.
+    ClockSession& session() { return m_session; }
+    const ClockSession& session() const { return m_session; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,6 +134,7 @@ private:
     void ApplyDisplayFontSize(int points);
     void RunClockEntry(const std::function<void(ClockEntries&)>& entry);
 
+    ClockSession m_session;
     std::unique_ptr<FingerprintCapture> FFingerprintCapture;
     bool FClosingRequested = false;
     bool FConnectionFailed = false;

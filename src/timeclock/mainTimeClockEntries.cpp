@@ -1,15 +1,15 @@
 // The clock entries of the main screen: the screen lends the clock-entry
-// engine its PIN, display and dialogs.
+// engine its session, display and dialogs.
 
 #include "timeclock/mainTimeClock.h"
 
 #include "data/BigMessage.h"
 #include "data/CVNOrderCommon.h"
-#include "timeclock/ClockInOut.h"
+#include "data/dmCVNMain.h"
+#include "reports/ReportCore.h"
+#include "timeclock/ClockEntries.h"
 #include "timeclock/ManagerOverride.h"
 #include "timeclock/PositionClockIn.h"
-#include "reports/ReportCore.h"
-#include "data/dmCVNMain.h"
 
 namespace
 {
@@ -18,19 +18,10 @@ class MainScreenEntries final : public ClockScreen
 {
 public:
     explicit MainScreenEntries(TformTimeClockMain& form) : m_form(form) { }
-    QString Password() const override { return m_form.FPassword; }
-    void SetPassword(const QString& value) override { m_form.SetPassword(value); }
     void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
+    void ShowPassword() override { m_form.SetPassword(m_form.session().FPassword); }
     void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
-    QDate CurrentBusinessDay() const override { return m_form.FCurrentBusinessDay; }
-    int BreakMinutes() const override { return m_form.FBreakMinutes; }
     bool ClosingRequested() const override { return m_form.ClosingRequested(); }
-    QString UserCode() const override { return m_form.FUserCode; }
-    void SetUserCode(const QString& value) override { m_form.FUserCode = value; }
-    bool DoFingerprintLogin() const override { return m_form.FDoFingerprintLogin; }
-    int TotalBreakMinutes() const override { return m_form.FTotalBreakMinutes; }
-    void SetTotalBreakMinutes(int value) override { m_form.FTotalBreakMinutes = value; }
-
     void ShowError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
     bool ManagerApproves(int nOperation) override
     {
@@ -55,7 +46,7 @@ private:
 void TformTimeClockMain::RunClockEntry(const std::function<void(ClockEntries&)>& entry)
 {
     MainScreenEntries screen(*this);
-    ClockEntries entries(screen, DataModuleMain->DatabaseApp);
+    ClockEntries entries(screen, m_session, *DataModuleMain, DataModuleMain->DatabaseApp);
     entry(entries);
     if (!FFingerprintRunning && !ClosingRequested())
         ToggleFingerprintCapture();

@@ -26,18 +26,18 @@ using namespace MainScreenColor;
 
 void TformTimeClockMain::SetPassword(const QString& value)
 {
-    FPassword = value;
+    m_session.FPassword = value;
     if (value != FingerprintPin)
         labDisplay->setText(QString(std::min<qsizetype>(value.size(), MaxPinDigits), u'*'));
 
-    const bool on = !FPassword.isEmpty();
+    const bool on = !m_session.FPassword.isEmpty();
     for (SmoothButton* button : { sbIn, sbOut, sbCorrection, sbEditCashTips })
         button->setEnabled(on);
     sbIn->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
     sbOut->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
     sbCorrection->setFaceColor(colorFromBgr(on ? CorrectionOn : CorrectionOff));
     // Without a break length the break buttons keep whatever state they have.
-    if (FBreakMinutes > 0) {
+    if (m_session.FBreakMinutes > 0) {
         for (SmoothButton* button : { btnStartBreak, btnEndBreak }) {
             button->setEnabled(on);
             button->setFaceColor(colorFromBgr(on ? BreakOn : BreakOff));
@@ -73,10 +73,10 @@ void TformTimeClockMain::btnOneAllClick(TdcTouchButton* Sender)
 void TformTimeClockMain::AddADigit(const QString& digit)
 {
     // A digit drops a pending fingerprint identity instead of starting a PIN.
-    if (FPassword == FingerprintPin)
+    if (m_session.FPassword == FingerprintPin)
         btnClearClick();
-    else if (FPassword.size() < MaxPinDigits)
-        SetPassword(FPassword + digit);
+    else if (m_session.FPassword.size() < MaxPinDigits)
+        SetPassword(m_session.FPassword + digit);
     else
         appBeeper().beep();
 }
@@ -90,10 +90,10 @@ void TformTimeClockMain::btnClearClick()
 
 void TformTimeClockMain::btnBackspaceClick()
 {
-    if (FPassword.size() == 1)
+    if (m_session.FPassword.size() == 1)
         SetPassword(QString());
-    else if (FPassword.size() > 1)
-        SetPassword(FPassword.chopped(1));
+    else if (m_session.FPassword.size() > 1)
+        SetPassword(m_session.FPassword.chopped(1));
     if (!FFingerprintRunning)
         ToggleFingerprintCapture();
 }

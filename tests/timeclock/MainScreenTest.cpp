@@ -166,18 +166,18 @@ TEST_P(MainScreenTest, PinTakesFifteenDigitsShownAsAsterisks)
     const QString digits = QStringLiteral("1234567890123456");
     for (const QChar digit : digits)
         press(digit);
-    EXPECT_EQ(form->FPassword, QStringLiteral("123456789012345"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("123456789012345"));
     EXPECT_EQ(display(), QStringLiteral("***************"));
     EXPECT_EQ(beeper.count, 1);
 
     press(QStringLiteral("Backspace"));
-    EXPECT_EQ(form->FPassword, QStringLiteral("12345678901234"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("12345678901234"));
     EXPECT_EQ(display(), QString(14, u'*'));
     press(QStringLiteral("C"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
     EXPECT_EQ(display(), QString());
     press(QStringLiteral("Backspace"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
 
     // A card number longer than a typed PIN still shows fifteen asterisks.
     form->SetPassword(QStringLiteral("12345678901234567890"));
@@ -190,13 +190,13 @@ TEST_P(MainScreenTest, KeyboardKeys)
     modal::pressKey(form.get(), Qt::Key_4);
     modal::pressKey(form.get(), Qt::Key_2, Qt::KeypadModifier);
     modal::pressKey(form.get(), Qt::Key_A);
-    EXPECT_EQ(form->FPassword, QStringLiteral("42"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("42"));
     modal::pressKey(form.get(), Qt::Key_Backspace);
-    EXPECT_EQ(form->FPassword, QStringLiteral("4"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("4"));
     for (const int clear : { Qt::Key_Escape, Qt::Key_Delete }) {
         modal::pressKey(form.get(), Qt::Key_7);
         modal::pressKey(form.get(), clear);
-        EXPECT_EQ(form->FPassword, QString()) << clear;
+        EXPECT_EQ(form->session().FPassword, QString()) << clear;
         EXPECT_EQ(display(), QString());
     }
 }
@@ -204,8 +204,8 @@ TEST_P(MainScreenTest, KeyboardKeys)
 TEST_P(MainScreenTest, DigitAfterFingerprintMatchClearsInsteadOfAdding)
 {
     createShown();
-    form->FUserCode = QStringLiteral("100");
-    form->FDoFingerprintLogin = true;
+    form->session().FUserCode = QStringLiteral("100");
+    form->session().FDoFingerprintLogin = true;
     form->SetPassword(QStringLiteral("~"));
     form->ShowDisplayMessage(QStringLiteral("Hello Maria"));
     // "~" is an identity: the entries are open, and the greeting stays.
@@ -213,9 +213,9 @@ TEST_P(MainScreenTest, DigitAfterFingerprintMatchClearsInsteadOfAdding)
     EXPECT_EQ(display(), QStringLiteral("Hello Maria"));
 
     press(QStringLiteral("5"));
-    EXPECT_EQ(form->FPassword, QString());
+    EXPECT_EQ(form->session().FPassword, QString());
     EXPECT_EQ(display(), QString());
-    EXPECT_FALSE(form->FDoFingerprintLogin);
+    EXPECT_FALSE(form->session().FDoFingerprintLogin);
     EXPECT_FALSE(form->sbIn->isEnabled());
     press(QStringLiteral("5"));
     EXPECT_EQ(display(), QStringLiteral("*"));
@@ -622,7 +622,7 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
     typePin("3333");
     modal::click(form->sbIn);
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
-    EXPECT_TRUE(form->FPassword.isEmpty());
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
     EXPECT_EQ(openRows("103"), 1);
 
     setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
@@ -634,6 +634,32 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
     for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A refusal that wipes the PIN wipes its mask and closes the entries with it;
+// one that keeps the PIN keeps both.
+TEST_P(MainScreenEntriesTest, RefusalsLeaveTheDisplayAndTheButtonsWithThePin)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("9999");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts, QStringList({ QStringLiteral("Invalid PIN") }));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+
+    // No permission and no manager: "Access Denied!" and the PIN stays.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    catcher.texts.clear();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts.last(), QStringLiteral("Access Denied!"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("3333"));
+    EXPECT_EQ(display(), QStringLiteral("****"));
+    EXPECT_TRUE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
 }
 
 TEST_P(MainScreenEntriesTest, ManagerApprovesAClockInThroughTheDialogAndTheKeypad)

@@ -3,33 +3,28 @@
 #include "db/Database.h"
 #include "format/Money.h"
 #include "reports/ReportParam.h"
+#include "timeclock/ClockSession.h"
 
 #include <QDate>
+#include <QFlags>
 #include <QString>
 
-// What the clock entries need of the main screen: its PIN and display, the
-// business day and break length it keeps, and the dialogs it opens.
+class TDataModuleMain;
+
+// What the clock entries ask of the main screen: its display and the dialogs
+// it opens. The PIN, the business day and the break length are the session's.
 class ClockScreen
 {
 public:
     virtual ~ClockScreen() = default;
-    virtual QString Password() const = 0;
-    virtual void SetPassword(const QString& value) = 0;
     virtual void ShowDisplayMessage(const QString& text) = 0;
+    // The display shows the session's PIN, masked, and the entry buttons
+    // follow it.
+    virtual void ShowPassword() = 0;
+    // Reads the business day into the session.
     virtual void RefreshBusinessDay() = 0;
-    virtual QDate CurrentBusinessDay() const = 0;
-    virtual int BreakMinutes() const = 0;
     // The screen is closing: nothing more may be written.
     virtual bool ClosingRequested() const = 0;
-    // Staff code found by fingerprint; the next look-up uses it when
-    // DoFingerprintLogin() is set.
-    virtual QString UserCode() const = 0;
-    virtual void SetUserCode(const QString& value) = 0;
-    virtual bool DoFingerprintLogin() const = 0;
-    // Minutes of the break row that End Break closed last.
-    virtual int TotalBreakMinutes() const = 0;
-    virtual void SetTotalBreakMinutes(int value) = 0;
-
     // The large error message.
     virtual void ShowError(const QString& text) = 0;
     // A manager's approval of the operation in the staff member's place.
@@ -41,13 +36,24 @@ public:
     virtual void PrintReceipt(int nReportID, const TReportParam& criteria) = 0;
 };
 
+// What a refused entry does besides showing its error.
+enum class Refusal {
+    Beep = 0x1,
+    // The PIN is wiped so that the next staff member starts afresh.
+    ClearPin = 0x2,
+};
+Q_DECLARE_FLAGS(Refusals, Refusal)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Refusals)
+
 // The engine behind In, Out, Start Break and End Break: identifies the staff
 // member, applies the status, permission, schedule and open-order rules, and
 // writes the shift and break rows of the Hours table.
 class ClockEntries
 {
 public:
-    ClockEntries(ClockScreen& screen, const Database& data);
+    // data is the connection the entries write through: the data module's own
+    // on a workstation, a second one where tests stand for another workstation.
+    ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data);
 
     bool ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     void sbInClick();
@@ -76,10 +82,16 @@ private:
         bool returnFromBreak, bool printReceipt);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
-    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn);
-    void Refuse(const QString& text, bool beep, const QString& auditComment, const QString& code, bool clearPin);
+    enum class Direction { In, Out };
+    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
+    // Shows the error; an audit row is written when auditComment is given.
+    void Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
     void RefuseAlreadyClockedIn(const Staff& staff);
+    // Empties the session's PIN and the display's mask.
+    void clearPassword();
 
     ClockScreen& m_screen;
+    ClockSession& m_session;
+    TDataModuleMain& m_module;
     Database m_data;
 };

@@ -1,10 +1,10 @@
-#include "timeclock/ClockInOut.h"
+#include "timeclock/ClockEntries.h"
 
-#include "widgets/Beeper.h"
+#include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
-#include "data/dmCVNMain.h"
+#include "widgets/Beeper.h"
 
 namespace
 {
@@ -53,7 +53,8 @@ qint64 wholeMinutes(const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-ClockEntries::ClockEntries(ClockScreen& screen, const Database& data) : m_screen(screen), m_data(data)
+ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data)
+    : m_screen(screen), m_session(session), m_module(module), m_data(data)
 {
 }
 
@@ -69,23 +70,25 @@ void ClockEntries::sbOutClick()
 
 void ClockEntries::btnStartBreakClick()
 {
-    const QString password = m_screen.Password();
-    const QString userCode = m_screen.UserCode();
+    const QString password = m_session.FPassword;
+    const QString userCode = m_session.FUserCode;
     if (!ClockInOut(false, false, false, false, false))
         return;
-    m_screen.SetPassword(password);
-    m_screen.SetUserCode(userCode);
+    m_session.FPassword = password;
+    m_screen.ShowPassword();
+    m_session.FUserCode = userCode;
     ClockInOut(true, false, true, false, false);
 }
 
 void ClockEntries::btnEndBreakClick()
 {
-    const QString password = m_screen.Password();
-    const QString userCode = m_screen.UserCode();
+    const QString password = m_session.FPassword;
+    const QString userCode = m_session.FUserCode;
     if (!ClockInOut(false, false, true, false, false))
         return;
-    m_screen.SetPassword(password);
-    m_screen.SetUserCode(userCode);
+    m_session.FPassword = password;
+    m_screen.ShowPassword();
+    m_session.FUserCode = userCode;
     ClockInOut(true, false, false, true, false);
 }
 
@@ -118,48 +121,54 @@ bool ClockEntries::OpenRowExists(const QString& code, qint64* number)
     return true;
 }
 
-void ClockEntries::Refuse(
-    const QString& text, bool beep, const QString& auditComment, const QString& code, bool clearPin)
+void ClockEntries::Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code)
 {
-    if (beep)
+    if (how.testFlag(Refusal::Beep))
         appBeeper().beep();
     m_screen.ShowError(text);
     if (!auditComment.isEmpty())
-        DataModuleMain->WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
-    if (clearPin)
-        m_screen.SetPassword(QString());
+        m_module.WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
+    if (how.testFlag(Refusal::ClearPin))
+        clearPassword();
+}
+
+void ClockEntries::clearPassword()
+{
+    m_session.FPassword.clear();
+    m_screen.ShowPassword();
 }
 
 void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
 {
     Refuse(staff.firstName + u' ' + staff.lastName
             + QStringLiteral(" is already clocked in! See supervisor to make a time clock correction."),
-        true, QStringLiteral("Staff Member %1 has already clocked in!").arg(staff.code), staff.code, true);
+        Refusal::Beep | Refusal::ClearPin, QStringLiteral("Staff Member %1 has already clocked in!").arg(staff.code),
+        staff.code);
 }
 
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    const bool byCode = m_screen.DoFingerprintLogin();
-    const QString key = byCode ? m_screen.UserCode() : m_screen.Password();
-    m_screen.SetUserCode(QString());
+    const bool byCode = m_session.FDoFingerprintLogin;
+    const QString key = byCode ? m_session.FUserCode : m_session.FPassword;
+    m_session.FUserCode.clear();
 
     Staff staff;
     if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
-        Refuse(QStringLiteral("Invalid PIN"), true, QString(), QString(), true);
+        Refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
     }
     if (staff.status == u"Former Employee") {
-        Refuse(QStringLiteral("Staff member is a Former Employee"), true,
+        Refuse(QStringLiteral("Staff member is a Former Employee"), Refusal::Beep | Refusal::ClearPin,
             QStringLiteral("Access denied trying to do a time clock entry.  Staff Member %1 is a former employee.")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
         return false;
     }
-    DataModuleMain->SetUserGroup(staff.group);
-    if (!DataModuleMain->CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
+    m_module.SetUserGroup(staff.group);
+    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
         if (m_screen.ClosingRequested())
             return false;
-        DataModuleMain->WriteAuditRecord(autAccess, QString(), QString(),
+        m_module.WriteAuditRecord(autAccess, QString(), QString(),
             QStringLiteral("Access denied. Manager approval required for clock %1.  Staff Member: %2")
                 .arg(clockIn ? QStringLiteral("in") : QStringLiteral("out"), staff.code),
             staff.code, QString(), Money());
@@ -171,9 +180,9 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
 
     qint64 openNumber = 0;
     const bool open = OpenRowExists(staff.code, &openNumber);
-    const QDateTime now = ServerNow();
-    const int early = DataModuleMain->GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
-    const int late = DataModuleMain->GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    const QDateTime now = m_module.GetADSServerDateTime();
+    const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
+    const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
     if (clockIn) {
         if (open) {
             RefuseAlreadyClockedIn(staff);
@@ -184,7 +193,7 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     if (!open) {
         Refuse(staff.firstName + u' ' + staff.lastName
                 + (isBreak ? QStringLiteral(" is not on break!") : QStringLiteral(" has not clocked in!")),
-            true, QString(), staff.code, true);
+            Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
     return ClockOut(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt);
@@ -200,7 +209,7 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, true))
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, Direction::In))
         return false;
 
     // The dialogs above leave time for another workstation: check again and
@@ -216,17 +225,17 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
         DbQuery insert(m_data, kInsertRow);
         insert.bind(staff.code).bind(now).bind(false).bind(false);
         insert.bind(isBreak ? QStringLiteral("B") : QStringLiteral("T")).bind(QStringLiteral("Pending")).bind(false);
-        insert.bind(0).bind(now).bind(now).bind(m_screen.CurrentBusinessDay()).bind(position);
+        insert.bind(0).bind(now).bind(now).bind(m_session.FCurrentBusinessDay).bind(position);
         insert.exec();
         tx.commit();
     }
-    m_screen.SetPassword(QString());
+    clearPassword();
 
     if (isBreak) {
         m_screen.ShowDisplayMessage(
-            QStringLiteral("%1 minute break for %2").arg(m_screen.BreakMinutes()).arg(staff.firstName));
+            QStringLiteral("%1 minute break for %2").arg(m_session.FBreakMinutes).arg(staff.firstName));
     } else if (returnFromBreak) {
-        const int over = m_screen.TotalBreakMinutes() - m_screen.BreakMinutes();
+        const int over = m_session.FTotalBreakMinutes - m_session.FBreakMinutes;
         if (over > 0) {
             m_screen.ShowDisplayMessage(QStringLiteral("%1 minute%2 over limit for %3")
                                             .arg(over)
@@ -252,13 +261,14 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         DbQuery row(m_data, kHoursRow);
         row.bind(number).exec();
         if (!row.next()) {
-            Refuse(QStringLiteral("Clock in record cannot be found"), false, QString(), staff.code, true);
+            Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
             return false;
         }
         if (row.text(0) != staff.code) {
-            Refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code), true,
+            Refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
+                Refusal::Beep | Refusal::ClearPin,
                 QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
-                staff.code, true);
+                staff.code);
             return false;
         }
         timeIn = row.dateTime(1);
@@ -266,16 +276,16 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     }
 
     if (CheckOpenOrders(staff.code) > 0) {
-        m_screen.SetPassword(QString());
+        clearPassword();
         return false;
     }
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, false))
+    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, Direction::Out))
         return false;
 
     Money tips;
-    if (askTips && DataModuleMain->GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
-        tips = m_screen.AskClockOutTips(staff.code, m_screen.CurrentBusinessDay());
+    if (askTips && m_module.GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
+        tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
         if (m_screen.ClosingRequested())
             return false;
     }
@@ -285,13 +295,13 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     close.bind(now).bind(qint64(minutes)).bind(tips).bind(now).bind(number).exec();
     if (close.rowsAffected() != 1) {
         // Closed by another workstation since it was found.
-        Refuse(QStringLiteral("Clock in record cannot be found"), false, QString(), staff.code, true);
+        Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
         return false;
     }
-    m_screen.SetPassword(QString());
+    clearPassword();
 
     if (isBreak) {
-        m_screen.SetTotalBreakMinutes(int(minutes));
+        m_session.FTotalBreakMinutes = int(minutes);
         m_screen.ShowDisplayMessage(QString());
     } else {
         m_screen.ShowDisplayMessage(QStringLiteral("Goodbye ") + staff.firstName);
@@ -301,8 +311,10 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     return true;
 }
 
-bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, bool clockIn)
+bool ClockEntries::ScheduleAllows(
+    const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction)
 {
+    const bool clockIn = direction == Direction::In;
     if (allowance <= 0)
         return true;
     QDateTime start;
@@ -312,7 +324,7 @@ bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
                                  : now > end && wholeMinutes(end, now) > allowance;
-    if (!outside || DataModuleMain->CanUserDoOperation(kOutsideSchedule))
+    if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.ManagerApproves(kOutsideSchedule);
     if (m_screen.ClosingRequested())
@@ -323,39 +335,39 @@ bool ClockEntries::ScheduleAllows(const Staff& staff, int position, const QDateT
         Refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
                               "manager approval.")
                    .arg(allowance),
-            false,
+            Refusal::ClearPin,
             QStringLiteral("Access denied. Manager approval required for clock in before scheduled time.  "
                            "Staff Member: %1")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
     else
         Refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
                               "manager approval.")
                    .arg(allowance),
-            false,
+            Refusal::ClearPin,
             QStringLiteral("Access denied. Manager approval required for clock out past scheduled time.  "
                            "Staff Member: %1")
                 .arg(staff.code),
-            staff.code, true);
+            staff.code);
     return false;
 }
 
 int ClockEntries::CheckOpenOrders(const QString& code)
 {
-    const QString day = db::dateText(m_screen.CurrentBusinessDay());
+    const QString day = db::dateText(m_session.FCurrentBusinessDay);
     int orders = 0;
     int deliveries = 0;
-    if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Clock Out with Open Orders"), false)) {
+    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Orders"), false)) {
         DbQuery query(m_data, kOpenOrders);
         query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
         orders = query.next() ? int(query.integer(0)) : 0;
         if (orders > 0)
             Refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
-                true, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code), code,
-                false);
+                Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code),
+                code);
     }
-    if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
+    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
         DbQuery query(m_data, kOpenDeliveries);
         query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
         deliveries = query.next() ? int(query.integer(0)) : 0;
@@ -363,8 +375,8 @@ int ClockEntries::CheckOpenOrders(const QString& code)
             Refuse(QStringLiteral(
                        "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
-                true, QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code),
-                code, false);
+                Refusal::Beep,
+                QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code), code);
     }
     return orders + deliveries;
 }
@@ -389,11 +401,11 @@ int ClockEntries::OpenScheduleQuery(
 
 void ClockEntries::PrintTimeReceipt(const QString& code)
 {
-    const int report = DataModuleMain->GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
+    const int report = m_module.GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
     if (report <= 0)
         return;
-    const QDateTime start = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
-    const QDateTime end = DataModuleMain->GetAppOptionDateTime(QStringLiteral("Pay Period End"));
+    const QDateTime start = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
+    const QDateTime end = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period End"));
     TReportParam criteria;
     criteria.AddCriteria(
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);

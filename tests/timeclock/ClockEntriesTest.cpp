@@ -1,12 +1,12 @@
 // The clock entries' road on a small restaurant, on both engines, with the
 // screen and its dialogs replaced by a recording stand-in.
 
-#include "timeclock/ClockInOut.h"
+#include "timeclock/ClockEntries.h"
 #include "format/FormatSettings.h"
 #include "support/DataModuleFixture.h"
 #include "support/Fakes.h"
+#include "support/RecordingScreen.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -19,62 +19,7 @@ QDateTime at(int h, int m, int s = 0)
     return db::naive(kDay, QTime(h, m, s));
 }
 
-class FakeScreen : public ClockScreen
-{
-public:
-    QString Password() const override { return password; }
-    void SetPassword(const QString& value) override { password = value; }
-    void ShowDisplayMessage(const QString& text) override { display = text; }
-    void RefreshBusinessDay() override { ++businessDayRefreshes; }
-    QDate CurrentBusinessDay() const override { return kDay; }
-    int BreakMinutes() const override { return 15; }
-    QString UserCode() const override { return userCode; }
-    void SetUserCode(const QString& value) override { userCode = value; }
-    bool DoFingerprintLogin() const override { return false; }
-    int TotalBreakMinutes() const override { return totalBreak; }
-    void SetTotalBreakMinutes(int value) override { totalBreak = value; }
-    QString userCode;
-    int totalBreak = 0;
-    bool ClosingRequested() const override { return closing; }
-    void ShowError(const QString& text) override { errors << text; }
-    bool ManagerApproves(int nOperation) override
-    {
-        asked << nOperation;
-        return approve;
-    }
-    int ChoosePosition(const QString& sCode) override
-    {
-        if (duringDialog)
-            duringDialog();
-        chooserFor << sCode;
-        return position;
-    }
-    Money AskClockOutTips(const QString&, const QDate&) override
-    {
-        if (duringDialog)
-            duringDialog();
-        return tips;
-    }
-    void PrintReceipt(int nReportID, const TReportParam& criteria) override
-    {
-        receipts << QString::number(nReportID) + u'|' + criteria.join(u'|');
-    }
-
-    QString password;
-    QString display;
-    QStringList errors;
-    QList<int> asked;
-    QStringList chooserFor;
-    QStringList receipts;
-    bool approve = false;
-    bool closing = false;
-    int position = 2;
-    Money tips;
-    int businessDayRefreshes = 0;
-    std::function<void()> duringDialog;
-};
-
-class ClockInOutTest : public DataModuleTest
+class ClockEntriesTest : public DataModuleTest
 {
 protected:
     void SetUp() override
@@ -83,6 +28,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         setServerTime(clock, at(9, 0));
+        session.FCurrentBusinessDay = kDay;
+        session.FBreakMinutes = 15;
         formatSettings().shortDateFormat = QStringLiteral("m/d/yyyy");
         staff("100", "1234", "Maria", "Lopez", 1, "Full Time", "Manager", "");
         staff("101", "1111", "James", "Carter", 3, "Full Time", "Cook", "");
@@ -125,7 +72,7 @@ protected:
         ClockEntries& entries, const char* pin, const QDateTime& when, bool in, bool tips = false, bool receipt = false)
     {
         setServerTime(clock, when);
-        screen.password = QString::fromUtf8(pin);
+        session.FPassword = QString::fromUtf8(pin);
         return entries.ClockInOut(in, tips, false, false, receipt);
     }
     QStringList audit()
@@ -142,17 +89,18 @@ protected:
 
     FakeClock clock;
     FakeBeeper beeper;
-    FakeScreen screen;
+    RecordingScreen screen;
+    ClockSession session;
 };
 
-TEST_P(ClockInOutTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
+TEST_P(ClockEntriesTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
     schedule("101", at(9, 0), at(17, 0));
 
     ASSERT_TRUE(run(entries, "1111", at(8, 49, 30), true));
     EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
-    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_TRUE(screen.asked.isEmpty());
     exec(QStringLiteral("DELETE FROM \"Hours\""));
 
@@ -164,7 +112,7 @@ TEST_P(ClockInOutTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
     EXPECT_EQ(audit(),
         QStringList({ QStringLiteral("Access|101|Access denied. Manager approval required for clock in "
                                      "before scheduled time.  Staff Member: 101") }));
-    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(openRows("101"), 0);
     EXPECT_EQ(beeper.count, 0);
 
@@ -181,14 +129,14 @@ TEST_P(ClockInOutTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
     EXPECT_TRUE(screen.asked.isEmpty());
 }
 
-TEST_P(ClockInOutTest, RefusalsBeepClearAndAuditAsTheyShould)
+TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
 
     EXPECT_FALSE(run(entries, "4444", at(9, 0), true));
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Staff member is a Former Employee"));
     EXPECT_EQ(beeper.count, 1);
-    EXPECT_TRUE(screen.password.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(audit().last(),
         QStringLiteral("Access|105|Access denied trying to do a time clock entry.  Staff Member "
                        "105 is a former employee."));
@@ -201,7 +149,7 @@ TEST_P(ClockInOutTest, RefusalsBeepClearAndAuditAsTheyShould)
     exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
     EXPECT_FALSE(run(entries, "1111", at(9, 0), false));
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Access Denied!"));
-    EXPECT_EQ(screen.password, QStringLiteral("1111"));
+    EXPECT_EQ(session.FPassword, QStringLiteral("1111"));
     EXPECT_EQ(beeper.count, 2);
     EXPECT_EQ(audit().last(),
         QStringLiteral("Access|101|Access denied. Manager approval required for clock out.  "
@@ -220,9 +168,9 @@ TEST_P(ClockInOutTest, RefusalsBeepClearAndAuditAsTheyShould)
     EXPECT_EQ(audit().size(), auditRows);
 }
 
-TEST_P(ClockInOutTest, ShiftMinutesTipsAndTheReceipt)
+TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
     ASSERT_TRUE(run(entries, "1234", at(9, 0, 0), true));
     screen.tips = Money::fromRaw(125000);
     ASSERT_TRUE(run(entries, "1234", at(12, 0, 0), false, true, true));
@@ -257,9 +205,9 @@ TEST_P(ClockInOutTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(screen.receipts.size(), 1);
 }
 
-TEST_P(ClockInOutTest, BreaksReportTheirLengthAgainstTheLimit)
+TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
     ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
     struct Case {
         int minutes;
@@ -274,7 +222,7 @@ TEST_P(ClockInOutTest, BreaksReportTheirLengthAgainstTheLimit)
     QDateTime t = at(10, 0);
     for (const Case& c : cases) {
         setServerTime(clock, t);
-        screen.password = QStringLiteral("1234");
+        session.FPassword = QStringLiteral("1234");
         entries.btnStartBreakClick();
         EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
         EXPECT_EQ(openRows("100"), 1);
@@ -283,7 +231,7 @@ TEST_P(ClockInOutTest, BreaksReportTheirLengthAgainstTheLimit)
         const int beeps = beeper.count;
         t = t.addSecs(c.minutes * 60);
         setServerTime(clock, t);
-        screen.password = QStringLiteral("1234");
+        session.FPassword = QStringLiteral("1234");
         entries.btnEndBreakClick();
         EXPECT_EQ(screen.display, QString::fromUtf8(c.text));
         EXPECT_EQ(beeper.count - beeps, c.beeps) << c.minutes;
@@ -296,9 +244,9 @@ TEST_P(ClockInOutTest, BreaksReportTheirLengthAgainstTheLimit)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Cash Tips\" <> 0")).toInt(), 0);
 }
 
-TEST_P(ClockInOutTest, OpenOrdersAndLateClockOutsAreRefused)
+TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
     schedule("101", at(9, 0), at(17, 0));
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
     order("101", QVariant(), false); // a dine-in order with no driver at all still blocks
@@ -333,14 +281,15 @@ TEST_P(ClockInOutTest, OpenOrdersAndLateClockOutsAreRefused)
 
 // Another workstation clocks the same staff member while this one's
 // dialog is open: the second write is refused and one row stays open.
-TEST_P(ClockInOutTest, ASecondWorkstationNeverOpensASecondRow)
+TEST_P(ClockEntriesTest, ASecondWorkstationNeverOpensASecondRow)
 {
     Database other = openDatabase(QStringLiteral("other"));
-    FakeScreen otherScreen;
-    ClockEntries here(screen, data());
-    ClockEntries there(otherScreen, other);
+    RecordingScreen otherScreen;
+    ClockSession otherSession = session;
+    ClockEntries here(screen, session, dm(), data());
+    ClockEntries there(otherScreen, otherSession, dm(), other);
     screen.duringDialog = [&] {
-        otherScreen.password = QStringLiteral("2222");
+        otherSession.FPassword = QStringLiteral("2222");
         EXPECT_TRUE(there.ClockInOut(true, false, false, false, false));
     };
     EXPECT_FALSE(run(here, "2222", at(9, 0), true));
@@ -352,7 +301,7 @@ TEST_P(ClockInOutTest, ASecondWorkstationNeverOpensASecondRow)
     // Two clock-outs of the one open row: the first one's Time Out stays.
     screen.duringDialog = [&] {
         setServerTime(clock, at(11, 0));
-        otherScreen.password = QStringLiteral("2222");
+        otherSession.FPassword = QStringLiteral("2222");
         EXPECT_TRUE(there.ClockInOut(false, true, false, false, false));
     };
     EXPECT_FALSE(run(here, "2222", at(12, 0), false, true));
@@ -361,15 +310,15 @@ TEST_P(ClockInOutTest, ASecondWorkstationNeverOpensASecondRow)
     EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\""))), at(11, 0));
 }
 
-TEST_P(ClockInOutTest, NothingIsWrittenOnceTheScreenIsClosing)
+TEST_P(ClockEntriesTest, NothingIsWrittenOnceTheScreenIsClosing)
 {
-    ClockEntries entries(screen, data());
+    ClockEntries entries(screen, session, dm(), data());
     screen.duringDialog = [&] { screen.closing = true; };
     EXPECT_FALSE(run(entries, "2222", at(9, 0), true));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")).toInt(), 0);
     EXPECT_TRUE(screen.errors.isEmpty());
 }
 
-CVN_DB_TEST_SUITE(ClockInOutTest);
+CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 } // namespace
