@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The four entry buttons a workstation presses.
+enum class StressAction { In, Out, StartBreak, EndBreak };
+
+// What the workstation saw: the entry written, a refusal shown on the screen,
+// or an error that left the road.
+enum class StressOutcome { Succeeded, Refused, Failed };
+
+// One attempt as a workstation logs it, one line each: the window between
+// pressing the button and the road returning, in the workstation clock's
+// naive time, which on this machine is also the server's.
+struct StressAttempt {
+    int workstation = 0;
+    int sequence = 0;
+    StressAction action = StressAction::In;
+    QString staffCode;
+    QDateTime begin;
+    QDateTime end;
+    StressOutcome outcome = StressOutcome::Succeeded;
+    QString message;
+
+    QString toLine() const;
+    // Empty for a line that is not an attempt (a truncated last line).
+    static std::optional<StressAttempt> fromLine(const QString& line);
+    // Start and End Break close one row and open another.
+    bool closesRow() const { return action != StressAction::In; }
+    bool opensRow() const { return action != StressAction::Out; }
+    bool isBreak() const { return action == StressAction::StartBreak || action == StressAction::EndBreak; }
+};
+
+QString stressActionName(StressAction action);

@@ -1,0 +1,50 @@
+#include "stress/StressRestaurant.h"
+
+#include "data/dmCVNMain.h"
+
+namespace
+{
+
+constexpr int kStaffGroup = 1;
+
+const QString kInsertStaff
+    = QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
+                     "\"Security Group\", \"Status\", \"Title\") VALUES (?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertGroup = QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (?, ?)");
+const QString kInsertOption = QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)");
+
+} // namespace
+
+QString StressRestaurant::staffCode(int index)
+{
+    return QStringLiteral("S%1").arg(index + 1, 2, 10, QChar(u'0'));
+}
+
+QString StressRestaurant::pin(int index)
+{
+    return QString::number(5001 + index);
+}
+
+void StressRestaurant::load(const Database& data)
+{
+    WriteTransaction tx(data);
+    data.execute(kInsertGroup, { kStaffGroup, QStringLiteral("Staff") });
+    for (int i = 0; i < kStaffCount; ++i)
+        data.execute(kInsertStaff,
+            { staffCode(i), pin(i), QStringLiteral("Staff%1").arg(i + 1), QStringLiteral("Stress"), kStaffGroup,
+                QStringLiteral("Full Time"), QStringLiteral("Server") });
+    // Allowances of 0 leave the schedule untested; break minutes above 0 show
+    // the break buttons.
+    for (const auto& [key, value] : { std::pair { "Break Minutes", "15" }, { "Early Clock In Allowance", "0" },
+             { "Late Clock Out Allowance", "0" } })
+        data.execute(kInsertOption, { QString::fromUtf8(key), QString::fromUtf8(value) });
+    tx.commit();
+}
+
+void StressRestaurant::connect(TDataModuleMain& module, const DbServer& server)
+{
+    module.sesAppSession.server() = server;
+    module.sesAppSession.activate();
+    module.DatabaseApp = module.sesAppSession.openDatabase(QStringLiteral("CVN Data"), DbConnection::Data);
+    module.DatabaseSystem = module.sesAppSession.openDatabase(QStringLiteral("CVN System Data"), DbConnection::System);
+}

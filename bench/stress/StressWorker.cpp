@@ -1,0 +1,78 @@
+#include "stress/StressWorker.h"
+
+#include "db/WorkstationClock.h"
+#include "stress/StressRestaurant.h"
+#include "support/RecordingScreen.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace
+{
+
+// A failing server answers at once; a short pause keeps the log to what a
+// person pressing again would produce.
+constexpr int kPauseAfterFailureMs = 100;
+
+} // namespace
+
+StressWorker::StressWorker(
+    int workstation, ClockEntries& entries, ClockSession& session, RecordingScreen& screen, QFile& log)
+    : m_workstation(workstation), m_entries(entries), m_session(session), m_screen(screen), m_log(log)
+{
+}
+
+int StressWorker::run(int seconds)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QRandomGenerator random = QRandomGenerator::securelySeeded();
+    while (elapsed.elapsed() < seconds * 1000LL) {
+        const auto action = StressAction(random.bounded(4));
+        const StressAttempt attempt = press(action, random.bounded(StressRestaurant::kStaffCount));
+        // Flushed line by line so a worker stopped midway leaves whole lines.
+        m_log.write((attempt.toLine() + u'\n').toUtf8());
+        m_log.flush();
+        if (attempt.outcome == StressOutcome::Failed)
+            QThread::msleep(kPauseAfterFailureMs);
+    }
+    return m_sequence;
+}
+
+StressAttempt StressWorker::press(StressAction action, int staff)
+{
+    StressAttempt attempt;
+    attempt.workstation = m_workstation;
+    attempt.sequence = ++m_sequence;
+    attempt.action = action;
+    attempt.staffCode = StressRestaurant::staffCode(staff);
+    m_screen.errors.clear();
+    m_screen.receipts.clear();
+    m_session.FPassword = StressRestaurant::pin(staff);
+    attempt.begin = workstationClock().now();
+    try {
+        switch (action) {
+        case StressAction::In:
+            m_entries.sbInClick();
+            break;
+        case StressAction::Out:
+            m_entries.sbOutClick();
+            break;
+        case StressAction::StartBreak:
+            m_entries.btnStartBreakClick();
+            break;
+        case StressAction::EndBreak:
+            m_entries.btnEndBreakClick();
+            break;
+        }
+        // Every refusal on the road shows its error; an entry that shows none was written.
+        attempt.outcome = m_screen.errors.isEmpty() ? StressOutcome::Succeeded : StressOutcome::Refused;
+        attempt.message = m_screen.errors.join(QStringLiteral(" / "));
+    } catch (const std::exception& e) {
+        attempt.outcome = StressOutcome::Failed;
+        attempt.message = QString::fromUtf8(e.what());
+    }
+    attempt.end = workstationClock().now();
+    return attempt;
+}

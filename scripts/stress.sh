@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# N workstation processes punching In, Out, Start Break and End Break through
+# the real clock-entry road for a while, first against a throwaway PostgreSQL
+# server with durable settings that is restarted midway, then against one
+# SQLite data folder; after each run the checker compares logs and rows.
+#   scripts/stress.sh [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]
+#                     [--keep]   (leaves the logs and databases in the temporary folder it names)
+set -euo pipefail
+
+workstations=8
+seconds=60
+engine=both
+restart=fast
+keep=
+build=${BUILD:-build}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --workstations) workstations=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --engine) engine=$2; shift 2 ;;
+    --restart) restart=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate] [--keep]" >&2
+       exit 2 ;;
+  esac
+done
+cmake --build "$build" --target cvn-stress cvn-dbsetup >/dev/null
+stress=$build/cvn-stress
+dbsetup=$build/cvn-dbsetup
+
+tmp=$(mktemp -d /tmp/cvn-stress.XXXXXX)
+bindir=
+as_owner=()
+workers=()
+cleanup() {
+  for pid in "${workers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$bindir" ]; then
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  fi
+  if [ -n "$keep" ]; then echo "logs and databases kept in $tmp"; else rm -rf "$tmp"; fi
+}
+trap cleanup EXIT
+
+now() { date '+%Y-%m-%d %H:%M:%S.%3N'; }
+
+# Starts the workstations in the background; their ids go to workers.
+start_workers() {
+  workers=()
+  for n in $(seq 1 "$workstations"); do
+    "$stress" worker "$@" --workstation "$n" --seconds "$seconds" --logs "$logs" 2>"$logs/workstation-$n.err" &
+    workers+=($!)
+  done
+}
+
+# The driver's warnings about dropped connections stay in each .err file;
+# only a workstation that ended with an error shows its own.
+wait_workers() {
+  local n=0 pid
+  for pid in "${workers[@]}"; do
+    n=$((n + 1))
+    wait "$pid" || { echo "workstation $n ended with an error:" >&2; tail -n 5 "$logs/workstation-$n.err" >&2; }
+  done
+  workers=()
+}
+
+run_postgres() {
+  bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -x "$bindir/initdb" ] || { echo "PostgreSQL's server programs are missing" >&2; exit 1; }
+  mkdir -p "$tmp/pg"
+  # initdb refuses root: the server then runs as postgres.
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 711 "$tmp"
+    chown postgres: "$tmp/pg"
+    as_owner=(runuser -u postgres --)
+  fi
+  port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+  local port=$((20000 + RANDOM % 20000))
+  while ! port_free "$port"; do port=$((port + 1)); done
+  "${as_owner[@]}" "$bindir/initdb" -D "$tmp/pg/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
+    >"$tmp/pg/initdb.log" 2>&1 || { cat "$tmp/pg/initdb.log" >&2; exit 1; }
+  # Durable, as a restaurant's server runs: a commit is on disk before it is answered.
+  local options="-p $port -k $tmp/pg -c listen_addresses=127.0.0.1 -c fsync=on -c synchronous_commit=on"
+  options+=" -c full_page_writes=on -c max_connections=100"
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/server.log" -w -t 60 -o "$options" start \
+    >/dev/null || { cat "$tmp/pg/server.log" >&2; exit 1; }
+
+  local server=(--engine postgres --host 127.0.0.1 --port "$port")
+  "$dbsetup" "${server[@]}" --user postgres >/dev/null
+  "$stress" load "${server[@]}" --user postgres
+  logs=$tmp/pg-logs
+  mkdir -p "$logs"
+  echo "== PostgreSQL (fsync on, synchronous_commit on): $workstations workstations, $seconds s, restart -m $restart midway"
+  start_workers "${server[@]}"
+  sleep $((seconds / 2))
+  echo "server restart asked at $(now)"
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m "$restart" -w -t 60 restart -o "$options" >/dev/null
+  local back
+  back=$(now)
+  echo "server back at        $back"
+  wait_workers
+  "$stress" check "${server[@]}" --user postgres --logs "$logs" --server-back "$back"
+}
+
+run_sqlite() {
+  local folder=$tmp/sqlite
+  "$dbsetup" --engine sqlite --folder "$folder" >/dev/null
+  "$stress" load --engine sqlite --folder "$folder"
+  logs=$tmp/sqlite-logs
+  mkdir -p "$logs"
+  echo "== SQLite, one data folder: $workstations workstations, $seconds s"
+  start_workers --engine sqlite --folder "$folder"
+  wait_workers
+  "$stress" check --engine sqlite --folder "$folder" --logs "$logs"
+}
+
+case "$engine" in
+  both) run_postgres; echo; run_sqlite ;;
+  postgres) run_postgres ;;
+  sqlite) run_sqlite ;;
+  *) echo "--engine must be both, postgres or sqlite" >&2; exit 2 ;;
+esac
