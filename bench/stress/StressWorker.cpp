@@ -28,6 +28,7 @@ int StressWorker::run(int seconds)
     QElapsedTimer elapsed;
     elapsed.start();
     QRandomGenerator random = QRandomGenerator::securelySeeded();
+    setAppMessages(this);
     while (elapsed.elapsed() < seconds * 1000LL) {
         const auto action = StressAction(random.bounded(4));
         const StressAttempt attempt = press(action, random.bounded(StressRestaurant::kStaffCount));
@@ -37,7 +38,14 @@ int StressWorker::run(int seconds)
         if (attempt.outcome == StressOutcome::Failed)
             QThread::msleep(kPauseAfterFailureMs);
     }
+    setAppMessages(nullptr);
     return m_sequence;
+}
+
+QMessageBox::StandardButton StressWorker::show(MessageType, const QString& text, QMessageBox::StandardButtons)
+{
+    m_shown << text;
+    return QMessageBox::Ok;
 }
 
 StressAttempt StressWorker::press(StressAction action, int staff)
@@ -49,6 +57,7 @@ StressAttempt StressWorker::press(StressAction action, int staff)
     attempt.staffCode = StressRestaurant::staffCode(staff);
     m_screen.errors.clear();
     m_screen.receipts.clear();
+    m_shown.clear();
     m_session.FPassword = StressRestaurant::pin(staff);
     attempt.begin = workstationClock().now();
     try {
@@ -74,5 +83,7 @@ StressAttempt StressWorker::press(StressAction action, int staff)
         attempt.message = QString::fromUtf8(e.what());
     }
     attempt.end = workstationClock().now();
+    if (!m_shown.isEmpty())
+        attempt.message += QStringLiteral(" [message: %1]").arg(m_shown.join(QStringLiteral(" / ")));
     return attempt;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "stress/StressLog.h"
+#include "widgets/MessageSink.h"
 
 #include <QFile>
+#include <QStringList>
 
 class ClockEntries;
 class ClockSession;
@@ -10,13 +12,18 @@ class RecordingScreen;
 
 // One workstation: presses In, Out, Start Break or End Break at random for
 // random staff through the real clock-entry road, and logs every attempt.
-class StressWorker
+// It stands for the workstation's message dialogs as well: what they show
+// goes into the attempt's line, answered OK (the road asks no question).
+class StressWorker final : public MessageSink
 {
 public:
     StressWorker(int workstation, ClockEntries& entries, ClockSession& session, RecordingScreen& screen, QFile& log);
 
     // Runs until the time is up; returns the number of attempts.
     int run(int seconds);
+
+    QMessageBox::StandardButton show(
+        MessageType type, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok) override;
 
 private:
     StressAttempt press(StressAction action, int staff);
@@ -27,4 +34,5 @@ private:
     RecordingScreen& m_screen;
     QFile& m_log;
     int m_sequence = 0;
+    QStringList m_shown;
 };
