@@ -65,8 +65,8 @@ public:
             QStringLiteral("1234"), false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
             ctBetween,
-            FormatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
-                + FormatDateTime(QStringLiteral("ddddd"), db::naive(start.addDays(13))),
+            formatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
+                + formatDateTime(QStringLiteral("ddddd"), db::naive(start.addDays(13))),
             false);
         pdf = m_dir.filePath(QStringLiteral("receipt.pdf"));
     }

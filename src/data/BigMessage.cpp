@@ -42,7 +42,7 @@ TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
     setObjectName(QStringLiteral("formBigMessage"));
     setTag(this, 1);
     setFixedSize(483, 306);
-    setFont(arialFont(19, true));
+    setFont(arialFont(19, QFont::Bold));
 
     labMessage = makeLabel(
         this, QStringLiteral("labMessage"), QRect(20, 17, 443, 193), arialFont(24), colorFromBgr(clSchemeWhite));
@@ -53,10 +53,10 @@ TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
 
     const QColor face = colorFromBgr(clSchemeWhite);
     const QColor bevel = colorFromBgr(clSchemeSilver);
-    sbOK = makeShinyButton(
-        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(177, 239, 145, 55), arialFont(19, true), face, bevel);
+    sbOK = makeShinyButton(this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(177, 239, 145, 55),
+        arialFont(19, QFont::Bold), face, bevel);
     sbCancel = makeShinyButton(this, QStringLiteral("sbCancel"), QStringLiteral("No"), QRect(328, 239, 145, 55),
-        arialFont(19, true), face, bevel);
+        arialFont(19, QFont::Bold), face, bevel);
     for (SmoothButton* button : { sbOK, sbCancel })
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, &TformBigMessage::sbOKClick);

@@ -65,8 +65,8 @@ void GetLocalComputerName(QString& sName)
 {
     sName = QHostInfo::localHostName();
     // A remote session is known by its client, as terminal services tell it.
-    if (IsRemoteSession())
-        sName += RemoteClientName();
+    if (isRemoteSession())
+        sName += remoteClientName();
 }
 
 void ListNetworkAdapters(QStringList* aList)

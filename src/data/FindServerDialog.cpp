@@ -75,7 +75,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
     l->setObjectName(QLatin1String(name));
     l->setGeometry(geometry);
     if (bold)
-        l->setFont(arialFont(11, true));
+        l->setFont(arialFont(11, QFont::Bold));
     return l;
 }
 

@@ -413,6 +413,6 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         return;
     const QString shortDate = formatSettings().shortDateFormat;
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, FormatDateTime(shortDate, start) + u',' + FormatDateTime(shortDate, end), false);
+        ctBetween, formatDateTime(shortDate, start) + u',' + formatDateTime(shortDate, end), false);
     m_screen.PrintReceipt(report, criteria);
 }

@@ -30,20 +30,20 @@ TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, 
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
     setTag(this, 1);
-    setFont(arialFont(19, true));
+    setFont(arialFont(19, QFont::Bold));
     setFixedSize(438, 150);
 
     labAccessDenied = new QLabel(QStringLiteral("Access Denied"), this);
     labAccessDenied->setObjectName(QStringLiteral("labAccessDenied"));
     setTag(labAccessDenied, 3);
-    labAccessDenied->setFont(arialFont(27, true));
+    labAccessDenied->setFont(arialFont(27, QFont::Bold));
     labAccessDenied->move(116, 24);
     labAccessDenied->adjustSize();
 
     sbOK = makeSmoothButton(
-        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(37, 78, 149, 48), arialFont(19, true));
-    sbManager = makeSmoothButton(
-        this, QStringLiteral("sbManager"), QStringLiteral("Override"), QRect(254, 78, 147, 48), arialFont(19, true));
+        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(37, 78, 149, 48), arialFont(19, QFont::Bold));
+    sbManager = makeSmoothButton(this, QStringLiteral("sbManager"), QStringLiteral("Override"), QRect(254, 78, 147, 48),
+        arialFont(19, QFont::Bold));
     for (SmoothButton* button : { sbOK, sbManager })
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, guard(this, &TformManagerOverride::sbOKClick));
@@ -81,7 +81,7 @@ void TformManagerOverride::AskManager()
     const int operation = FOperation;
     const QString discountGroups = FDiscountGroups;
     bool approved = false;
-    RunShowingErrors([&] {
+    runShowingErrors([&] {
         int value = 0;
         approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true) && self
             && DataModuleMain->CanManagerOverride(operation, discountGroups);

@@ -48,7 +48,7 @@ void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 
 } // namespace
 
-TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(CreateFingerprintCapture())
+TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(createFingerprintCapture())
 {
     setObjectName(QStringLiteral("formNumberPad"));
     setWindowTitle(QStringLiteral("Enter Number"));
@@ -71,23 +71,23 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(Cr
     for (int digit = 1; digit <= 9; ++digit) {
         const QString caption = QString::number(digit);
         btnNumbers << makeTouchKey(this, QStringLiteral("btnKey") + caption, caption,
-            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, arialFont(27, true));
+            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, arialFont(27, QFont::Bold));
     }
-    btnClear = makeTouchKey(
-        this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn, arialFont(27, true));
+    btnClear = makeTouchKey(this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn,
+        arialFont(27, QFont::Bold));
     setKeyColors(btnClear, RedKeyColor, Qt::white);
-    btnNumbers << makeTouchKey(
-        this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50), tbsCurveOut, arialFont(27, true));
+    btnNumbers << makeTouchKey(this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50),
+        tbsCurveOut, arialFont(27, QFont::Bold));
     btnNumbers << makeTouchKey(this, QStringLiteral("btnKey00"), QStringLiteral("00"), QRect(155, 237, 50, 50),
-        tbsCurveOut, arialFont(24, true));
+        tbsCurveOut, arialFont(24, QFont::Bold));
     btnBackspace = makeTouchKey(this, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
-        QRect(217, 69, 125, 50), tbsCurveIn, arialFont(19, true));
+        QRect(217, 69, 125, 50), tbsCurveIn, arialFont(19, QFont::Bold));
     setKeyColors(btnBackspace, RedKeyColor, Qt::white);
     btnOk = makeTouchKey(this, QStringLiteral("btnOk"), QStringLiteral("OK"), QRect(217, 125, 125, 107), tbsCurveOut,
-        arialFont(27, true));
+        arialFont(27, QFont::Bold));
     btnOk->SetFaceColor(colorFromBgr(OkKeyColor));
     btnCancel = makeTouchKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50),
-        tbsFlat, arialFont(19, true));
+        tbsFlat, arialFont(19, QFont::Bold));
     setKeyColors(btnCancel, CancelKeyColor, Qt::white);
 
     labFingerprintMessage = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(216, 239, 131, 56),
@@ -103,7 +103,7 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(Cr
 
     // Created after the card field so that it lies above it.
     btnEmployeeCard = makeTouchKey(this, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
-        QRect(43, 309, 298, 50), tbsCurveOut, arialFont(19, true));
+        QRect(43, 309, 298, 50), tbsCurveOut, arialFont(19, QFont::Bold));
     btnEmployeeCard->SetFaceColor(colorFromBgr(OkKeyColor));
     btnEmployeeCard->hide();
 
@@ -332,7 +332,7 @@ void TformNumberPad::btnEmployeeCardClick()
 void TformNumberPad::done(int result)
 {
     bool mayClose = false;
-    RunShowingErrors([&] { mayClose = FormCloseQuery(); });
+    runShowingErrors([&] { mayClose = FormCloseQuery(); });
     if (mayClose)
         QDialog::done(result);
 }
@@ -343,7 +343,7 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
     QPointer<TformNumberPad> self(this);
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusOut && watched == edCardNumber) {
-        RunShowingErrors([this] { edCardNumberExit(); });
+        runShowingErrors([this] { edCardNumberExit(); });
     } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible()) {
         // A key the focused control ignores travels on to its parents; it is
         // previewed once, where it was first delivered.
@@ -351,9 +351,9 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
         if (watched == target) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::KeyPress)
-                RunShowingErrors([&] { FormKeyPress(key->text()); });
+                runShowingErrors([&] { FormKeyPress(key->text()); });
             else if (!key->isAutoRepeat())
-                RunShowingErrors([&] { FormKeyUp(key); });
+                runShowingErrors([&] { FormKeyUp(key); });
         }
     }
     if (!self)
@@ -364,7 +364,7 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
 void TformNumberPad::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    RunShowingErrors([this] { FormShow(); });
+    runShowingErrors([this] { FormShow(); });
 }
 
 bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)

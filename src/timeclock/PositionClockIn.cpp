@@ -44,7 +44,7 @@ TformPositionClockIn::TformPositionClockIn(QWidget* owner) : TouchDialog(owner, 
     SmoothButton** buttons[] = { &btnPosition1, &btnPosition2, &btnPosition3 };
     for (int i = 0; i < 3; ++i) {
         SmoothButton* button = makeSmoothButton(
-            this, QStringLiteral("btnPosition%1").arg(i + 1), QString(), places[i], arialFont(33, true));
+            this, QStringLiteral("btnPosition%1").arg(i + 1), QString(), places[i], arialFont(33, QFont::Bold));
         connect(button, &QAbstractButton::clicked, this, guard([this, button] { btnPosition1Click(button); }));
         *buttons[i] = button;
     }

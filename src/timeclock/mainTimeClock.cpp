@@ -89,7 +89,7 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
     timerTime->start();
     // A failed step is shown like any other error; the steps after it are
     // skipped and the screen still opens.
-    RunShowingErrors([this] { StartUp(); });
+    runShowingErrors([this] { StartUp(); });
 }
 
 void TformTimeClockMain::StartUp()
@@ -104,7 +104,7 @@ void TformTimeClockMain::StartUp()
     m_session.FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
     FShowShutDownMsg = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Show Improper Shutdown Message"), false);
 
-    FFingerprintCapture = CreateFingerprintCapture();
+    FFingerprintCapture = createFingerprintCapture();
     ToggleFingerprintCapture();
     labFingerprintMessage->setVisible(FFingerprintRunning);
 
@@ -123,7 +123,7 @@ void TformTimeClockMain::StartUp()
         ShowBigMessage(this, ImproperShutdownText, 2);
 
     FStartUpFile.append(
-        FormatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
+        formatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
@@ -154,8 +154,8 @@ QString TformTimeClockMain::StartUpFilePath() const
 
 void TformTimeClockMain::ShowServerTime()
 {
-    labTime->setText(FormatDateTime(QStringLiteral("t"), ServerNow()));
-    labDate->setText(FormatDateTime(ClockDateFormat, ServerNow()));
+    labTime->setText(formatDateTime(QStringLiteral("t"), ServerNow()));
+    labDate->setText(formatDateTime(ClockDateFormat, ServerNow()));
 }
 
 void TformTimeClockMain::RefreshBusinessDay()
@@ -180,7 +180,7 @@ void TformTimeClockMain::timerTimeTimer()
     // that stops answering gives one message, not one more every minute
     // stacked on the last.
     timerTime->stop();
-    RunShowingErrors([this] { ShowServerTime(); });
+    runShowingErrors([this] { ShowServerTime(); });
     if (!FClosingRequested)
         timerTime->start();
 }
@@ -230,12 +230,12 @@ void TformTimeClockMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        RunShowingErrors([this] { FormShow(); });
+        runShowingErrors([this] { FormShow(); });
 }
 
 void TformTimeClockMain::closeEvent(QCloseEvent* event)
 {
-    RunShowingErrors([this] { FormClose(); });
+    runShowingErrors([this] { FormClose(); });
     event->accept();
 }
 

@@ -50,13 +50,13 @@ void TformTimeClockMain::BuildScreen()
     panelMain->setFillColor(colorFromBgr(PanelColor));
     panelMain->setCornerRadius(10);
 
-    labTitle = makeLabel(
-        this, QStringLiteral("labTitle"), QRect(), arialFont(29, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    labTitle = makeLabel(this, QStringLiteral("labTitle"), QRect(), arialFont(29, QFont::Bold), Qt::white,
+        Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->setText(QStringLiteral("Employee Time Clock"));
     labTitle->adjustSize();
 
     labFingerprintMessage
-        = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, true), Qt::black);
+        = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, QFont::Bold), Qt::black);
     labFingerprintMessage->hide();
 
     shpDisplay = new RoundedPanel(panelMain);
@@ -65,14 +65,16 @@ void TformTimeClockMain::BuildScreen()
     shpDisplay->setFillColor(colorFromBgr(DisplayShapeColor));
     shpDisplay->setCornerRadius(8);
 
-    labDisplay
-        = makeLabel(panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, true), Qt::white);
+    labDisplay = makeLabel(
+        panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, QFont::Bold), Qt::white);
     labDisplay->setWordWrap(true);
     labDisplay->installEventFilter(this);
-    labTime = makeLabel(panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, true), Qt::white);
-    labDate = makeLabel(panelMain, QStringLiteral("labDate"), QRect(351, 61, 162, 13), arialFont(11, true), Qt::white);
+    labTime = makeLabel(
+        panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, QFont::Bold), Qt::white);
+    labDate = makeLabel(
+        panelMain, QStringLiteral("labDate"), QRect(351, 61, 162, 13), arialFont(11, QFont::Bold), Qt::white);
 
-    const QFont keyFont = arialFont(21, true);
+    const QFont keyFont = arialFont(21, QFont::Bold);
     btnBackspace = makeTouchKey(panelMain, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
         QRect(25, 85, 154, 48), tbsStandard, keyFont);
     btnBackspace->SetFaceColor(colorFromBgr(RedKeyColor));
@@ -91,8 +93,8 @@ void TformTimeClockMain::BuildScreen()
         panelMain, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(26, 294, 48, 48), tbsStandard, keyFont);
     btnClear->SetFaceColor(colorFromBgr(RedKeyColor));
 
-    const QFont bigFont = arialFont(29, true);
-    const QFont smallFont = arialFont(19, true);
+    const QFont bigFont = arialFont(29, QFont::Bold);
+    const QFont smallFont = arialFont(19, QFont::Bold);
     sbIn = makeShinyButton(panelMain, QStringLiteral("sbIn"), QStringLiteral("In"), QRect(190, 87, 154, 123), bigFont,
         colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
     sbOut = makeShinyButton(panelMain, QStringLiteral("sbOut"), QStringLiteral("Out"), QRect(190, 217, 154, 123),
@@ -107,7 +109,7 @@ void TformTimeClockMain::BuildScreen()
         QRect(355, 217, 154, 58), smallFont, colorFromBgr(MainScreenColor::CorrectionOn),
         bevelFor(MainScreenColor::CorrectionOn));
     sbExit = makeShinyButton(panelMain, QStringLiteral("sbExit"), QStringLiteral("Exit"), QRect(355, 282, 154, 58),
-        arialFont(21, true), colorFromBgr(ExitColor), bevelFor(ExitColor));
+        arialFont(21, QFont::Bold), colorFromBgr(ExitColor), bevelFor(ExitColor));
     setTextColor(sbExit, QPalette::ButtonText, Qt::white);
     sbEditCashTips = makeShinyButton(panelMain, QStringLiteral("sbEditCashTips"), QStringLiteral("Edit Cash Tips"),
         QRect(355, 352, 154, 58), smallFont, colorFromBgr(White), colorFromBgr(0xC0C0C0));

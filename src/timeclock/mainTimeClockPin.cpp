@@ -119,7 +119,7 @@ void TformTimeClockMain::keyReleaseEvent(QKeyEvent* event)
 {
     // A held key repeats its press, not its release.
     if (!event->isAutoRepeat())
-        RunShowingErrors([&] { FormKeyUp(event); });
+        runShowingErrors([&] { FormKeyUp(event); });
     QWidget::keyReleaseEvent(event);
 }
 
@@ -128,7 +128,7 @@ bool TformTimeClockMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == labDisplay && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && labDisplay->rect().contains(mouse->position().toPoint()))
-            RunShowingErrors([this] { labDisplayClick(); });
+            runShowingErrors([this] { labDisplayClick(); });
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -70,8 +70,8 @@ TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
         QStringLiteral("101"), false);
     params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
         ctBetween,
-        FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period Start"))) + u','
-            + FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period End"))),
+        formatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period Start"))) + u','
+            + formatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period End"))),
         false);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("demo.pdf"));

@@ -80,8 +80,8 @@ protected:
             QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
             ctBetween,
-            FormatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
-                + FormatDateTime(QStringLiteral("ddddd"), db::naive(end)),
+            formatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
+                + formatDateTime(QStringLiteral("ddddd"), db::naive(end)),
             false);
         return params;
     }

@@ -529,11 +529,11 @@ TEST_P(MainScreenTest, ClockShowsTheServerTime)
     };
     const QDateTime opening = setServerTime(QTime(9, 41));
     createShown();
-    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), opening));
-    EXPECT_EQ(form->labDate->text(), FormatDateTime(ClockDateFormat, opening));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), opening));
+    EXPECT_EQ(form->labDate->text(), formatDateTime(ClockDateFormat, opening));
     const QDateTime later = setServerTime(QTime(14, 30));
     form->timerTimeTimer();
-    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), later));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), later));
     EXPECT_TRUE(form->timerTime->isActive());
 }
 

@@ -127,7 +127,7 @@ std::vector<Setting> settings()
         { "message sink", [] { return address(&appMessages()); }, [] { setAppMessages(&messages); } },
         { "error handler", [] { return QString::number(bool(unhandledErrorHandler())); },
             [] { setUnhandledErrorHandler([](const std::exception&) {}); } },
-        { "fingerprint capture", [] { return QString::number(CreateFingerprintCapture()->StartCapture()); },
+        { "fingerprint capture", [] { return QString::number(createFingerprintCapture()->StartCapture()); },
             [] { setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); }); } },
     };
 }
