@@ -26,7 +26,7 @@ struct Setting {
 
 // In the order the suite has always read them: a failure part way leaves
 // exactly the earlier ones read.
-const Setting Settings[] = {
+const Setting kSettings[] = {
     { u"Station ID", &W::StationID, Rule::Always },
     { u"Name", &W::Name, Rule::Always },
     { u"Receipt Printer", &W::ReceiptPrinter, Rule::Always },
@@ -111,9 +111,9 @@ void readFrom(RegistryKey& key)
 {
     WorkstationSettings.ShowKeyboard = true;
     WorkstationSettings.DoDoneAndNew = false;
-    if (!key.openKeyReadOnly(QString::fromUtf16(WorkstationKey)))
+    if (!key.openKeyReadOnly(QString::fromUtf16(kWorkstationKey)))
         return;
-    for (const Setting& setting : Settings)
+    for (const Setting& setting : kSettings)
         readSetting(key, setting, WorkstationSettings);
     key.closeKey();
 }

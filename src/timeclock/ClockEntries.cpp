@@ -92,7 +92,7 @@ void ClockEntries::btnEndBreakClick()
     ClockInOut(true, false, false, true, false);
 }
 
-bool ClockEntries::FindStaff(const QString& key, bool byCode, Staff& staff)
+bool ClockEntries::findStaff(const QString& key, bool byCode, Staff& staff)
 {
     DbQuery query(m_data, byCode ? kFindByCode : kFindByPassword);
     query.bind(key).exec();
@@ -153,7 +153,7 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     m_session.FUserCode.clear();
 
     Staff staff;
-    if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
+    if (key.isEmpty() || !findStaff(key, byCode, staff)) {
         Refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
     }
@@ -164,7 +164,7 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
             staff.code);
         return false;
     }
-    m_module.SetUserGroup(staff.group);
+    m_module.setUserGroup(staff.group);
     if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
         if (m_screen.ClosingRequested())
             return false;

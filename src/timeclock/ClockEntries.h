@@ -75,7 +75,7 @@ private:
         int group = 0;
         QString titles[3];
     };
-    bool FindStaff(const QString& key, bool byCode, Staff& staff);
+    bool findStaff(const QString& key, bool byCode, Staff& staff);
     bool OpenRowExists(const QString& code, qint64* number);
     bool ClockIn(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak);
     bool ClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,

@@ -29,13 +29,13 @@ TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, 
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
-    setTag(this, 1);
+    setTag(this, kTagDark);
     setFont(arialFont(19, QFont::Bold));
     setFixedSize(438, 150);
 
     labAccessDenied = new QLabel(QStringLiteral("Access Denied"), this);
     labAccessDenied->setObjectName(QStringLiteral("labAccessDenied"));
-    setTag(labAccessDenied, 3);
+    setTag(labAccessDenied, kTagWhiteText);
     labAccessDenied->setFont(arialFont(27, QFont::Bold));
     labAccessDenied->move(116, 24);
     labAccessDenied->adjustSize();

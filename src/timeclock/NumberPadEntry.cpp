@@ -27,7 +27,7 @@ void NumberPadEntry::SetValue(const QString& value)
 
 void NumberPadEntry::SetFingerprintValue()
 {
-    FValue = FingerprintLoginMarker;
+    FValue = kFingerprintLoginMarker;
     FFingerprint = true;
 }
 

@@ -3,7 +3,7 @@
 #include "cards/ECardReader.h"
 #include "data/BigMessage.h"
 #include "data/dmCVNMain.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/Beeper.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
@@ -200,10 +200,10 @@ bool TformNumberPad::CheckPIN()
     const bool byFingerprint = FEntry.IsFingerprintValue();
     bool accepted;
     if (FEntry.PINMode() == npmUserLogin)
-        accepted = byFingerprint ? DataModuleMain->LoginUserByFingerprint(FUserCode)
+        accepted = byFingerprint ? DataModuleMain->loginUserByFingerprint(FUserCode)
                                  : DataModuleMain->LoginUser(FUserCode, FEntry.Value(), true, false);
     else
-        accepted = byFingerprint ? DataModuleMain->ManagerOverrideByFingerprint(FUserCode)
+        accepted = byFingerprint ? DataModuleMain->managerOverrideByFingerprint(FUserCode)
                                  : DataModuleMain->ManagerOverride(FUserCode, FEntry.Value(), true);
     if (accepted)
         return true;

@@ -37,7 +37,7 @@ TformPositionClockIn::TformPositionClockIn(QWidget* owner) : TouchDialog(owner, 
 {
     setObjectName(QStringLiteral("formPositionClockIn"));
     setWindowTitle(QStringLiteral("Choose Clock In Position"));
-    setTag(this, 1);
+    setTag(this, kTagDark);
     setFixedSize(ClientWidth, ClientHeight);
 
     const QRect places[] = { QRect(24, 31, 322, 83), QRect(25, 121, 322, 83), QRect(24, 212, 322, 83) };

@@ -11,7 +11,7 @@
 #include "db/Clock.h"
 #include "format/DateTimeFormat.h"
 #include "format/Windows1252.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
 

@@ -10,7 +10,7 @@
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/Windows1252.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "support/DataModuleFixture.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"

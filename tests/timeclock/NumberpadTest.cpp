@@ -1,6 +1,6 @@
 #include "timeclock/Numberpad.h"
 #include "cards/ECardReader.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "support/ModalDriver.h"
 #include "timeclock/TimeClockDbTest.h"
 
@@ -64,7 +64,7 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
 TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
 {
     NumberPadEntry entry(npmManagerPIN);
-    entry.SetValue(FingerprintLoginMarker);
+    entry.SetValue(kFingerprintLoginMarker);
     EXPECT_FALSE(entry.IsFingerprintValue());
     EXPECT_EQ(entry.DisplayText(), QString(13, u'*'));
     entry.SetFingerprintValue();

@@ -10,7 +10,7 @@
 #include "db/Clock.h"
 #include "db/WorkstationClock.h"
 #include "format/FormatSettings.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/Beeper.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/IdleSource.h"

@@ -1,4 +1,4 @@
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 
 #include <utility>
 
