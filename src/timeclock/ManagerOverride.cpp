@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 
-QString ManagerCodeFromNameID(const QString& sManagerNameID)
+QString managerCodeFromNameId(const QString& sManagerNameID)
 {
     const qsizetype open = sManagerNameID.lastIndexOf(QStringLiteral(" ("));
     if (open < 0)
@@ -68,12 +68,12 @@ void TformManagerOverride::sbManagerClick()
 {
     FDoOverride = false;
     FManagerNameID.clear();
-    FOverrideAsked = true;
+    overrideAsked = true;
     // Hiding ends the dialog's modal run; ShowManagerOverride takes over.
     hide();
 }
 
-void TformManagerOverride::AskManager()
+void TformManagerOverride::askManager()
 {
     // The dialog, and the keypad with it, may be freed while the keypad runs
     // (its owner closing); then nobody approved.
@@ -83,7 +83,7 @@ void TformManagerOverride::AskManager()
     bool approved = false;
     runShowingErrors([&] {
         int value = 0;
-        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true) && self
+        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), kManagerPinMode, true) && self
             && DataModuleMain->CanManagerOverride(operation, discountGroups);
     });
     // Whatever happened, the manager is forgotten before anyone else asks.
@@ -103,10 +103,10 @@ bool ShowManagerOverride(
 
     bool approved = false;
     while (form) {
-        form->FOverrideAsked = false;
-        if (!form.exec() || !form->FOverrideAsked)
+        form->overrideAsked = false;
+        if (!form.exec() || !form->overrideAsked)
             break;
-        form->AskManager();
+        form->askManager();
         if (form && form->FDoOverride) {
             approved = true;
             break;
@@ -116,7 +116,7 @@ bool ShowManagerOverride(
 
     if (approved) {
         sManagerNameID = form->FManagerNameID;
-        sManagerID = ManagerCodeFromNameID(sManagerNameID);
+        sManagerID = managerCodeFromNameId(sManagerNameID);
     } else {
         sManagerNameID.clear();
         sManagerID.clear();

@@ -28,7 +28,7 @@ bool runShowingErrors(const std::function<void()>& action);
 // place of the handler itself:
 //
 //     connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
-//     key->SetOnAllClick(guard(this, &TformNumberPad::btnClearClick));
+//     key->setOnAllClick(guard(this, &TformNumberPad::btnClearClick));
 //
 // As with a signal's connection, arguments past the handler's own are dropped.
 template <typename Object, typename Class, typename... Params>

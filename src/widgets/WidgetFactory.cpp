@@ -36,11 +36,11 @@ TdcTouchButton* makeTouchKey(QWidget* parent, const QString& name, const QString
 {
     auto* key = new TdcTouchButton(parent);
     key->setObjectName(name);
-    key->SetCaption(caption);
+    key->setCaption(caption);
     key->setGeometry(geometry);
     key->setFont(font);
-    key->SetBorderWidth(KeyBorderWidth);
-    key->SetButtonStyle(style);
+    key->setBorderWidth(KeyBorderWidth);
+    key->setButtonStyle(style);
     return key;
 }
 

@@ -82,10 +82,10 @@ TEST(Guard, TouchKeyHandlersWithOrWithoutTheSenderAreGuarded)
     Form form;
     TdcTouchButton withSender;
     TdcTouchButton withoutSender;
-    withSender.SetOnAllClick(guard(&form, &Form::keyClick));
-    withoutSender.SetOnAllClick(guard(&form, &Form::buttonClick));
+    withSender.setOnAllClick(guard(&form, &Form::keyClick));
+    withoutSender.setOnAllClick(guard(&form, &Form::buttonClick));
     TdcTouchButton throwsAnything;
-    throwsAnything.SetOnAllClick(guard([](TdcTouchButton*) { throw 42; }));
+    throwsAnything.setOnAllClick(guard([](TdcTouchButton*) { throw 42; }));
 
     withSender.click();
     EXPECT_EQ(form.lastKey, &withSender);
