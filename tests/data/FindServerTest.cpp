@@ -3,7 +3,7 @@
 // PostgreSQL server.
 
 #include "data/FindServer.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/LoopbackResponder.h"

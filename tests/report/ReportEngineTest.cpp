@@ -2,7 +2,7 @@
 #include "format/FormatSettings.h"
 #include "report/ReportEngineModel.h"
 #include "report/ReportFunctions.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 
 #include <QDir>
 #include <QLocale>

@@ -11,7 +11,7 @@
 #include "format/FormatSettings.h"
 #include "format/Windows1252.h"
 #include "os/FingerprintCapture.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
