@@ -230,7 +230,7 @@ void BM_BareStatements(benchmark::State& state)
     closeRestaurant();
 }
 
-void Sizes(benchmark::internal::Benchmark* b)
+void applySizes(benchmark::internal::Benchmark* b)
 {
     for (int engine : { int(DbEngine::Sqlite), int(DbEngine::Postgres) })
         for (int rows : { 1000, 1000000 })
@@ -238,7 +238,7 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->ArgNames({ "engine", "rows" })->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_ClockRoad)->Apply(Sizes);
-BENCHMARK(BM_BareStatements)->Apply(Sizes);
+BENCHMARK(BM_ClockRoad)->Apply(applySizes);
+BENCHMARK(BM_BareStatements)->Apply(applySizes);
 
 } // namespace

@@ -88,7 +88,7 @@ void BM_MainScreen(benchmark::State& state)
     for (auto _ : state) {
         {
             TformTimeClockMain form;
-            if (form.ConnectionFailed()) {
+            if (form.connectionFailed()) {
                 state.SkipWithError("the demo database did not open");
                 break;
             }

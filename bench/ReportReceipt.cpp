@@ -57,7 +57,7 @@ public:
         DbQuery report(system,
             QStringLiteral("INSERT INTO \"ReportItem\" (\"Folder Number\", \"Name\", \"Item Type\", \"Template\") "
                            "VALUES (?, ?, ?, ?) RETURNING \"Number\""));
-        report.bind(1).bind(TimeReceiptName).bind(1).bind(timeReceiptTemplate()).exec();
+        report.bind(1).bind(kTimeReceiptName).bind(1).bind(timeReceiptTemplate()).exec();
         report.next();
         reportNumber = int(report.integer(0));
 
@@ -65,8 +65,8 @@ public:
             QStringLiteral("1234"), false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
             ctBetween,
-            FormatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
-                + FormatDateTime(QStringLiteral("ddddd"), db::naive(start.addDays(13))),
+            formatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
+                + formatDateTime(QStringLiteral("ddddd"), db::naive(start.addDays(13))),
             false);
         pdf = m_dir.filePath(QStringLiteral("receipt.pdf"));
     }
@@ -119,7 +119,7 @@ void BM_DrawTimeReceiptPage(benchmark::State& state)
     f.params.CreateSearchCriteria(engine);
     const ReportDocument doc = engine.generate();
     for (auto _ : state)
-        printReportDocument(doc, ReportOutput::pdfFile(f.pdf), TimeReceiptName);
+        printReportDocument(doc, ReportOutput::pdfFile(f.pdf), kTimeReceiptName);
 }
 BENCHMARK(BM_DrawTimeReceiptPage)->Unit(benchmark::kMillisecond);
 

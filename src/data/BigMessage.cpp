@@ -16,7 +16,7 @@
 namespace
 {
 
-constexpr int TimeoutMs = 55000;
+constexpr int kTimeoutMs = 55000;
 
 QString captionOf(BigMessageKind kind)
 {
@@ -40,23 +40,23 @@ QString captionOf(BigMessageKind kind)
 TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
 {
     setObjectName(QStringLiteral("formBigMessage"));
-    setTag(this, 1);
+    setTag(this, kTagDark);
     setFixedSize(483, 306);
-    setFont(arialFont(19, true));
+    setFont(arialFont(19, QFont::Bold));
 
     labMessage = makeLabel(
-        this, QStringLiteral("labMessage"), QRect(20, 17, 443, 193), arialFont(24), colorFromBgr(clSchemeWhite));
-    setTag(labMessage, 3);
+        this, QStringLiteral("labMessage"), QRect(20, 17, 443, 193), arialFont(24), colorFromBgr(kSchemeWhite));
+    setTag(labMessage, kTagWhiteText);
     labMessage->setWordWrap(true);
     // Messages carry database errors and user input; never read them as markup.
     labMessage->setTextFormat(Qt::PlainText);
 
-    const QColor face = colorFromBgr(clSchemeWhite);
-    const QColor bevel = colorFromBgr(clSchemeSilver);
-    sbOK = makeShinyButton(
-        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(177, 239, 145, 55), arialFont(19, true), face, bevel);
+    const QColor face = colorFromBgr(kSchemeWhite);
+    const QColor bevel = colorFromBgr(kSchemeSilver);
+    sbOK = makeShinyButton(this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(177, 239, 145, 55),
+        arialFont(19, QFont::Bold), face, bevel);
     sbCancel = makeShinyButton(this, QStringLiteral("sbCancel"), QStringLiteral("No"), QRect(328, 239, 145, 55),
-        arialFont(19, true), face, bevel);
+        arialFont(19, QFont::Bold), face, bevel);
     for (SmoothButton* button : { sbOK, sbCancel })
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, &TformBigMessage::sbOKClick);
@@ -65,7 +65,7 @@ TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(TimeoutMs);
+    Timer->setInterval(kTimeoutMs);
     connect(Timer, &QTimer::timeout, this, &TformBigMessage::TimerTimer);
 
     // The space bar answers OK whichever control holds the focus, before that
@@ -84,7 +84,7 @@ TformBigMessage::~TformBigMessage()
 void TformBigMessage::FormCreate()
 {
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colorFromBgr(clSchemeDark));
+    pal.setColor(QPalette::Window, colorFromBgr(kSchemeDark));
     setPalette(pal);
     ApplyColorScheme(this);
 }

@@ -18,11 +18,6 @@
 namespace
 {
 
-constexpr int TagDark = 1;
-constexpr int TagLight = 2;
-constexpr int TagWhiteText = 3;
-constexpr int TagExempt = 99;
-
 void setBackground(QWidget* widget, quint32 bgr)
 {
     QPalette pal = widget->palette();
@@ -95,35 +90,35 @@ QString DigitsOnly(const QString& text, int maxLen)
 void ApplyColorScheme(QWidget* form)
 {
     const int formTag = tagOf(form);
-    if (formTag == TagDark)
-        setBackground(form, clSchemeDark);
-    else if (formTag == TagLight)
-        setBackground(form, clSchemeLight);
+    if (formTag == kTagDark)
+        setBackground(form, kSchemeDark);
+    else if (formTag == kTagLight)
+        setBackground(form, kSchemeLight);
 
     // Every widget the form holds, nested ones included, each parent before its children.
     const QList<QWidget*> widgets = form->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         const int tag = tagOf(widget);
-        if (tag == TagExempt)
+        if (tag == kTagExempt)
             continue;
         if (auto* button = qobject_cast<SmoothButton*>(widget)) {
-            if (tag == TagDark || tag == TagLight || tag == TagWhiteText)
+            if (tag == kTagDark || tag == kTagLight || tag == kTagWhiteText)
                 continue;
             button->setGlowPercent(60);
-            button->setFocusColor(colorFromBgr(clSchemeSilver));
-            button->setFaceColor(colorFromBgr(clSchemeWhite));
-            button->setBevelColor(colorFromBgr(clSchemeSilver));
+            button->setFocusColor(colorFromBgr(kSchemeSilver));
+            button->setFaceColor(colorFromBgr(kSchemeWhite));
+            button->setBevelColor(colorFromBgr(kSchemeSilver));
             button->setShowFocusRect(false);
             button->setFocusPolicy(Qt::NoFocus);
         } else if (qobject_cast<QLabel*>(widget)) {
-            if (tag == TagWhiteText)
-                setTextColor(widget, clSchemeWhite);
+            if (tag == kTagWhiteText)
+                setTextColor(widget, kSchemeWhite);
         } else if (isPanel(widget)) {
-            if (tag == TagDark) {
-                setBackground(widget, clSchemeDark);
-                setTextColor(widget, clSchemeWhite);
-            } else if (tag == TagLight) {
-                setBackground(widget, clSchemeLight);
+            if (tag == kTagDark) {
+                setBackground(widget, kSchemeDark);
+                setTextColor(widget, kSchemeWhite);
+            } else if (tag == kTagLight) {
+                setBackground(widget, kSchemeLight);
             }
         }
     }

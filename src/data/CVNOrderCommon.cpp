@@ -26,7 +26,7 @@ struct Setting {
 
 // In the order the suite has always read them: a failure part way leaves
 // exactly the earlier ones read.
-const Setting Settings[] = {
+const Setting kSettings[] = {
     { u"Station ID", &W::StationID, Rule::Always },
     { u"Name", &W::Name, Rule::Always },
     { u"Receipt Printer", &W::ReceiptPrinter, Rule::Always },
@@ -94,16 +94,16 @@ const Setting Settings[] = {
 void readSetting(const RegistryKey& key, const Setting& setting, W& into)
 {
     const QString name = QString::fromUtf16(setting.name);
-    if (setting.rule == Rule::Present && !key.ValueExists(name))
+    if (setting.rule == Rule::Present && !key.valueExists(name))
         return;
     if (auto text = std::get_if<QString W::*>(&setting.field)) {
-        into.*(*text) = key.ReadString(name);
+        into.*(*text) = key.readString(name);
         if (setting.rule == Rule::AlwaysOrNone && (into.*(*text)).isEmpty())
             into.*(*text) = QStringLiteral("None");
     } else if (auto flag = std::get_if<bool W::*>(&setting.field)) {
-        into.*(*flag) = key.ReadBool(name);
+        into.*(*flag) = key.readBool(name);
     } else {
-        into.*std::get<int W::*>(setting.field) = key.ReadInteger(name);
+        into.*std::get<int W::*>(setting.field) = key.readInteger(name);
     }
 }
 
@@ -111,11 +111,11 @@ void readFrom(RegistryKey& key)
 {
     WorkstationSettings.ShowKeyboard = true;
     WorkstationSettings.DoDoneAndNew = false;
-    if (!key.OpenKeyReadOnly(QString::fromUtf16(WorkstationKey)))
+    if (!key.openKeyReadOnly(QString::fromUtf16(kWorkstationKey)))
         return;
-    for (const Setting& setting : Settings)
+    for (const Setting& setting : kSettings)
         readSetting(key, setting, WorkstationSettings);
-    key.CloseKey();
+    key.closeKey();
 }
 
 } // namespace

@@ -74,7 +74,7 @@ struct TWorkstationSettings {
 extern TWorkstationSettings WorkstationSettings;
 
 // The current user's workstation key.
-inline constexpr char16_t WorkstationKey[] = u"\\Software\\Corvane\\Workstation";
+inline constexpr char16_t kWorkstationKey[] = u"\\Software\\Corvane\\Workstation";
 
 // Fills WorkstationSettings from the workstation key (see RegistryKey for where
 // it is kept). A missing key changes nothing but ShowKeyboard (true) and

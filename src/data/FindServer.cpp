@@ -65,8 +65,8 @@ void GetLocalComputerName(QString& sName)
 {
     sName = QHostInfo::localHostName();
     // A remote session is known by its client, as terminal services tell it.
-    if (IsRemoteSession())
-        sName += RemoteClientName();
+    if (isRemoteSession())
+        sName += remoteClientName();
 }
 
 void ListNetworkAdapters(QStringList* aList)
@@ -101,7 +101,7 @@ void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
             form.move(
                 area.left() + (area.width() - form.width()) / 2, area.top() + (area.height() - form.height()) / 5);
         }
-        form.SetTransparent(true);
+        form.setTransparent(true);
         if (form.lbAdapters->count() == 0) {
             const DiscoveryNetwork& net = discoveryNetwork();
             QStringList lines;
@@ -120,7 +120,7 @@ void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
             else
                 form.ShowPage(3);
         }
-        form.Execute();
+        form.execute();
     }
     if (form.FAbort)
         return;
@@ -157,7 +157,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
     aSession.deactivate();
     sStatus.clear();
     try {
-        const DataServerSettings settings = LoadDataServerSettings(sAppCode);
+        const DataServerSettings settings = loadDataServerSettings(sAppCode);
         DbServer server;
         server.lockWaitMs = aSession.server().lockWaitMs;
         server.user = boSetupMode ? QStringLiteral("SUser") : sAppCode + QStringLiteral(" User");

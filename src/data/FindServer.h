@@ -62,7 +62,7 @@ void setDiscoveryNetwork(const DiscoveryNetwork& network);
 // The per-user settings folder (the application data folder), created when missing.
 void GetSettingsFolder(QString& sFolder);
 // The discovery settings file of an application: its code followed by "DS.ini".
-QString DiscoverySettingsFileName(const QString& sAppCode);
+QString discoverySettingsFileName(const QString& sAppCode);
 
 // Embedded or network, decided before discovery: [Database] Engine=sqlite with
 // the folder in DataFolder (default: "Data" in the settings folder), or the
@@ -74,14 +74,14 @@ struct DataServerSettings {
     QString dataFolder;
     QString remotePassword;
 };
-DataServerSettings LoadDataServerSettings(const QString& sAppCode);
+DataServerSettings loadDataServerSettings(const QString& sAppCode);
 
 // ---------------------------------------------------------------------------
 // The query, the answers and their parsing are in discovery/DiscoveryProtocol.h;
 // the search itself is discovery/ServerDiscovery.h.
 
 // The server list box's line for a server: "\\" name "  - " ip.
-QString ServerListItemText(const QString& sName, const QString& sIP);
+QString serverListItemText(const QString& sName, const QString& sIP);
 
 // ---------------------------------------------------------------------------
 // The discovery dialog: reached only through RunServerDiscovery
@@ -126,11 +126,11 @@ public:
     QPushButton* btnContinue;
 
     // Runs the dialog modally; it stays invisible until a page is shown.
-    void Execute();
+    void execute();
     // Asks to close, as the window's close would (FormCloseQuery decides).
-    void Close();
+    void requestClose();
     // Fully transparent (hidden) or not, as alpha blending of the original.
-    void SetTransparent(bool on);
+    void setTransparent(bool on);
 
     // Events
     void FormCreate();

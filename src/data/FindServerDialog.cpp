@@ -69,13 +69,15 @@ namespace
 constexpr int kClientWidth = 437;
 constexpr int kClientHeight = 212;
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry, bool bold = false)
+QLabel* label(
+    QWidget* parent, const char* name, const QString& text, const QRect& geometry, QFont::Weight weight = QFont::Normal)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(geometry);
-    if (bold)
-        l->setFont(arialFont(11, true));
+    // A normal label keeps the dialog's font.
+    if (weight != QFont::Normal)
+        l->setFont(arialFont(11, weight));
     return l;
 }
 
@@ -154,9 +156,9 @@ void TformFindDatabaseServer::buildSearchingPage()
     Animate1 = new SearchAnimation(tsSearching);
     Animate1->setObjectName(QStringLiteral("Animate1"));
     Animate1->setGeometry(98, 8, 64, 52);
-    labMessage
-        = label(tsSearching, "labMessage", QStringLiteral("Searching for server..."), { 172, 16, 250, 16 }, true);
-    Label2 = label(tsSearching, "Label2", QStringLiteral("Please wait."), { 172, 36, 250, 16 }, true);
+    labMessage = label(
+        tsSearching, "labMessage", QStringLiteral("Searching for server..."), { 172, 16, 250, 16 }, QFont::Bold);
+    Label2 = label(tsSearching, "Label2", QStringLiteral("Please wait."), { 172, 36, 250, 16 }, QFont::Bold);
 
     meterRetry = new QProgressBar(tsSearching);
     meterRetry->setObjectName(QStringLiteral("meterRetry"));
@@ -181,7 +183,7 @@ void TformFindDatabaseServer::buildServerListPage()
     tsServerList = page(PageControl, "tsServerList");
     tsServerList->installEventFilter(this);
 
-    labMessage1 = label(tsServerList, "labMessage1", QString(), { 10, 6, 417, 16 }, true);
+    labMessage1 = label(tsServerList, "labMessage1", QString(), { 10, 6, 417, 16 }, QFont::Bold);
     labMessage1->installEventFilter(this);
     labMessage2 = label(tsServerList, "labMessage2", QString(), { 10, 24, 417, 70 });
     labMessage2->setWordWrap(true);
@@ -243,7 +245,7 @@ void TformFindDatabaseServer::buildAdapterPage()
     btnContinue->setEnabled(false);
 }
 
-void TformFindDatabaseServer::Execute()
+void TformFindDatabaseServer::execute()
 {
     QEventLoop loop;
     m_loop = &loop;
@@ -257,7 +259,7 @@ void TformFindDatabaseServer::Execute()
         std::rethrow_exception(std::exchange(m_error, nullptr));
 }
 
-void TformFindDatabaseServer::Close()
+void TformFindDatabaseServer::requestClose()
 {
     if (!m_loop || !FormCloseQuery())
         return;
@@ -265,7 +267,7 @@ void TformFindDatabaseServer::Close()
     m_loop->exit();
 }
 
-void TformFindDatabaseServer::SetTransparent(bool on)
+void TformFindDatabaseServer::setTransparent(bool on)
 {
     // Not shown at all rather than shown at alpha 0: without a compositor an
     // X11 window ignores its opacity.
@@ -301,12 +303,12 @@ void TformFindDatabaseServer::runGuarded(const std::function<void()>& handler)
 void TformFindDatabaseServer::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    runGuarded([this] { Close(); });
+    runGuarded([this] { requestClose(); });
 }
 
 void TformFindDatabaseServer::reject()
 {
-    runGuarded([this] { Close(); });
+    runGuarded([this] { requestClose(); });
 }
 
 bool TformFindDatabaseServer::eventFilter(QObject* watched, QEvent* event)
@@ -364,7 +366,7 @@ void TformFindDatabaseServer::ShowPage(int n)
     PageControl->setCurrentIndex(n - 1);
     if (n == 2 || n == 3)
         FMessageVisible = true;
-    SetTransparent(false);
+    setTransparent(false);
 }
 
 bool TformFindDatabaseServer::FinishSearch()
@@ -426,13 +428,13 @@ bool TformFindDatabaseServer::FinishSearch()
 
 void TformFindDatabaseServer::btnCloseClick()
 {
-    Close();
+    requestClose();
 }
 
 void TformFindDatabaseServer::btnAbortClick()
 {
     FAbort = true;
-    Close();
+    requestClose();
 }
 
 void TformFindDatabaseServer::btnSearchAgainClick()
@@ -450,7 +452,7 @@ void TformFindDatabaseServer::btnStopSearchingClick()
 
 void TformFindDatabaseServer::btnContinueClick()
 {
-    SetTransparent(true);
+    setTransparent(true);
     SendDiscoveryBroadcast();
 }
 
@@ -476,7 +478,7 @@ void TformFindDatabaseServer::lbServersClick()
 void TformFindDatabaseServer::lbServersDblClick()
 {
     lbServersClick();
-    Close();
+    requestClose();
 }
 
 void TformFindDatabaseServer::lbAdaptersClick()

@@ -11,7 +11,7 @@
 
 QString DiscoveryLocalAddress;
 
-QString ServerListItemText(const QString& sName, const QString& sIP)
+QString serverListItemText(const QString& sName, const QString& sIP)
 {
     return QStringLiteral("\\\\") + sName + QStringLiteral("  - ") + sIP;
 }
@@ -21,7 +21,7 @@ QString TformFindDatabaseServer::GetAdapterIP()
     QStringList lines;
     for (int i = 0; i < lbAdapters->count(); ++i)
         lines << lbAdapters->item(i)->text();
-    return AdapterAddressFor(lines, FAdapterMAC);
+    return adapterAddressFor(lines, FAdapterMAC);
 }
 
 void TformFindDatabaseServer::connectDiscovery()
@@ -112,13 +112,13 @@ void TformFindDatabaseServer::TimerCloseTimer()
     }
     m_discovery->stopWaiting();
     if (FServerList.isEmpty() || FServerIndex >= 0 || FinishSearch())
-        Close();
+        requestClose();
 }
 
 void TformFindDatabaseServer::searchGaveUp()
 {
     if (FDetectOnly)
-        Close();
+        requestClose();
     else
         FinishSearch();
 }
@@ -129,7 +129,7 @@ void TformFindDatabaseServer::ParseServerEntry(
     sIP.clear();
     if (index < 0 || index >= FServerList.size())
         return;
-    const ServerEntryParts parts = ParseServerEntryText(FServerList[index]);
+    const ServerEntryParts parts = parseServerEntryText(FServerList[index]);
     sIP = parts.ip;
     if (!parts.complete)
         return;
@@ -156,8 +156,8 @@ void TformFindDatabaseServer::GetServerAddress(int index, QString& sIP)
 
 QString TformFindDatabaseServer::FormatServerListItem(int index)
 {
-    const ServerEntryParts parts = ParseServerEntryText(FServerList.value(index));
-    return ServerListItemText(parts.name, parts.ip);
+    const ServerEntryParts parts = parseServerEntryText(FServerList.value(index));
+    return serverListItemText(parts.name, parts.ip);
 }
 
 int TformFindDatabaseServer::FindLocalServerIndex()
@@ -167,7 +167,7 @@ int TformFindDatabaseServer::FindLocalServerIndex()
     QString local;
     GetLocalComputerName(local);
     for (int i = 0; i < FServerList.size(); ++i) {
-        const ServerEntryParts parts = ParseServerEntryText(FServerList[i]);
+        const ServerEntryParts parts = parseServerEntryText(FServerList[i]);
         if (parts.ip.startsWith(QLatin1String("127")) || parts.name == local)
             return i;
     }
@@ -182,7 +182,7 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.host = sIP;
     server.port = FMainPort;
     server.user = QStringLiteral("SUser");
-    server.password = LoadDataServerSettings(FAppCode).remotePassword;
+    server.password = loadDataServerSettings(FAppCode).remotePassword;
     // A server that was not chosen may well be gone; that must not cost the
     // connection to the one that was.
     try {

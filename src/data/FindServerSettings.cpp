@@ -35,7 +35,7 @@ QString settingsFilePath(const QString& appCode)
 {
     QString folder;
     GetSettingsFolder(folder);
-    return folder + u'/' + DiscoverySettingsFileName(appCode);
+    return folder + u'/' + discoverySettingsFileName(appCode);
 }
 
 } // namespace
@@ -47,16 +47,16 @@ void GetSettingsFolder(QString& sFolder)
         throw std::runtime_error(QStringLiteral("Unable to create directory \"%1\"").arg(sFolder).toStdString());
 }
 
-QString DiscoverySettingsFileName(const QString& sAppCode)
+QString discoverySettingsFileName(const QString& sAppCode)
 {
     return sAppCode + QStringLiteral("DS.ini");
 }
 
-DataServerSettings LoadDataServerSettings(const QString& sAppCode)
+DataServerSettings loadDataServerSettings(const QString& sAppCode)
 {
     QString folder;
     GetSettingsFolder(folder);
-    const IniFile ini(folder + u'/' + DiscoverySettingsFileName(sAppCode));
+    const IniFile ini(folder + u'/' + discoverySettingsFileName(sAppCode));
 
     DataServerSettings result;
     QString engine = qEnvironmentVariable("CVN_DB_ENGINE");

@@ -22,7 +22,7 @@ int RegionValue3 = 0;
 namespace
 {
 
-QString* const Slots[] = {
+QString* const kSlots[] = {
     &LongDateDisplayFormat,
     &DateTimeEntryFormat,
     &ClockDateFormat,
@@ -34,7 +34,7 @@ QString* const Slots[] = {
     &LongDayDateTimeFormat,
 };
 
-constexpr const char16_t* MonthFirst[] = {
+constexpr const char16_t* kMonthFirst[] = {
     u"mmmm d, yyyy",
     u"m/d/yyyy h:nn am/pm",
     u"mmm d, yyyy  dddd",
@@ -46,7 +46,7 @@ constexpr const char16_t* MonthFirst[] = {
     u"dddd mmmm d, yyyy h:nnam/pm",
 };
 
-constexpr const char16_t* DayFirst[] = {
+constexpr const char16_t* kDayFirst[] = {
     u"d mmmm yyyy",
     u"d/m/yyyy h:nn am/pm",
     u"d mmm yyyy, dddd",
@@ -69,12 +69,12 @@ struct Region {
     int value3;
 };
 
-constexpr Region Regions[] = {
-    { 1, MonthFirst, true, 0, 7, 10 },
-    { 2, DayFirst, false, 1, 11, 11 },
-    { 3, DayFirst, true, 2, 8, 10 },
-    { 4, DayFirst, true, 0, 7, 10 },
-    { 6, DayFirst, false, 3, 7, 10 },
+constexpr Region kRegions[] = {
+    { 1, kMonthFirst, true, 0, 7, 10 },
+    { 2, kDayFirst, false, 1, 11, 11 },
+    { 3, kDayFirst, true, 2, 8, 10 },
+    { 4, kDayFirst, true, 0, 7, 10 },
+    { 6, kDayFirst, false, 3, 7, 10 },
 };
 
 } // namespace
@@ -88,12 +88,12 @@ void SetInternationalFormats(const QLocale& locale)
 {
     initFormatSettings(locale);
     FormatSettings& fs = formatSettings();
-    for (QString* slot : Slots)
+    for (QString* slot : kSlots)
         slot->clear();
     RegionIndex = RegionValue2 = RegionValue3 = 0;
 
     const int subLanguage = int(windowsLocaleId(locale) >> 10);
-    for (const Region& r : Regions) {
+    for (const Region& r : kRegions) {
         if (r.subLanguage != subLanguage)
             continue;
         RegionIndex = r.index;
@@ -103,7 +103,7 @@ void SetInternationalFormats(const QLocale& locale)
             fs.negCurrFormat = 1;
         fs.shortTimeFormat = QStringLiteral("h:mm am/pm");
         for (int i = 0; i < 9; ++i)
-            *Slots[i] = QString::fromUtf16(r.formats[i]);
+            *kSlots[i] = QString::fromUtf16(r.formats[i]);
         break;
     }
     fs.timeAMString = QStringLiteral("am");

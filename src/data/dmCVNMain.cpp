@@ -100,8 +100,8 @@ QString GetComputerID()
     if (!g_computerId.isEmpty())
         return g_computerId;
     // A remote desktop session is told apart by its client, as terminal services do.
-    if (IsRemoteSession())
-        g_computerId = GetTerminalSessionID() + RemoteClientName();
+    if (isRemoteSession())
+        g_computerId = GetTerminalSessionID() + remoteClientName();
     else
         g_computerId = QHostInfo::localHostName();
     return g_computerId;

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/DbSession.h"
 
+#include <QFlags>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -21,7 +22,18 @@ enum TAuditType { autChange, autDelete, autAccess, autOverride, autVoid, autDisc
 // What the PIN keypad shows in place of a PIN once the fingerprint reader
 // has verified a staff member. Typed as a PIN it is just a wrong PIN: only
 // the fingerprint entry points below skip the PIN comparison.
-inline const QString FingerprintLoginMarker = QStringLiteral("~~fpr~7KqWzTb");
+inline const QString kFingerprintLoginMarker = QStringLiteral("~~fpr~7KqWzTb");
+
+// What a staff lookup checks besides finding the row.
+enum class StaffCheck {
+    // Found by PIN rather than by code (and then the PIN is not compared again).
+    ByPassword = 0x1,
+    VerifyIsAdmin = 0x2,
+    // The fingerprint reader has identified the staff member: no PIN is compared.
+    FingerprintVerified = 0x4,
+};
+Q_DECLARE_FLAGS(StaffChecks, StaffCheck)
+Q_DECLARE_OPERATORS_FOR_FLAGS(StaffChecks)
 
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
@@ -94,11 +106,11 @@ public:
     bool CanUserDoOperation(int nOperation);
     bool LoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin);
     // The fingerprint reader verified the staff member of sUserCode.
-    bool LoginUserByFingerprint(const QString& sUserCode);
+    bool loginUserByFingerprint(const QString& sUserCode);
     void ClearUserLogin();
     bool ManagerOverride(const QString& sUserCode, const QString& sPassword, bool boByPassword);
     // The fingerprint reader verified the manager of sUserCode.
-    bool ManagerOverrideByFingerprint(const QString& sUserCode);
+    bool managerOverrideByFingerprint(const QString& sUserCode);
     // Operation -1: the manager's group must be listed as ";group;" in sDiscountGroups.
     bool CanManagerOverride(int nOperation, const QString& sDiscountGroups);
     // The last manager as "name (code)"; forgets the manager.
@@ -110,30 +122,28 @@ public:
     QString UserID() const { return FUserID; }
     void SetUserID(const QString& value) { FUserID = value; }
     QString UserName() const { return FUserName; }
-    void SetUserName(const QString& value) { FUserName = value; }
+    void setUserName(const QString& value) { FUserName = value; }
     int UserGroup() const { return FUserGroup; }
-    void SetUserGroup(int value) { FUserGroup = value; }
+    void setUserGroup(int value) { FUserGroup = value; }
     bool ProductionTemplateAdded() const { return FProductionTemplateAdded; }
     bool UseCardServer() const { return FUseCardServer; }
-    void SetUseCardServer(bool value) { FUseCardServer = value; }
+    void setUseCardServer(bool value) { FUseCardServer = value; }
     QString ServerName() const { return FServerName; }
     QString DataAlias() const { return FDataAlias; }
     const QStringList& MyAppClipboard() const { return FMyAppClipboard; }
     QString SoftwareVersion() const { return FSoftwareVersion; }
-    void SetSoftwareVersion(const QString& value) { FSoftwareVersion = value; }
-    QString LaunchErrorMessage() const { return FLaunchErrorMessage; }
+    void setSoftwareVersion(const QString& value) { FSoftwareVersion = value; }
+    QString launchErrorMessage() const { return FLaunchErrorMessage; }
 
 private:
     bool ConnectSession();
 
     // Permissions and logins
-    // boFingerprintVerified comes only from the fingerprint entry points.
-    bool FindStaff(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
-        bool boFindByPassword, bool boVerifyIsAdmin, bool boFingerprintVerified);
-    bool DoLoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin,
-        bool boFingerprintVerified);
-    bool DoManagerOverride(
-        const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boFingerprintVerified);
+    // StaffCheck::FingerprintVerified comes only from the fingerprint entry points.
+    bool findStaff(
+        const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup, StaffChecks checks);
+    bool doLoginUser(const QString& sUserCode, const QString& sPassword, StaffChecks checks);
+    bool doManagerOverride(const QString& sUserCode, const QString& sPassword, StaffChecks checks);
     void DataModuleCreate();
     void DataModuleDestroy();
 

@@ -66,6 +66,6 @@ bool CreateDataModuleAndConnect()
         QStringLiteral("A newer version of this software is available to be automatically installed, \r\n"
                        "but the installation (BuildFetch.exe) program could not be run.\r\n(%1)\r\n\r\n"
                        "This program will continue to run now without updating.")
-            .arg(DataModuleMain->LaunchErrorMessage()));
+            .arg(DataModuleMain->launchErrorMessage()));
     return true;
 }

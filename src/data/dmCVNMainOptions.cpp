@@ -91,7 +91,7 @@ int TDataModuleMain::GetAppOptionInteger(const QString& sPropertyName)
     const OptionRow row = readOption(DatabaseApp, sPropertyName);
     if (row.value.isEmpty())
         return 0;
-    return StrToInt(row.value);
+    return strToInt(row.value);
 }
 
 Money TDataModuleMain::GetAppOptionCurrency(const QString& sPropertyName)
@@ -100,7 +100,7 @@ Money TDataModuleMain::GetAppOptionCurrency(const QString& sPropertyName)
     if (row.value.isEmpty())
         return {};
     Money value;
-    if (!parseAnyNotation(row.value, value, TryStrToCurr))
+    if (!parseAnyNotation(row.value, value, tryStrToCurr))
         throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(row.value));
     return value;
 }
@@ -109,7 +109,7 @@ QDateTime TDataModuleMain::GetAppOptionDateTime(const QString& sPropertyName)
 {
     const OptionRow row = readOption(DatabaseApp, sPropertyName);
     double days = 0;
-    if (row.value.isEmpty() || !parseAnyNotation(row.value, days, TryStrToFloat) || !isValidDayCount(days))
+    if (row.value.isEmpty() || !parseAnyNotation(row.value, days, tryStrToFloat) || !isValidDayCount(days))
         days = 0;
     return dayCountToDateTime(days);
 }
@@ -131,12 +131,12 @@ void TDataModuleMain::SetAppOptionInteger(const QString& sPropertyName, int nVal
 
 void TDataModuleMain::SetAppOptionCurrency(const QString& sPropertyName, Money nValue)
 {
-    writeOption(DatabaseApp, sPropertyName, CurrToStr(nValue, regionalDecimalSeparator()));
+    writeOption(DatabaseApp, sPropertyName, currToStr(nValue, regionalDecimalSeparator()));
 }
 
 void TDataModuleMain::SetAppOptionDateTime(const QString& sPropertyName, const QDateTime& nValue)
 {
-    writeOption(DatabaseApp, sPropertyName, FloatToStr(dateTimeToDayCount(nValue), regionalDecimalSeparator()));
+    writeOption(DatabaseApp, sPropertyName, floatToStr(dateTimeToDayCount(nValue), regionalDecimalSeparator()));
 }
 
 bool TDataModuleMain::DoesPropertyExist(const QString& sPropertyName)

@@ -32,21 +32,31 @@ QString maskedPin(const QString& pin)
     return QString(pin.toUcs4().size(), u'*');
 }
 
+// The public entry points take Booleans; the lookup takes named checks.
+StaffChecks staffChecks(bool byPassword, bool verifyIsAdmin)
+{
+    StaffChecks checks;
+    checks.setFlag(StaffCheck::ByPassword, byPassword);
+    checks.setFlag(StaffCheck::VerifyIsAdmin, verifyIsAdmin);
+    return checks;
+}
+
 } // namespace
 
-bool TDataModuleMain::FindStaff(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
-    bool boFindByPassword, bool boVerifyIsAdmin, bool boFingerprintVerified)
+bool TDataModuleMain::findStaff(
+    const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup, StaffChecks checks)
 {
-    const bool byPassword = boFindByPassword && !boFingerprintVerified;
+    const bool fingerprintVerified = checks.testFlag(StaffCheck::FingerprintVerified);
+    const bool byPassword = checks.testFlag(StaffCheck::ByPassword) && !fingerprintVerified;
     DbQuery staff(DatabaseApp, byPassword ? kStaffByPassword : kStaffByCode);
     staff.bind(byPassword ? sPassword : sUserCode).exec();
     if (!staff.next())
         return false;
-    if (!byPassword && !boFingerprintVerified && staff.text(scPassword) != sPassword)
+    if (!byPassword && !fingerprintVerified && staff.text(scPassword) != sPassword)
         return false;
     const bool groupKnown = !staff.isNull(scSecurityGroup);
     const int group = int(staff.integer(scSecurityGroup));
-    if (boVerifyIsAdmin && !(groupKnown && group == 1))
+    if (checks.testFlag(StaffCheck::VerifyIsAdmin) && !(groupKnown && group == 1))
         return false;
     if (!statusMayLogIn(staff.text(scStatus)))
         return false;
@@ -59,7 +69,7 @@ bool TDataModuleMain::FindStaff(const QString& sPassword, QString& sUserCode, QS
 bool TDataModuleMain::CheckUserLogin(const QString& sPassword, QString& sUserCode, QString& sUserName, int& nUserGroup,
     bool boFindByPassword, bool boVerifyIsAdmin)
 {
-    return FindStaff(sPassword, sUserCode, sUserName, nUserGroup, boFindByPassword, boVerifyIsAdmin, false);
+    return findStaff(sPassword, sUserCode, sUserName, nUserGroup, staffChecks(boFindByPassword, boVerifyIsAdmin));
 }
 
 bool TDataModuleMain::CheckPermission(int nOperation, int nUserGroup)
@@ -78,12 +88,10 @@ bool TDataModuleMain::CanUserDoOperation(int nOperation)
     return CheckPermission(nOperation, FUserGroup);
 }
 
-bool TDataModuleMain::DoLoginUser(const QString& sUserCode, const QString& sPassword, bool boByPassword,
-    bool boVerifyIsAdmin, bool boFingerprintVerified)
+bool TDataModuleMain::doLoginUser(const QString& sUserCode, const QString& sPassword, StaffChecks checks)
 {
     FUserID = sUserCode;
-    const bool accepted
-        = FindStaff(sPassword, FUserID, FUserName, FUserGroup, boByPassword, boVerifyIsAdmin, boFingerprintVerified);
+    const bool accepted = findStaff(sPassword, FUserID, FUserName, FUserGroup, checks);
     if (accepted) {
         FLastLoginDateTime = appClock().now();
         WriteAuditRecord(autAccess, {}, {},
@@ -102,12 +110,12 @@ bool TDataModuleMain::DoLoginUser(const QString& sUserCode, const QString& sPass
 bool TDataModuleMain::LoginUser(
     const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boVerifyIsAdmin)
 {
-    return DoLoginUser(sUserCode, sPassword, boByPassword, boVerifyIsAdmin, false);
+    return doLoginUser(sUserCode, sPassword, staffChecks(boByPassword, boVerifyIsAdmin));
 }
 
-bool TDataModuleMain::LoginUserByFingerprint(const QString& sUserCode)
+bool TDataModuleMain::loginUserByFingerprint(const QString& sUserCode)
 {
-    return DoLoginUser(sUserCode, FingerprintLoginMarker, false, false, true);
+    return doLoginUser(sUserCode, kFingerprintLoginMarker, StaffCheck::FingerprintVerified);
 }
 
 void TDataModuleMain::ClearUserLogin()
@@ -117,24 +125,22 @@ void TDataModuleMain::ClearUserLogin()
     FUserGroup = NoUserGroup;
 }
 
-bool TDataModuleMain::DoManagerOverride(
-    const QString& sUserCode, const QString& sPassword, bool boByPassword, bool boFingerprintVerified)
+bool TDataModuleMain::doManagerOverride(const QString& sUserCode, const QString& sPassword, StaffChecks checks)
 {
     FLastManagerID = sUserCode;
     FLastManagerName.clear();
     FLastManagerGroup = NoManagerGroup;
-    return FindStaff(
-        sPassword, FLastManagerID, FLastManagerName, FLastManagerGroup, boByPassword, false, boFingerprintVerified);
+    return findStaff(sPassword, FLastManagerID, FLastManagerName, FLastManagerGroup, checks);
 }
 
 bool TDataModuleMain::ManagerOverride(const QString& sUserCode, const QString& sPassword, bool boByPassword)
 {
-    return DoManagerOverride(sUserCode, sPassword, boByPassword, false);
+    return doManagerOverride(sUserCode, sPassword, boByPassword ? StaffChecks(StaffCheck::ByPassword) : StaffChecks());
 }
 
-bool TDataModuleMain::ManagerOverrideByFingerprint(const QString& sUserCode)
+bool TDataModuleMain::managerOverrideByFingerprint(const QString& sUserCode)
 {
-    return DoManagerOverride(sUserCode, FingerprintLoginMarker, false, true);
+    return doManagerOverride(sUserCode, kFingerprintLoginMarker, StaffCheck::FingerprintVerified);
 }
 
 bool TDataModuleMain::CanManagerOverride(int nOperation, const QString& sDiscountGroups)

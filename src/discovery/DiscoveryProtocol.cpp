@@ -26,7 +26,7 @@ bool parsePort(const QString& text, int& port)
 
 } // namespace
 
-QByteArray DiscoveryQuery(const QString& sAppCode)
+QByteArray discoveryQuery(const QString& sAppCode)
 {
     QByteArray query = "Helloooo dbserver";
     if (!sAppCode.isEmpty())
@@ -34,7 +34,7 @@ QByteArray DiscoveryQuery(const QString& sAppCode)
     return query;
 }
 
-QString DiscoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion)
+QString discoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion)
 {
     return QStringLiteral("%1:%2`%3~%4#%5").arg(kAnswerMark, sName).arg(nMainPort).arg(nAdminPort).arg(sVersion);
 }
@@ -49,7 +49,7 @@ bool isSetupOnlyAnswer(const QString& text)
     return text.size() > kSetupMarkPosition && text[kSetupMarkPosition] == u'X';
 }
 
-ServerEntryParts ParseServerEntryText(const QString& sEntry)
+ServerEntryParts parseServerEntryText(const QString& sEntry)
 {
     ServerEntryParts parts;
     const qsizetype equals = sEntry.indexOf(u'=');

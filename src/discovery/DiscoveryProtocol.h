@@ -17,11 +17,11 @@ constexpr int kServerAdminPort = 22008;
 constexpr qint64 kMaxDiscoveryAnswerBytes = 1024;
 
 // The query datagram: "Helloooo dbserver:" and the application code in windows-1252.
-QByteArray DiscoveryQuery(const QString& sAppCode);
+QByteArray discoveryQuery(const QString& sAppCode);
 
 // What a database server answers: "dbsFound:" name, a grave accent, the main
 // port, "~", the administration port, "#" and the version.
-QString DiscoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion);
+QString discoveryAnswer(const QString& sName, int nMainPort, int nAdminPort, const QString& sVersion);
 
 // Whether a datagram's text is a server's answer at all ("dbsFound" first).
 bool isServerAnswer(const QString& text);
@@ -40,4 +40,4 @@ struct ServerEntryParts {
     bool hasVersion = false;
     bool complete = false;
 };
-ServerEntryParts ParseServerEntryText(const QString& sEntry);
+ServerEntryParts parseServerEntryText(const QString& sEntry);

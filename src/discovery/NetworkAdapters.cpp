@@ -24,7 +24,7 @@ QStringList networkAdapterLines()
     return lines;
 }
 
-QString AdapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC)
+QString adapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC)
 {
     if (adapterLines.size() == 1) {
         sAdapterMAC.clear();

@@ -10,4 +10,4 @@ QStringList networkAdapterLines();
 
 // The local address to send from, given the adapter lines and the saved
 // adapter's hardware address; one adapter line clears the saved adapter.
-QString AdapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC);
+QString adapterAddressFor(const QStringList& adapterLines, QString& sAdapterMAC);

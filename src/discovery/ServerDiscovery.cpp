@@ -41,7 +41,7 @@ void ServerDiscovery::sendQuery(const QString& localAddress)
     const bool listening = m_listen.bind(QHostAddress::AnyIPv4, m_network.answerPort);
     QString error = listening ? QString() : m_listen.errorString();
 
-    const QByteArray query = DiscoveryQuery(m_appCode);
+    const QByteArray query = discoveryQuery(m_appCode);
     Q_EMIT traceLine(QStringLiteral("Send broadcast"));
     bool sent = false;
     if (listening) {
@@ -107,7 +107,7 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
     const QString entry = sender + u'=' + text;
     // An answer without usable ports is as good as none: it is counted and
     // traced above and leaves the search as it was.
-    if (!isServerAnswer(text) || !ParseServerEntryText(entry).complete)
+    if (!isServerAnswer(text) || !parseServerEntryText(entry).complete)
         return;
     m_wait.setInterval(m_network.answerWaitMs);
     if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_servers.contains(entry))

@@ -6,7 +6,7 @@ namespace
 {
 
 // Deep enough for "c" inside a format and the date and time formats inside "c".
-constexpr int MaxNesting = 2;
+constexpr int kMaxNesting = 2;
 
 enum class AmPmCode { None, AsWritten, Letter, Process };
 
@@ -63,7 +63,7 @@ public:
 
     void append(const QString& format, int depth)
     {
-        if (depth > MaxNesting)
+        if (depth > kMaxNesting)
             return;
         if (format.isEmpty()) {
             appendGeneral(depth);
@@ -210,7 +210,7 @@ private:
 
 } // namespace
 
-QString FormatDateTime(const QString& format, const QDateTime& value)
+QString formatDateTime(const QString& format, const QDateTime& value)
 {
     if (!value.isValid())
         return QString();

@@ -16,4 +16,4 @@
 // Letters are case-insensitive; an empty format means "c". Other characters
 // are copied. Names and formats come from formatSettings(). An invalid value
 // gives an empty string.
-QString FormatDateTime(const QString& format, const QDateTime& value);
+QString formatDateTime(const QString& format, const QDateTime& value);

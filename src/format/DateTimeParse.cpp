@@ -53,7 +53,7 @@ std::array<char, 3> dateOrder(const QString& format)
 
 } // namespace
 
-bool TryStrToDate(const QString& text, QDate& value)
+bool tryStrToDate(const QString& text, QDate& value)
 {
     const FormatSettings& fs = formatSettings();
     const QStringList parts = text.trimmed().split(fs.dateSeparator);
@@ -87,7 +87,7 @@ bool TryStrToDate(const QString& text, QDate& value)
     return true;
 }
 
-bool TryStrToTime(const QString& text, QTime& value)
+bool tryStrToTime(const QString& text, QTime& value)
 {
     const FormatSettings& fs = formatSettings();
     QString rest = text.trimmed();
@@ -132,15 +132,15 @@ bool TryStrToTime(const QString& text, QTime& value)
     return true;
 }
 
-bool TryStrToDateTime(const QString& text, QDateTime& value)
+bool tryStrToDateTime(const QString& text, QDateTime& value)
 {
     const QString trimmed = text.trimmed();
     const qsizetype blank = trimmed.indexOf(u' ');
     QDate date;
-    if (!TryStrToDate(blank < 0 ? trimmed : trimmed.left(blank), date))
+    if (!tryStrToDate(blank < 0 ? trimmed : trimmed.left(blank), date))
         return false;
     QTime time(0, 0);
-    if (blank >= 0 && !TryStrToTime(trimmed.mid(blank + 1), time))
+    if (blank >= 0 && !tryStrToTime(trimmed.mid(blank + 1), time))
         return false;
     value = db::naive(date, time);
     return true;

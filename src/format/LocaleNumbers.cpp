@@ -13,7 +13,7 @@ struct LocaleNumber {
 
 // Where Windows has two numbers for one place (Spanish in Spain), the one a
 // current Windows reports for the user's locale.
-constexpr LocaleNumber Numbers[] = {
+constexpr LocaleNumber kLocaleNumbers[] = {
     // English
     { QLocale::English, QLocale::UnitedStates, 0x0409 },
     { QLocale::English, QLocale::UnitedKingdom, 0x0809 },
@@ -129,7 +129,7 @@ constexpr LocaleNumber Numbers[] = {
 
 std::uint32_t windowsLocaleId(const QLocale& locale)
 {
-    for (const LocaleNumber& n : Numbers) {
+    for (const LocaleNumber& n : kLocaleNumbers) {
         if (n.language == locale.language() && n.territory == locale.territory())
             return n.lcid;
     }

@@ -4,7 +4,7 @@
 
 Money Money::fromDouble(double value)
 {
-    return fromRaw(std::llround(value * Scale));
+    return fromRaw(std::llround(value * kScale));
 }
 
 bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, QChar thousandSeparator)
@@ -23,7 +23,7 @@ bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, Q
     for (; pos < text.size(); ++pos) {
         const QChar c = text[pos];
         if (c.isDigit()) {
-            if (whole > (INT64_MAX / Scale) / 10)
+            if (whole > (INT64_MAX / kScale) / 10)
                 return false;
             whole = whole * 10 + c.digitValue();
             ++wholeDigits;
@@ -51,7 +51,7 @@ bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, Q
         return false;
     for (int i = fractionDigits; i < 4; ++i)
         fraction *= 10;
-    std::int64_t raw = whole * Scale + fraction + (roundUp ? 1 : 0);
+    std::int64_t raw = whole * kScale + fraction + (roundUp ? 1 : 0);
     out = fromRaw(negative ? -raw : raw);
     return true;
 }
@@ -61,8 +61,8 @@ QString Money::toStorageString() const
     const std::uint64_t magnitude = m_raw < 0 ? std::uint64_t(-(m_raw + 1)) + 1 : std::uint64_t(m_raw);
     return QStringLiteral("%1%2.%3")
         .arg(m_raw < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / Scale)
-        .arg(magnitude % Scale, 4, 10, QLatin1Char('0'));
+        .arg(magnitude / kScale)
+        .arg(magnitude % kScale, 4, 10, QLatin1Char('0'));
 }
 
 QString Money::toPlainString(QChar decimalSeparator) const

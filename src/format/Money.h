@@ -8,7 +8,7 @@
 // comparisons never go through binary floating point.
 class Money {
 public:
-    static constexpr std::int64_t Scale = 10000;
+    static constexpr std::int64_t kScale = 10000;
 
     constexpr Money() = default;
     static constexpr Money fromRaw(std::int64_t raw) { Money m; m.m_raw = raw; return m; }
@@ -21,7 +21,7 @@ public:
                          QChar thousandSeparator = QChar());
 
     constexpr std::int64_t raw() const { return m_raw; }
-    double toDouble() const { return double(m_raw) / Scale; }
+    double toDouble() const { return double(m_raw) / kScale; }
     // Plain text with a point and exactly four decimals ("-12.3400"), for storage.
     QString toStorageString() const;
     // Shortest decimal text without trailing zeros ("12.5", "7"), using the given separator.

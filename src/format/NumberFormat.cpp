@@ -76,8 +76,8 @@ Decimal fromMoney(Money value)
     const std::uint64_t magnitude = raw < 0 ? std::uint64_t(-(raw + 1)) + 1 : std::uint64_t(raw);
     Decimal d;
     d.negative = raw < 0;
-    d.whole = QString::number(magnitude / Money::Scale);
-    d.fraction = QStringLiteral("%1").arg(magnitude % Money::Scale, 4, 10, QLatin1Char('0'));
+    d.whole = QString::number(magnitude / Money::kScale);
+    d.fraction = QStringLiteral("%1").arg(magnitude % Money::kScale, 4, 10, QLatin1Char('0'));
     return d;
 }
 
@@ -100,6 +100,9 @@ QStringList splitSections(const QString& format)
     }
     return sections;
 }
+
+// Whether a picture writes a leading minus before the digits.
+enum class Sign { None, Minus };
 
 class Picture
 {
@@ -135,7 +138,7 @@ public:
 
     int decimals() const { return m_maxDecimals; }
 
-    QString render(const Decimal& value, bool withSign, const FormatSettings& fs) const
+    QString render(const Decimal& value, Sign sign, const FormatSettings& fs) const
     {
         QString whole = value.whole;
         while (!whole.isEmpty() && whole.front() == u'0')
@@ -150,7 +153,7 @@ public:
         while (fraction.size() > m_minDecimals && fraction.back() == u'0')
             fraction.chop(1);
 
-        QString out = withSign ? QStringLiteral("-") : QString();
+        QString out = sign == Sign::Minus ? QStringLiteral("-") : QString();
         bool wholeShown = false;
         bool afterPoint = false;
         qsizetype nextDecimal = 0;
@@ -208,9 +211,9 @@ QString format(const QString& format, Decimal value)
         const Picture zero(ownZero ? sections[2] : sections[0]);
         Decimal z;
         z.roundTo(zero.decimals());
-        return zero.render(z, false, fs);
+        return zero.render(z, Sign::None, fs);
     }
-    return picture.render(value, value.negative && !ownNegative, fs);
+    return picture.render(value, value.negative && !ownNegative ? Sign::Minus : Sign::None, fs);
 }
 
 QString general(const Decimal& value, const FormatSettings& fs)
@@ -232,7 +235,7 @@ QString general(const Decimal& value, const FormatSettings& fs)
 
 } // namespace
 
-QString FormatFloat(const QString& pattern, double value)
+QString formatFloat(const QString& pattern, double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -243,19 +246,19 @@ QString FormatFloat(const QString& pattern, double value)
     return format(pattern, fromDouble(value));
 }
 
-QString FormatFloat(const QString& pattern, Money value)
+QString formatFloat(const QString& pattern, Money value)
 {
     if (pattern.isEmpty())
         return general(fromMoney(value), formatSettings());
     return format(pattern, fromMoney(value));
 }
 
-QString FormatCurrency(Money value)
+QString formatCurrency(Money value)
 {
     const FormatSettings& fs = formatSettings();
     Decimal amount = fromMoney(value);
     amount.roundTo(2);
-    const QString digits = Picture(QStringLiteral("#,##0.00")).render(amount, false, fs);
+    const QString digits = Picture(QStringLiteral("#,##0.00")).render(amount, Sign::None, fs);
     static const char16_t* const positive[] = { u"$1", u"1$", u"$ 1", u"1 $" };
     static const char16_t* const negative[] = { u"($1)", u"-$1", u"$-1", u"$1-", u"(1$)", u"-1$", u"1-$", u"1$-",
         u"-1 $", u"-$ 1", u"1 $-", u"$ 1-", u"$ -1", u"1- $", u"($ 1)", u"(1 $)" };

@@ -14,9 +14,9 @@
 //       section a minus sign goes in front
 // Rounds half away from zero; separators come from formatSettings(). The Money
 // overload works on the exact decimal value.
-QString FormatFloat(const QString& format, double value);
-QString FormatFloat(const QString& format, Money value);
+QString formatFloat(const QString& format, double value);
+QString formatFloat(const QString& format, Money value);
 
 // The amount with two decimals, grouped, placed around the currency string as
 // the process's currency formats say.
-QString FormatCurrency(Money value);
+QString formatCurrency(Money value);

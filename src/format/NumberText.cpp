@@ -28,7 +28,7 @@ ConvertError::ConvertError(const QString& message) : std::runtime_error(message.
 {
 }
 
-int StrToInt(const QString& text)
+int strToInt(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
@@ -38,7 +38,7 @@ int StrToInt(const QString& text)
     return value;
 }
 
-bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
+bool tryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
 {
     const QString c = cNotation(text, decimalSeparator);
     if (c.isEmpty())
@@ -51,7 +51,7 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
     return true;
 }
 
-bool TryStrToCurr(const QString& text, Money& value, QChar decimalSeparator)
+bool tryStrToCurr(const QString& text, Money& value, QChar decimalSeparator)
 {
     const QString c = cNotation(text, decimalSeparator);
     if (c.isEmpty())
@@ -67,7 +67,7 @@ bool TryStrToCurr(const QString& text, Money& value, QChar decimalSeparator)
     return true;
 }
 
-QString FloatToStr(double value, QChar decimalSeparator)
+QString floatToStr(double value, QChar decimalSeparator)
 {
     if (value == 0)
         return QStringLiteral("0");
@@ -87,7 +87,7 @@ QString FloatToStr(double value, QChar decimalSeparator)
     return s;
 }
 
-QString CurrToStr(Money value, QChar decimalSeparator)
+QString currToStr(Money value, QChar decimalSeparator)
 {
     // An amount has up to 19 digits; the general format keeps 15 of them.
     std::int64_t raw = value.raw();

@@ -19,17 +19,17 @@ private:
 
 // The whole text as a 32-bit integer: an optional sign and decimal digits.
 // Anything else raises "'<text>' is not a valid integer value".
-int StrToInt(const QString& text);
+int strToInt(const QString& text);
 
 // A decimal number written with the given separator: an optional sign,
 // digits, an optional exponent and blanks around it; no thousands
 // separators. False for anything else.
-bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator);
+bool tryStrToFloat(const QString& text, double& value, QChar decimalSeparator);
 // The same text as an amount, rounded half away from zero to four decimals
 // without passing through binary floating point.
-bool TryStrToCurr(const QString& text, Money& value, QChar decimalSeparator);
+bool tryStrToCurr(const QString& text, Money& value, QChar decimalSeparator);
 
 // The general format: up to 15 significant digits, no trailing zeros, the
 // given separator, an exponent ("1E-6") only for very large or small values.
-QString FloatToStr(double value, QChar decimalSeparator);
-QString CurrToStr(Money value, QChar decimalSeparator);
+QString floatToStr(double value, QChar decimalSeparator);
+QString currToStr(Money value, QChar decimalSeparator);

@@ -7,7 +7,7 @@
 namespace
 {
 
-const QString RootSection = QStringLiteral("HKEY_CURRENT_USER");
+const QString kRootSection = QStringLiteral("HKEY_CURRENT_USER");
 
 bool isHexDigit(QChar c)
 {
@@ -55,7 +55,7 @@ QString sectionFor(const QString& key)
         path.chop(1);
     if (!path.startsWith(u'\\'))
         path.prepend(u'\\');
-    return RootSection + path;
+    return kRootSection + path;
 }
 
 } // namespace
@@ -77,9 +77,9 @@ QString RegistryKey::fileForKey(const QString& key)
         + QStringLiteral(".reg");
 }
 
-bool RegistryKey::OpenKeyReadOnly(const QString& key)
+bool RegistryKey::openKeyReadOnly(const QString& key)
 {
-    CloseKey();
+    closeKey();
     QFile file(m_file.isEmpty() ? fileForKey(key) : m_file);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -126,7 +126,7 @@ bool RegistryKey::OpenKeyReadOnly(const QString& key)
     return found;
 }
 
-void RegistryKey::CloseKey()
+void RegistryKey::closeKey()
 {
     m_values.clear();
 }
@@ -170,12 +170,12 @@ const RegistryKey::Value* RegistryKey::find(const QString& name) const
     return it == m_values.constEnd() ? nullptr : &it.value();
 }
 
-bool RegistryKey::ValueExists(const QString& name) const
+bool RegistryKey::valueExists(const QString& name) const
 {
     return find(name) != nullptr;
 }
 
-QString RegistryKey::ReadString(const QString& name) const
+QString RegistryKey::readString(const QString& name) const
 {
     const Value* value = find(name);
     if (!value)
@@ -185,7 +185,7 @@ QString RegistryKey::ReadString(const QString& name) const
     return value->text;
 }
 
-int RegistryKey::ReadInteger(const QString& name) const
+int RegistryKey::readInteger(const QString& name) const
 {
     const Value* value = find(name);
     if (!value)
@@ -195,7 +195,7 @@ int RegistryKey::ReadInteger(const QString& name) const
     return static_cast<int>(value->number);
 }
 
-bool RegistryKey::ReadBool(const QString& name) const
+bool RegistryKey::readBool(const QString& name) const
 {
-    return ReadInteger(name) != 0;
+    return readInteger(name) != 0;
 }

@@ -50,18 +50,18 @@ public:
 
     // False when the file is missing or unreadable or has no section for the
     // key; the values are read once here.
-    bool OpenKeyReadOnly(const QString& key);
-    void CloseKey();
+    bool openKeyReadOnly(const QString& key);
+    void closeKey();
 
-    bool ValueExists(const QString& name) const;
+    bool valueExists(const QString& name) const;
     // A missing value reads as empty; a value that is not a string (or an
     // expandable string, taken unexpanded) raises "Invalid data type".
-    QString ReadString(const QString& name) const;
+    QString readString(const QString& name) const;
     // A missing value raises "Failed to get data", one that is not a dword
     // "Invalid data type".
-    int ReadInteger(const QString& name) const;
+    int readInteger(const QString& name) const;
     // Stored as a dword; anything but 0 is true.
-    bool ReadBool(const QString& name) const;
+    bool readBool(const QString& name) const;
 
 private:
     enum class Kind { String, ExpandString, Dword, Other };

@@ -1,11 +1,11 @@
 #include "os/RemoteSession.h"
 
-bool IsRemoteSession()
+bool isRemoteSession()
 {
     return qEnvironmentVariableIsSet("XRDP_SESSION") || qEnvironmentVariableIsSet("SSH_CONNECTION");
 }
 
-QString RemoteClientName()
+QString remoteClientName()
 {
     return qEnvironmentVariable("CLIENTNAME");
 }

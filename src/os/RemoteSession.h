@@ -4,6 +4,6 @@
 
 // Whether the program runs in a remote desktop session (xrdp or over ssh),
 // where the suite names the workstation after the client.
-bool IsRemoteSession();
+bool isRemoteSession();
 // The remote client's name, as the session publishes it.
-QString RemoteClientName();
+QString remoteClientName();

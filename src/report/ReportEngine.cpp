@@ -138,7 +138,8 @@ void ReportEngine::addSearchCriterion(const SearchCriterion& criterion)
     if (field < 0)
         throw ReportError(
             QStringLiteral("The data pipeline \"%1\" has no field \"%2\"").arg(def.name, criterion.field));
-    d->criteria[p].push_back(rpt::makeCriterion(def, field, criterion.op, criterion.values, criterion.wholeDay));
+    d->criteria[p].push_back(rpt::makeCriterion(def, field, criterion.op, criterion.values,
+        criterion.wholeDay ? rpt::DayMatch::WholeDay : rpt::DayMatch::Exact));
     d->given.push_back(criterion);
 }
 

@@ -61,7 +61,7 @@
 // n-th value of the search criterion on that field), and the functions of the
 // ReportFunctionRegistry. Sums and counts run over the rows of the band's
 // section: a group's rows in its header and footer, all rows in the title and
-// summary. A format applies FormatFloat to numbers and FormatDateTime to dates;
+// summary. A format applies formatFloat to numbers and formatDateTime to dates;
 // without one, dates show in the short date format and amounts as "#,##0.00".
 
 class ReportError : public std::runtime_error
@@ -102,7 +102,7 @@ enum class SearchOperator {
     Blank = 12,
     NotBlank = 13,
 };
-inline constexpr int SearchOperatorCount = 14;
+inline constexpr int kSearchOperatorCount = 14;
 
 struct SearchCriterion {
     QString pipeline; // empty: the report's own pipeline

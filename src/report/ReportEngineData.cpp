@@ -49,13 +49,13 @@ Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text
     }
     case FieldType::Float: {
         double d = 0;
-        ok = TryStrToFloat(trimmed, d, separator);
+        ok = tryStrToFloat(trimmed, d, separator);
         value = d;
         break;
     }
     case FieldType::Money: {
         Money m;
-        ok = TryStrToCurr(trimmed, m, separator);
+        ok = tryStrToCurr(trimmed, m, separator);
         value = m;
         break;
     }
@@ -63,8 +63,8 @@ Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text
         // A date field holds no time of day, so a date-time compares by its date.
         QDate d;
         QDateTime dt;
-        ok = TryStrToDate(trimmed, d);
-        if (!ok && TryStrToDateTime(trimmed, dt)) {
+        ok = tryStrToDate(trimmed, d);
+        if (!ok && tryStrToDateTime(trimmed, dt)) {
             ok = true;
             d = dt.date();
         }
@@ -73,7 +73,7 @@ Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text
     }
     case FieldType::DateTime: {
         QDateTime dt;
-        ok = TryStrToDateTime(trimmed, dt);
+        ok = tryStrToDateTime(trimmed, dt);
         value = dt;
         break;
     }
@@ -181,26 +181,26 @@ QString condition(const PipelineDef& p, const Criterion& c, std::vector<Value>& 
 
 } // namespace
 
-Criterion makeCriterion(const PipelineDef& p, int field, SearchOperator op, const QString& values, bool wholeDay)
+Criterion makeCriterion(const PipelineDef& p, int field, SearchOperator op, const QString& values, DayMatch dayMatch)
 {
     const FieldDef& def = p.fields[field];
     Criterion c;
     c.field = field;
     c.op = op;
-    c.wholeDay = wholeDay;
-    if (int(op) < 0 || int(op) >= SearchOperatorCount)
+    c.wholeDay = dayMatch == DayMatch::WholeDay;
+    if (int(op) < 0 || int(op) >= kSearchOperatorCount)
         throw ReportError(QStringLiteral("Unknown search operator %1").arg(int(op)));
     if ((op == SearchOperator::Like || op == SearchOperator::NotLike) && def.type != FieldType::Text)
         throw ReportError(QStringLiteral("\"Like\" compares text, and \"%1\" of \"%2\" is a %3")
                               .arg(def.name, p.name, typeName(def.type)));
-    if (wholeDay && (def.type == FieldType::Date || def.type == FieldType::DateTime)) {
+    if (c.wholeDay && (def.type == FieldType::Date || def.type == FieldType::DateTime)) {
         if (op != SearchOperator::Equal && op != SearchOperator::NotEqual)
             throw ReportError(QStringLiteral("A whole day is compared as equal or not equal"));
         QDateTime dt;
         QDate d;
-        if (TryStrToDateTime(values, dt))
+        if (tryStrToDateTime(values, dt))
             d = dt.date();
-        else if (!TryStrToDate(values, d))
+        else if (!tryStrToDate(values, d))
             throw ReportError(
                 QStringLiteral("\"%1\" is not a date for the field \"%2\" of \"%3\"").arg(values, def.name, p.name));
         c.values.push_back(d);

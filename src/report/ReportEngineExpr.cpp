@@ -328,7 +328,7 @@ double toDouble(const Value& v)
 Money toMoney(const Value& v)
 {
     if (const auto* i = std::get_if<qint64>(&v))
-        return Money::fromRaw(*i * Money::Scale);
+        return Money::fromRaw(*i * Money::kScale);
     return std::get<Money>(v);
 }
 

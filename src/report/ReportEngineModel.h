@@ -65,9 +65,12 @@ struct PipelineDef {
     int fieldIndex(const QString& fieldName) const;
 };
 
+// Whether a date-time criterion matches its moment or the whole day around it.
+enum class DayMatch { Exact, WholeDay };
+
 // Reads a criterion's value text as the field's type; throws ReportError.
 Criterion makeCriterion(
-    const PipelineDef& pipeline, int field, SearchOperator op, const QString& values, bool wholeDay);
+    const PipelineDef& pipeline, int field, SearchOperator op, const QString& values, DayMatch dayMatch);
 
 struct Expr {
     enum class Kind { Constant, Field, Negate, Add, Subtract, Multiply, Divide, Sum, Count, CriterionValue, Call };

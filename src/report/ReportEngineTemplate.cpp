@@ -40,10 +40,13 @@ QString requiredText(const QDomElement& e, const char* name)
     return value;
 }
 
-double number(const QDomElement& e, const char* name, double fallback, bool required = false)
+// Whether a template attribute must be present or falls back to a default.
+enum class Attribute { Optional, Required };
+
+double number(const QDomElement& e, const char* name, double fallback, Attribute presence = Attribute::Optional)
 {
     if (!e.hasAttribute(QLatin1String(name))) {
-        if (required)
+        if (presence == Attribute::Required)
             fail(e, QStringLiteral("the attribute \"%1\" is missing").arg(QLatin1String(name)));
         return fallback;
     }
@@ -93,6 +96,9 @@ FieldType fieldType(const QDomElement& e)
     fail(e, QStringLiteral("unknown field type \"%1\"").arg(type));
 }
 
+// Whether a band may hold a subreport (only a section's detail band does).
+enum class Subreport { NotAllowed, Allowed };
+
 class TemplateReader
 {
 public:
@@ -118,9 +124,9 @@ public:
         const std::vector<int> scope { m_tpl.main.pipeline };
         for (const QDomElement& e : elements) {
             if (e.tagName() == u"header")
-                m_tpl.pageHeader = readBand(e, scope, false);
+                m_tpl.pageHeader = readBand(e, scope, Subreport::NotAllowed);
             else if (e.tagName() == u"footer")
-                m_tpl.pageFooter = readBand(e, scope, false);
+                m_tpl.pageFooter = readBand(e, scope, Subreport::NotAllowed);
             else if (e.tagName() != u"page" && e.tagName() != u"font" && e.tagName() != u"data"
                 && !readSectionBand(m_tpl.main, e, scope))
                 fail(e, QStringLiteral("unknown element"));
@@ -246,12 +252,12 @@ private:
                 p.order.emplace_back(ownField(c, "field"), flag(c, "descending", false));
             } else if (tag == u"condition") {
                 const int field = ownField(c, "field");
-                const double op = number(c, "operator", 0, true);
-                if (op != int(op) || op >= SearchOperatorCount)
+                const double op = number(c, "operator", 0, Attribute::Required);
+                if (op != int(op) || op >= kSearchOperatorCount)
                     fail(c, QStringLiteral("unknown operator"));
                 try {
-                    p.conditions.push_back(
-                        makeCriterion(p, field, SearchOperator(int(op)), c.attribute(QStringLiteral("value")), false));
+                    p.conditions.push_back(makeCriterion(
+                        p, field, SearchOperator(int(op)), c.attribute(QStringLiteral("value")), DayMatch::Exact));
                 } catch (const ReportError& error) {
                     fail(c, error.message());
                 }
@@ -271,11 +277,11 @@ private:
     {
         const QString tag = e.tagName();
         if (tag == u"title") {
-            section.title = readBand(e, scope, false);
+            section.title = readBand(e, scope, Subreport::NotAllowed);
         } else if (tag == u"detail") {
-            section.detail = readBand(e, scope, true);
+            section.detail = readBand(e, scope, Subreport::Allowed);
         } else if (tag == u"summary") {
-            section.summary = readBand(e, scope, false);
+            section.summary = readBand(e, scope, Subreport::NotAllowed);
         } else if (tag == u"group") {
             Group group;
             const QString fieldName = requiredText(e, "field");
@@ -286,9 +292,9 @@ private:
                         .arg(fieldName, m_tpl.pipelines[section.pipeline].name));
             for (const QDomElement& c : children(e)) {
                 if (c.tagName() == u"header")
-                    group.header = readBand(c, scope, false);
+                    group.header = readBand(c, scope, Subreport::NotAllowed);
                 else if (c.tagName() == u"footer")
-                    group.footer = readBand(c, scope, false);
+                    group.footer = readBand(c, scope, Subreport::NotAllowed);
                 else
                     fail(c, QStringLiteral("unknown element"));
             }
@@ -299,11 +305,11 @@ private:
         return true;
     }
 
-    Band readBand(const QDomElement& e, const std::vector<int>& scope, bool mayHoldSubreport)
+    Band readBand(const QDomElement& e, const std::vector<int>& scope, Subreport subreport)
     {
         Band band;
         band.present = true;
-        band.height = number(e, "height", 0, true);
+        band.height = number(e, "height", 0, Attribute::Required);
         for (const QDomElement& c : children(e)) {
             const QString tag = c.tagName();
             if (tag == u"text") {
@@ -311,11 +317,12 @@ private:
             } else if (tag == u"line") {
                 Item item;
                 item.kind = Item::Kind::Line;
-                item.rect = QRectF(QPointF(number(c, "x1", 0, true), number(c, "y1", 0, true)),
-                    QPointF(number(c, "x2", 0, true), number(c, "y2", 0, true)));
+                item.rect
+                    = QRectF(QPointF(number(c, "x1", 0, Attribute::Required), number(c, "y1", 0, Attribute::Required)),
+                        QPointF(number(c, "x2", 0, Attribute::Required), number(c, "y2", 0, Attribute::Required)));
                 item.thickness = number(c, "thickness", item.thickness);
                 band.items.push_back(std::move(item));
-            } else if (tag == u"subreport" && mayHoldSubreport) {
+            } else if (tag == u"subreport" && subreport == Subreport::Allowed) {
                 if (band.subreport)
                     fail(c, QStringLiteral("a band holds one subreport"));
                 band.subreport = readSubreport(c, scope);
@@ -329,8 +336,8 @@ private:
     Item readText(const QDomElement& e, const std::vector<int>& scope)
     {
         Item item;
-        item.rect = QRectF(number(e, "x", 0, true), number(e, "y", 0, true), number(e, "width", 0, true),
-            number(e, "height", 0, true));
+        item.rect = QRectF(number(e, "x", 0, Attribute::Required), number(e, "y", 0, Attribute::Required),
+            number(e, "width", 0, Attribute::Required), number(e, "height", 0, Attribute::Required));
         item.font = readFont(e, m_tpl.font);
         const QString align = e.attribute(QStringLiteral("align"), QStringLiteral("left")).trimmed().toLower();
         if (align == u"left")

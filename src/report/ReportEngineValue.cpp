@@ -58,24 +58,24 @@ QString displayText(const Value& v, const QString& format)
         QString operator()(std::monostate) const { return {}; }
         QString operator()(qint64 i) const
         {
-            return format.isEmpty() ? QString::number(i) : FormatFloat(format, double(i));
+            return format.isEmpty() ? QString::number(i) : formatFloat(format, double(i));
         }
         QString operator()(double f) const
         {
-            return format.isEmpty() ? FloatToStr(f, formatSettings().decimalSeparator) : FormatFloat(format, f);
+            return format.isEmpty() ? floatToStr(f, formatSettings().decimalSeparator) : formatFloat(format, f);
         }
         QString operator()(Money m) const
         {
-            return FormatFloat(format.isEmpty() ? QStringLiteral("#,##0.00") : format, m);
+            return formatFloat(format.isEmpty() ? QStringLiteral("#,##0.00") : format, m);
         }
         QString operator()(const QString& s) const { return s; }
         QString operator()(const QDate& d) const
         {
-            return FormatDateTime(format.isEmpty() ? QStringLiteral("ddddd") : format, db::naive(d));
+            return formatDateTime(format.isEmpty() ? QStringLiteral("ddddd") : format, db::naive(d));
         }
         QString operator()(const QDateTime& dt) const
         {
-            return FormatDateTime(format.isEmpty() ? QStringLiteral("c") : format, dt);
+            return formatDateTime(format.isEmpty() ? QStringLiteral("c") : format, dt);
         }
         QString operator()(bool b) const { return b ? QStringLiteral("True") : QStringLiteral("False"); }
     };

@@ -27,7 +27,7 @@ bool PrintReportByID(int nReportID, const QString& printerName, const TReportPar
     if (printerName == u"None" || printerName.isEmpty() || nReportID < 1)
         return false;
     const std::unique_ptr<TformReportCore> form(CreateReportCore(nullptr));
-    form->SetPrinterName(printerName);
+    form->setPrinterName(printerName);
     form->FNoDataNoDialog = true;
     return form->PrintReport(nReportID, slPrimKeys);
 }
@@ -52,12 +52,12 @@ TformReportCore::~TformReportCore()
 void TformReportCore::FormCreate()
 {
     FrtmVersion = 1;
-    FPreviousErrorHandler = setUnhandledErrorHandler([this](const std::exception& e) { ReportExceptionHandler(e); });
+    m_previousErrorHandler = setUnhandledErrorHandler([this](const std::exception& e) { ReportExceptionHandler(e); });
 }
 
 void TformReportCore::FormDestroy()
 {
-    setUnhandledErrorHandler(std::move(FPreviousErrorHandler));
+    setUnhandledErrorHandler(std::move(m_previousErrorHandler));
 }
 
 bool TformReportCore::OpenItemPipeline()

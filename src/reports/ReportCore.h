@@ -41,7 +41,7 @@ public:
 
     QString CurrentReportName() const { return FCurrentReportName; }
     QString PrinterName() const { return FPrinterName; }
-    void SetPrinterName(const QString& name) { FPrinterName = name; }
+    void setPrinterName(const QString& name) { FPrinterName = name; }
 
     quint8 FrtmVersion = 1;
     int FCurrentFolderId = -1;
@@ -58,7 +58,7 @@ private:
     void FormCreate();
     void FormDestroy();
 
-    UnhandledErrorHandler FPreviousErrorHandler;
+    UnhandledErrorHandler m_previousErrorHandler;
 };
 
 // Creates the report form on the data module's databases.

@@ -42,7 +42,7 @@ void TReportParam::CreateSearchCriteria(ReportEngine& aReport) const
         NextToken(rest, u';', operatorText);
         NextToken(rest, u';', values);
         NextToken(rest, u';', mandatory);
-        int op = StrToInt(operatorText);
+        int op = strToInt(operatorText);
         if (op < ctEqual || op > ctDate)
             throw ReportError(QStringLiteral("Unknown criteria operator %1 for the field \"%2\"").arg(op).arg(field));
         bool wholeDay = false;
@@ -65,7 +65,7 @@ void TReportParam::ResolveTodayValue(int& nOperator, QString& sValue, bool& boWh
     sValue = sValue.toLower();
     if (sValue != u"today")
         throw ReportError(QStringLiteral("\"%1\" is not a known date word; only \"today\" is").arg(sValue));
-    sValue = FormatDateTime(QStringLiteral("c"), ServerNow());
+    sValue = formatDateTime(QStringLiteral("c"), ServerNow());
     nOperator = ctEqual;
     boWholeDay = true;
 }
@@ -90,7 +90,7 @@ QString TReportParam::GetValueAsString(const QString& sField) const
 int TReportParam::GetValueAsInteger(const QString& sField) const
 {
     try {
-        return StrToInt(GetValueAsString(sField));
+        return strToInt(GetValueAsString(sField));
     } catch (const ConvertError&) {
         return 0;
     }

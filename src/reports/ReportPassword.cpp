@@ -15,8 +15,8 @@ namespace
 
 // The scrambler's limit and base: a sum past the limit wraps to just above
 // the base, which keeps scrambled letters and digits printable.
-constexpr int ScrambleLimit = 126;
-constexpr int ScrambleBase = 32;
+constexpr int kScrambleLimit = 126;
+constexpr int kScrambleBase = 32;
 
 QString upperAtoZ(QString text)
 {
@@ -37,8 +37,8 @@ QString ScrambleReportPassword(const QString& text)
     const int key = s[1].unicode();
     for (qsizetype i = 1; i < s.size(); ++i) {
         int v = key + s[i].unicode();
-        if (v > ScrambleLimit)
-            v = ScrambleBase + (v - ScrambleLimit);
+        if (v > kScrambleLimit)
+            v = kScrambleBase + (v - kScrambleLimit);
         s[i - 1] = QChar(char16_t(v & 0xFFFF));
     }
     s[s.size() - 1] = text[0];

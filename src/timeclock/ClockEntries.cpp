@@ -75,7 +75,7 @@ void ClockEntries::btnStartBreakClick()
     if (!ClockInOut(false, false, false, false, false))
         return;
     m_session.FPassword = password;
-    m_screen.ShowPassword();
+    m_screen.showPassword();
     m_session.FUserCode = userCode;
     ClockInOut(true, false, true, false, false);
 }
@@ -87,12 +87,12 @@ void ClockEntries::btnEndBreakClick()
     if (!ClockInOut(false, false, true, false, false))
         return;
     m_session.FPassword = password;
-    m_screen.ShowPassword();
+    m_screen.showPassword();
     m_session.FUserCode = userCode;
     ClockInOut(true, false, false, true, false);
 }
 
-bool ClockEntries::FindStaff(const QString& key, bool byCode, Staff& staff)
+bool ClockEntries::findStaff(const QString& key, bool byCode, Staff& staff)
 {
     DbQuery query(m_data, byCode ? kFindByCode : kFindByPassword);
     query.bind(key).exec();
@@ -110,7 +110,7 @@ bool ClockEntries::FindStaff(const QString& key, bool byCode, Staff& staff)
     return true;
 }
 
-bool ClockEntries::OpenRowExists(const QString& code, qint64* number)
+bool ClockEntries::openRowExists(const QString& code, qint64* number)
 {
     DbQuery query(m_data, kOpenRows);
     query.bind(code).exec();
@@ -121,11 +121,11 @@ bool ClockEntries::OpenRowExists(const QString& code, qint64* number)
     return true;
 }
 
-void ClockEntries::Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code)
+void ClockEntries::refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code)
 {
     if (how.testFlag(Refusal::Beep))
         appBeeper().beep();
-    m_screen.ShowError(text);
+    m_screen.showError(text);
     if (!auditComment.isEmpty())
         m_module.WriteAuditRecord(autAccess, QString(), QString(), auditComment, code, QString(), Money());
     if (how.testFlag(Refusal::ClearPin))
@@ -135,12 +135,12 @@ void ClockEntries::Refuse(const QString& text, Refusals how, const QString& audi
 void ClockEntries::clearPassword()
 {
     m_session.FPassword.clear();
-    m_screen.ShowPassword();
+    m_screen.showPassword();
 }
 
-void ClockEntries::RefuseAlreadyClockedIn(const Staff& staff)
+void ClockEntries::refuseAlreadyClockedIn(const Staff& staff)
 {
-    Refuse(staff.firstName + u' ' + staff.lastName
+    refuse(staff.firstName + u' ' + staff.lastName
             + QStringLiteral(" is already clocked in! See supervisor to make a time clock correction."),
         Refusal::Beep | Refusal::ClearPin, QStringLiteral("Staff Member %1 has already clocked in!").arg(staff.code),
         staff.code);
@@ -153,63 +153,63 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     m_session.FUserCode.clear();
 
     Staff staff;
-    if (key.isEmpty() || !FindStaff(key, byCode, staff)) {
-        Refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
+    if (key.isEmpty() || !findStaff(key, byCode, staff)) {
+        refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
     }
     if (staff.status == u"Former Employee") {
-        Refuse(QStringLiteral("Staff member is a Former Employee"), Refusal::Beep | Refusal::ClearPin,
+        refuse(QStringLiteral("Staff member is a Former Employee"), Refusal::Beep | Refusal::ClearPin,
             QStringLiteral("Access denied trying to do a time clock entry.  Staff Member %1 is a former employee.")
                 .arg(staff.code),
             staff.code);
         return false;
     }
-    m_module.SetUserGroup(staff.group);
-    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.ManagerApproves(kTimeClockEntry)) {
-        if (m_screen.ClosingRequested())
+    m_module.setUserGroup(staff.group);
+    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.managerApproves(kTimeClockEntry)) {
+        if (m_screen.closingRequested())
             return false;
         m_module.WriteAuditRecord(autAccess, QString(), QString(),
             QStringLiteral("Access denied. Manager approval required for clock %1.  Staff Member: %2")
                 .arg(clockIn ? QStringLiteral("in") : QStringLiteral("out"), staff.code),
             staff.code, QString(), Money());
-        m_screen.ShowError(QStringLiteral("Access Denied!"));
+        m_screen.showError(QStringLiteral("Access Denied!"));
         return false;
     }
-    if (m_screen.ClosingRequested())
+    if (m_screen.closingRequested())
         return false;
 
     qint64 openNumber = 0;
-    const bool open = OpenRowExists(staff.code, &openNumber);
+    const bool open = openRowExists(staff.code, &openNumber);
     const QDateTime now = m_module.GetADSServerDateTime();
     const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
     const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
     if (clockIn) {
         if (open) {
-            RefuseAlreadyClockedIn(staff);
+            refuseAlreadyClockedIn(staff);
             return false;
         }
-        return ClockIn(staff, now, early, isBreak, returnFromBreak);
+        return clockInStaff(staff, now, early, isBreak, returnFromBreak);
     }
     if (!open) {
-        Refuse(staff.firstName + u' ' + staff.lastName
+        refuse(staff.firstName + u' ' + staff.lastName
                 + (isBreak ? QStringLiteral(" is not on break!") : QStringLiteral(" has not clocked in!")),
             Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
-    return ClockOut(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt);
+    return clockOutStaff(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt);
 }
 
-bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak)
+bool ClockEntries::clockInStaff(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak)
 {
     int position = 1;
     if (!staff.titles[1].isEmpty() || !staff.titles[2].isEmpty()) {
         position = m_screen.ChoosePosition(staff.code);
-        if (m_screen.ClosingRequested())
+        if (m_screen.closingRequested())
             return false;
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, early, Direction::In))
+    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In))
         return false;
 
     // The dialogs above leave time for another workstation: check again and
@@ -217,9 +217,9 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
     {
         WriteTransaction tx(m_data);
         tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
-        if (OpenRowExists(staff.code, nullptr)) {
+        if (openRowExists(staff.code, nullptr)) {
             tx.commit();
-            RefuseAlreadyClockedIn(staff);
+            refuseAlreadyClockedIn(staff);
             return false;
         }
         DbQuery insert(m_data, kInsertRow);
@@ -250,7 +250,7 @@ bool ClockEntries::ClockIn(const Staff& staff, const QDateTime& now, int early, 
     return true;
 }
 
-bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips,
+bool ClockEntries::clockOutStaff(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips,
     bool isBreak, bool returnFromBreak, bool printReceipt)
 {
     QDateTime timeIn;
@@ -261,11 +261,11 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         DbQuery row(m_data, kHoursRow);
         row.bind(number).exec();
         if (!row.next()) {
-            Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
+            refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
             return false;
         }
         if (row.text(0) != staff.code) {
-            Refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
+            refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
                 Refusal::Beep | Refusal::ClearPin,
                 QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
                 staff.code);
@@ -280,13 +280,13 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
         return false;
     }
 
-    if (!isBreak && !returnFromBreak && !ScheduleAllows(staff, position, now, late, Direction::Out))
+    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, late, Direction::Out))
         return false;
 
     Money tips;
     if (askTips && m_module.GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
         tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
-        if (m_screen.ClosingRequested())
+        if (m_screen.closingRequested())
             return false;
     }
 
@@ -295,7 +295,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     close.bind(now).bind(qint64(minutes)).bind(tips).bind(now).bind(number).exec();
     if (close.rowsAffected() != 1) {
         // Closed by another workstation since it was found.
-        Refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
+        refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
         return false;
     }
     clearPassword();
@@ -311,7 +311,7 @@ bool ClockEntries::ClockOut(const Staff& staff, qint64 number, const QDateTime& 
     return true;
 }
 
-bool ClockEntries::ScheduleAllows(
+bool ClockEntries::scheduleAllows(
     const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction)
 {
     const bool clockIn = direction == Direction::In;
@@ -326,13 +326,13 @@ bool ClockEntries::ScheduleAllows(
                                  : now > end && wholeMinutes(end, now) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
-    const bool approved = m_screen.ManagerApproves(kOutsideSchedule);
-    if (m_screen.ClosingRequested())
+    const bool approved = m_screen.managerApproves(kOutsideSchedule);
+    if (m_screen.closingRequested())
         return false;
     if (approved)
         return true;
     if (clockIn)
-        Refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
+        refuse(QStringLiteral("You attempted to clock in more than %1 minutes before schedule time, without "
                               "manager approval.")
                    .arg(allowance),
             Refusal::ClearPin,
@@ -341,7 +341,7 @@ bool ClockEntries::ScheduleAllows(
                 .arg(staff.code),
             staff.code);
     else
-        Refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
+        refuse(QStringLiteral("You attempted to clock out more than %1 minutes past schedule time, without "
                               "manager approval.")
                    .arg(allowance),
             Refusal::ClearPin,
@@ -362,7 +362,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
         query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
         orders = query.next() ? int(query.integer(0)) : 0;
         if (orders > 0)
-            Refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
+            refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
                 Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code),
                 code);
@@ -372,7 +372,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
         query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
         deliveries = query.next() ? int(query.integer(0)) : 0;
         if (deliveries > 0)
-            Refuse(QStringLiteral(
+            refuse(QStringLiteral(
                        "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
                 Refusal::Beep,
@@ -413,6 +413,6 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         return;
     const QString shortDate = formatSettings().shortDateFormat;
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, FormatDateTime(shortDate, start) + u',' + FormatDateTime(shortDate, end), false);
-    m_screen.PrintReceipt(report, criteria);
+        ctBetween, formatDateTime(shortDate, start) + u',' + formatDateTime(shortDate, end), false);
+    m_screen.printReceipt(report, criteria);
 }

@@ -20,20 +20,20 @@ public:
     virtual void ShowDisplayMessage(const QString& text) = 0;
     // The display shows the session's PIN, masked, and the entry buttons
     // follow it.
-    virtual void ShowPassword() = 0;
+    virtual void showPassword() = 0;
     // Reads the business day into the session.
     virtual void RefreshBusinessDay() = 0;
     // The screen is closing: nothing more may be written.
-    virtual bool ClosingRequested() const = 0;
+    virtual bool closingRequested() const = 0;
     // The large error message.
-    virtual void ShowError(const QString& text) = 0;
+    virtual void showError(const QString& text) = 0;
     // A manager's approval of the operation in the staff member's place.
-    virtual bool ManagerApproves(int nOperation) = 0;
+    virtual bool managerApproves(int nOperation) = 0;
     // The position (1 to 3) the staff member works under.
     virtual int ChoosePosition(const QString& sCode) = 0;
     virtual Money AskClockOutTips(const QString& sCode, const QDate& businessDay) = 0;
     // Prints the report on the workstation's receipt printer with the criteria.
-    virtual void PrintReceipt(int nReportID, const TReportParam& criteria) = 0;
+    virtual void printReceipt(int nReportID, const TReportParam& criteria) = 0;
 };
 
 // What a refused entry does besides showing its error.
@@ -75,18 +75,18 @@ private:
         int group = 0;
         QString titles[3];
     };
-    bool FindStaff(const QString& key, bool byCode, Staff& staff);
-    bool OpenRowExists(const QString& code, qint64* number);
-    bool ClockIn(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak);
-    bool ClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
+    bool findStaff(const QString& key, bool byCode, Staff& staff);
+    bool openRowExists(const QString& code, qint64* number);
+    bool clockInStaff(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak);
+    bool clockOutStaff(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
         bool returnFromBreak, bool printReceipt);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
     enum class Direction { In, Out };
-    bool ScheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
+    bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
     // Shows the error; an audit row is written when auditComment is given.
-    void Refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
-    void RefuseAlreadyClockedIn(const Staff& staff);
+    void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
+    void refuseAlreadyClockedIn(const Staff& staff);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
 

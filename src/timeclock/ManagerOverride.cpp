@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 
-QString ManagerCodeFromNameID(const QString& sManagerNameID)
+QString managerCodeFromNameId(const QString& sManagerNameID)
 {
     const qsizetype open = sManagerNameID.lastIndexOf(QStringLiteral(" ("));
     if (open < 0)
@@ -29,21 +29,21 @@ TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, 
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
-    setTag(this, 1);
-    setFont(arialFont(19, true));
+    setTag(this, kTagDark);
+    setFont(arialFont(19, QFont::Bold));
     setFixedSize(438, 150);
 
     labAccessDenied = new QLabel(QStringLiteral("Access Denied"), this);
     labAccessDenied->setObjectName(QStringLiteral("labAccessDenied"));
-    setTag(labAccessDenied, 3);
-    labAccessDenied->setFont(arialFont(27, true));
+    setTag(labAccessDenied, kTagWhiteText);
+    labAccessDenied->setFont(arialFont(27, QFont::Bold));
     labAccessDenied->move(116, 24);
     labAccessDenied->adjustSize();
 
     sbOK = makeSmoothButton(
-        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(37, 78, 149, 48), arialFont(19, true));
-    sbManager = makeSmoothButton(
-        this, QStringLiteral("sbManager"), QStringLiteral("Override"), QRect(254, 78, 147, 48), arialFont(19, true));
+        this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(37, 78, 149, 48), arialFont(19, QFont::Bold));
+    sbManager = makeSmoothButton(this, QStringLiteral("sbManager"), QStringLiteral("Override"), QRect(254, 78, 147, 48),
+        arialFont(19, QFont::Bold));
     for (SmoothButton* button : { sbOK, sbManager })
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, guard(this, &TformManagerOverride::sbOKClick));
@@ -68,12 +68,12 @@ void TformManagerOverride::sbManagerClick()
 {
     FDoOverride = false;
     FManagerNameID.clear();
-    FOverrideAsked = true;
+    overrideAsked = true;
     // Hiding ends the dialog's modal run; ShowManagerOverride takes over.
     hide();
 }
 
-void TformManagerOverride::AskManager()
+void TformManagerOverride::askManager()
 {
     // The dialog, and the keypad with it, may be freed while the keypad runs
     // (its owner closing); then nobody approved.
@@ -81,9 +81,9 @@ void TformManagerOverride::AskManager()
     const int operation = FOperation;
     const QString discountGroups = FDiscountGroups;
     bool approved = false;
-    RunShowingErrors([&] {
+    runShowingErrors([&] {
         int value = 0;
-        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), npmManagerPIN, true) && self
+        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), kManagerPinMode, true) && self
             && DataModuleMain->CanManagerOverride(operation, discountGroups);
     });
     // Whatever happened, the manager is forgotten before anyone else asks.
@@ -103,10 +103,10 @@ bool ShowManagerOverride(
 
     bool approved = false;
     while (form) {
-        form->FOverrideAsked = false;
-        if (!form.exec() || !form->FOverrideAsked)
+        form->overrideAsked = false;
+        if (!form.exec() || !form->overrideAsked)
             break;
-        form->AskManager();
+        form->askManager();
         if (form && form->FDoOverride) {
             approved = true;
             break;
@@ -116,7 +116,7 @@ bool ShowManagerOverride(
 
     if (approved) {
         sManagerNameID = form->FManagerNameID;
-        sManagerID = ManagerCodeFromNameID(sManagerNameID);
+        sManagerID = managerCodeFromNameId(sManagerNameID);
     } else {
         sManagerNameID.clear();
         sManagerID.clear();

@@ -8,7 +8,7 @@ class SmoothButton;
 // The staff code in the approving manager's "name (code)" text: what stands
 // between the last " (" and the closing parenthesis, so a name that holds
 // parentheses itself still gives the code. Empty when there is no " (".
-QString ManagerCodeFromNameID(const QString& sManagerNameID);
+QString managerCodeFromNameId(const QString& sManagerNameID);
 
 // Tells the staff member that an operation is refused and offers a manager's
 // approval. Reached only through ShowManagerOverride, which runs its loop:
@@ -30,14 +30,14 @@ public:
     int FOperation = 0;
     QString FDiscountGroups;
     // Override was pressed: the dialog is hidden and waits for the manager.
-    bool FOverrideAsked = false;
+    bool overrideAsked = false;
 
     void FormCreate();
     void sbOKClick();
     void sbManagerClick();
     // Asks for a manager's PIN on the keypad and tests that manager's
     // permission for the operation; the data module forgets the manager after.
-    void AskManager();
+    void askManager();
 };
 
 // True when a manager approved nOperation: sManagerNameID receives

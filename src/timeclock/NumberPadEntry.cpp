@@ -6,78 +6,78 @@
 namespace
 {
 
-constexpr int GuestLimit = 2;
-constexpr int NumberLimit = 8;
+constexpr int kGuestLimit = 2;
+constexpr int kNumberLimit = 8;
 // A PIN mode takes characters until more than this many are held.
-constexpr int PINLimit = 30;
-constexpr int CardFieldLimit = 30;
+constexpr int kPinLimit = 30;
+constexpr int kCardFieldLimit = 30;
 
 } // namespace
 
 NumberPadEntry::NumberPadEntry(int nPINMode, bool boGuestMode)
-    : FPINMode(nPINMode > 0 ? nPINMode : npmNumber), FGuestMode(boGuestMode)
+    : FPINMode(nPINMode > 0 ? nPINMode : kNumberEntryMode), FGuestMode(boGuestMode)
 {
 }
 
 void NumberPadEntry::SetValue(const QString& value)
 {
     FValue = value;
-    FFingerprint = false;
+    m_fingerprint = false;
 }
 
-void NumberPadEntry::SetFingerprintValue()
+void NumberPadEntry::setFingerprintValue()
 {
-    FValue = FingerprintLoginMarker;
-    FFingerprint = true;
+    FValue = kFingerprintLoginMarker;
+    m_fingerprint = true;
 }
 
 bool NumberPadEntry::AddKey(const QString& text)
 {
     const qsizetype length = FValue.size();
-    if ((FGuestMode && length >= GuestLimit) || (FPINMode == npmNumber && length >= NumberLimit)
-        || (FPINMode > npmNumber && length > PINLimit))
+    if ((FGuestMode && length >= kGuestLimit) || (FPINMode == kNumberEntryMode && length >= kNumberLimit)
+        || (FPINMode > kNumberEntryMode && length > kPinLimit))
         return false;
     SetValue(FValue + text);
     return true;
 }
 
-void NumberPadEntry::Backspace()
+void NumberPadEntry::backspace()
 {
     if (!FValue.isEmpty())
         SetValue(FValue.chopped(1));
 }
 
-QString NumberPadEntry::DisplayText() const
+QString NumberPadEntry::displayText() const
 {
-    if (FPINMode == npmNumber)
+    if (FPINMode == kNumberEntryMode)
         return FValue;
-    if (FFingerprint)
+    if (m_fingerprint)
         return QStringLiteral("Checking Fingerprint");
-    return QString(std::min<qsizetype>(FValue.size(), PINLimit), u'*');
+    return QString(std::min<qsizetype>(FValue.size(), kPinLimit), u'*');
 }
 
-int NumberPadEntry::NumberValue() const
+int NumberPadEntry::numberValue() const
 {
-    if (FPINMode != npmNumber || FValue.isEmpty())
+    if (FPINMode != kNumberEntryMode || FValue.isEmpty())
         return 0;
     bool ok = false;
     const int value = FValue.toInt(&ok);
     return ok ? value : 0;
 }
 
-std::optional<CardNumberInput> ParseCardNumberText(const QString& text)
+std::optional<CardNumberInput> parseCardNumberText(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
     CardNumberInput input;
     QString t = text;
     // A stripe ends with "?"; one at the very start is no end sentinel.
-    input.Scanned = t.indexOf(u'?') > 0;
+    input.scanned = t.indexOf(u'?') > 0;
     if (t.contains(u';'))
-        t.truncate(CardFieldLimit);
+        t.truncate(kCardFieldLimit);
     if (!t.startsWith(u'~'))
         t = DigitsOnly(t, 0);
-    t.truncate(CardFieldLimit);
-    input.Value = t;
+    t.truncate(kCardFieldLimit);
+    input.value = t;
     return input;
 }

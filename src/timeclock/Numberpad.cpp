@@ -3,7 +3,7 @@
 #include "cards/ECardReader.h"
 #include "data/BigMessage.h"
 #include "data/dmCVNMain.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/Beeper.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
@@ -24,31 +24,31 @@
 namespace
 {
 
-constexpr int ClientWidth = 378;
+constexpr int kClientWidth = 378;
 // Client heights: with the Employee Card button, and without it (the card
 // field then lies below the visible area).
-constexpr int HeightWithCard = 375;
-constexpr int HeightWithoutCard = 316;
-constexpr int ScanMs = 500;
+constexpr int kHeightWithCard = 375;
+constexpr int kHeightWithoutCard = 316;
+constexpr int kScanMs = 500;
 
 const QString kCheckNumberCaption = QStringLiteral("Enter Check Number");
 const QString kGuestsCaption = QStringLiteral("Enter Number of Guests");
 const QString kNoStaff = QStringLiteral("Staff members need to be setup first using the Backroom Console program");
 
 // The coloured keys' faces.
-constexpr quint32 RedKeyColor = 0x6060CC;
-constexpr quint32 OkKeyColor = 0xFAC163;
-constexpr quint32 CancelKeyColor = 0x0000C4;
+constexpr quint32 kRedKeyColor = 0x6060CC;
+constexpr quint32 kOkKeyColor = 0xFAC163;
+constexpr quint32 kCancelKeyColor = 0x0000C4;
 
 void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 {
-    key->SetFaceColor(colorFromBgr(faceBgr));
+    key->setFaceColor(colorFromBgr(faceBgr));
     setTextColor(key, QPalette::ButtonText, text);
 }
 
 } // namespace
 
-TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(CreateFingerprintCapture())
+TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), m_capture(createFingerprintCapture())
 {
     setObjectName(QStringLiteral("formNumberPad"));
     setWindowTitle(QStringLiteral("Enter Number"));
@@ -71,24 +71,24 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(Cr
     for (int digit = 1; digit <= 9; ++digit) {
         const QString caption = QString::number(digit);
         btnNumbers << makeTouchKey(this, QStringLiteral("btnKey") + caption, caption,
-            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, arialFont(27, true));
+            QRect(columns[(digit - 1) % 3], rows[(digit - 1) / 3], 50, 50), tbsCurveOut, arialFont(27, QFont::Bold));
     }
-    btnClear = makeTouchKey(
-        this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn, arialFont(27, true));
-    setKeyColors(btnClear, RedKeyColor, Qt::white);
-    btnNumbers << makeTouchKey(
-        this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50), tbsCurveOut, arialFont(27, true));
+    btnClear = makeTouchKey(this, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(43, 237, 50, 50), tbsCurveIn,
+        arialFont(27, QFont::Bold));
+    setKeyColors(btnClear, kRedKeyColor, Qt::white);
+    btnNumbers << makeTouchKey(this, QStringLiteral("btnKey0"), QStringLiteral("0"), QRect(99, 237, 50, 50),
+        tbsCurveOut, arialFont(27, QFont::Bold));
     btnNumbers << makeTouchKey(this, QStringLiteral("btnKey00"), QStringLiteral("00"), QRect(155, 237, 50, 50),
-        tbsCurveOut, arialFont(24, true));
+        tbsCurveOut, arialFont(24, QFont::Bold));
     btnBackspace = makeTouchKey(this, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
-        QRect(217, 69, 125, 50), tbsCurveIn, arialFont(19, true));
-    setKeyColors(btnBackspace, RedKeyColor, Qt::white);
+        QRect(217, 69, 125, 50), tbsCurveIn, arialFont(19, QFont::Bold));
+    setKeyColors(btnBackspace, kRedKeyColor, Qt::white);
     btnOk = makeTouchKey(this, QStringLiteral("btnOk"), QStringLiteral("OK"), QRect(217, 125, 125, 107), tbsCurveOut,
-        arialFont(27, true));
-    btnOk->SetFaceColor(colorFromBgr(OkKeyColor));
+        arialFont(27, QFont::Bold));
+    btnOk->setFaceColor(colorFromBgr(kOkKeyColor));
     btnCancel = makeTouchKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50),
-        tbsFlat, arialFont(19, true));
-    setKeyColors(btnCancel, CancelKeyColor, Qt::white);
+        tbsFlat, arialFont(19, QFont::Bold));
+    setKeyColors(btnCancel, kCancelKeyColor, Qt::white);
 
     labFingerprintMessage = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(216, 239, 131, 56),
         arialFont(16), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
@@ -103,8 +103,8 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(Cr
 
     // Created after the card field so that it lies above it.
     btnEmployeeCard = makeTouchKey(this, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
-        QRect(43, 309, 298, 50), tbsCurveOut, arialFont(19, true));
-    btnEmployeeCard->SetFaceColor(colorFromBgr(OkKeyColor));
+        QRect(43, 309, 298, 50), tbsCurveOut, arialFont(19, QFont::Bold));
+    btnEmployeeCard->setFaceColor(colorFromBgr(kOkKeyColor));
     btnEmployeeCard->hide();
 
     edPassword = new QLineEdit(this);
@@ -113,20 +113,20 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), FCapture(Cr
 
     TimerScan = new QTimer(this);
     TimerScan->setObjectName(QStringLiteral("TimerScan"));
-    TimerScan->setInterval(ScanMs);
+    TimerScan->setInterval(kScanMs);
 
     for (TdcTouchButton* key : std::as_const(btnNumbers))
-        key->SetOnAllClick(guard(this, &TformNumberPad::btnNumberClick));
-    btnClear->SetOnAllClick(guard(this, &TformNumberPad::btnClearClick));
-    btnBackspace->SetOnAllClick(guard(this, &TformNumberPad::btnBackspaceClick));
-    btnOk->SetOnAllClick(guard(this, &TformNumberPad::btnOkClick));
-    btnCancel->SetOnAllClick(guard(this, &TformNumberPad::btnCancelClick));
-    btnEmployeeCard->SetOnAllClick(guard(this, &TformNumberPad::btnEmployeeCardClick));
+        key->setOnAllClick(guard(this, &TformNumberPad::btnNumberClick));
+    btnClear->setOnAllClick(guard(this, &TformNumberPad::btnClearClick));
+    btnBackspace->setOnAllClick(guard(this, &TformNumberPad::btnBackspaceClick));
+    btnOk->setOnAllClick(guard(this, &TformNumberPad::btnOkClick));
+    btnCancel->setOnAllClick(guard(this, &TformNumberPad::btnCancelClick));
+    btnEmployeeCard->setOnAllClick(guard(this, &TformNumberPad::btnEmployeeCardClick));
     connect(TimerScan, &QTimer::timeout, this, guard(this, &TformNumberPad::TimerScanTimer));
     connect(edCardNumber, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edCardNumberChange));
     connect(edPassword, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edPasswordChange));
 
-    setFixedSize(ClientWidth, HeightWithoutCard);
+    setFixedSize(kClientWidth, kHeightWithoutCard);
     // The keypad sees every key before the control that has the focus.
     qApp->installEventFilter(this);
 }
@@ -136,9 +136,9 @@ TformNumberPad::~TformNumberPad()
     qApp->removeEventFilter(this);
 }
 
-void TformNumberPad::SetMode(int nPINMode)
+void TformNumberPad::setMode(int nPINMode)
 {
-    FEntry = NumberPadEntry(nPINMode, FEntry.GuestMode());
+    entry = NumberPadEntry(nPINMode, entry.guestMode());
     if (nPINMode > 0)
         ScanPINMode = nPINMode;
     btnCancel->hide();
@@ -146,17 +146,17 @@ void TformNumberPad::SetMode(int nPINMode)
 
 void TformNumberPad::SetValue(const QString& value)
 {
-    FEntry.SetValue(value);
-    labDisplay->setText(FEntry.DisplayText());
+    entry.SetValue(value);
+    labDisplay->setText(entry.displayText());
 }
 
 void TformNumberPad::AddKey(const QString& text)
 {
-    if (!FEntry.AddKey(text)) {
+    if (!entry.AddKey(text)) {
         appBeeper().beep();
         return;
     }
-    labDisplay->setText(FEntry.DisplayText());
+    labDisplay->setText(entry.displayText());
 }
 
 void TformNumberPad::btnNumberClick(TdcTouchButton* Sender)
@@ -171,8 +171,8 @@ void TformNumberPad::btnClearClick()
 
 void TformNumberPad::btnBackspaceClick()
 {
-    FEntry.Backspace();
-    labDisplay->setText(FEntry.DisplayText());
+    entry.backspace();
+    labDisplay->setText(entry.displayText());
 }
 
 void TformNumberPad::btnOkClick()
@@ -189,22 +189,22 @@ void TformNumberPad::btnCancelClick()
 
 bool TformNumberPad::FormCloseQuery()
 {
-    if (FOKPressed && FEntry.PINMode() > npmNumber)
-        return !FEntry.Value().isEmpty() && CheckPIN();
+    if (FOKPressed && entry.pinMode() > kNumberEntryMode)
+        return !entry.Value().isEmpty() && CheckPIN();
     // In a PIN mode Cancel is hidden, so nothing but a good PIN closes the keypad.
     return !btnCancel->isHidden();
 }
 
 bool TformNumberPad::CheckPIN()
 {
-    const bool byFingerprint = FEntry.IsFingerprintValue();
+    const bool byFingerprint = entry.isFingerprintValue();
     bool accepted;
-    if (FEntry.PINMode() == npmUserLogin)
-        accepted = byFingerprint ? DataModuleMain->LoginUserByFingerprint(FUserCode)
-                                 : DataModuleMain->LoginUser(FUserCode, FEntry.Value(), true, false);
+    if (entry.pinMode() == kUserLoginMode)
+        accepted = byFingerprint ? DataModuleMain->loginUserByFingerprint(FUserCode)
+                                 : DataModuleMain->LoginUser(FUserCode, entry.Value(), true, false);
     else
-        accepted = byFingerprint ? DataModuleMain->ManagerOverrideByFingerprint(FUserCode)
-                                 : DataModuleMain->ManagerOverride(FUserCode, FEntry.Value(), true);
+        accepted = byFingerprint ? DataModuleMain->managerOverrideByFingerprint(FUserCode)
+                                 : DataModuleMain->ManagerOverride(FUserCode, entry.Value(), true);
     if (accepted)
         return true;
     QPointer<TformNumberPad> self(this);
@@ -229,14 +229,14 @@ void TformNumberPad::ClearLogin()
 void TformNumberPad::StartFingerprintCapture()
 {
     FFingerprintRunning = false;
-    if (FCapture && FCapture->StartCapture())
+    if (m_capture && m_capture->StartCapture())
         FFingerprintRunning = true;
 }
 
 void TformNumberPad::FormKeyPress(const QString& text)
 {
     for (const QChar c : text) {
-        if (FEntry.PINMode() > npmNumber) {
+        if (entry.pinMode() > kNumberEntryMode) {
             // A keyboard-style card reader types the stripe: ";" opens it.
             if (c == u';')
                 TimerScan->start();
@@ -286,7 +286,7 @@ void TformNumberPad::edCardNumberChange()
 {
     boScanned = false;
     ParseCardNumberInput();
-    if (boScanned && !FEntry.Value().isEmpty())
+    if (boScanned && !entry.Value().isEmpty())
         btnOkClick();
 }
 
@@ -298,11 +298,11 @@ void TformNumberPad::edCardNumberExit()
 void TformNumberPad::ParseCardNumberInput()
 {
     boScanned = false;
-    const std::optional<CardNumberInput> input = ParseCardNumberText(edCardNumber->text());
+    const std::optional<CardNumberInput> input = parseCardNumberText(edCardNumber->text());
     if (!input)
         return;
-    boScanned = input->Scanned;
-    SetValue(input->Value);
+    boScanned = input->scanned;
+    SetValue(input->value);
 }
 
 void TformNumberPad::FormShow()
@@ -332,7 +332,7 @@ void TformNumberPad::btnEmployeeCardClick()
 void TformNumberPad::done(int result)
 {
     bool mayClose = false;
-    RunShowingErrors([&] { mayClose = FormCloseQuery(); });
+    runShowingErrors([&] { mayClose = FormCloseQuery(); });
     if (mayClose)
         QDialog::done(result);
 }
@@ -343,7 +343,7 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
     QPointer<TformNumberPad> self(this);
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusOut && watched == edCardNumber) {
-        RunShowingErrors([this] { edCardNumberExit(); });
+        runShowingErrors([this] { edCardNumberExit(); });
     } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isVisible()) {
         // A key the focused control ignores travels on to its parents; it is
         // previewed once, where it was first delivered.
@@ -351,9 +351,9 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
         if (watched == target) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (type == QEvent::KeyPress)
-                RunShowingErrors([&] { FormKeyPress(key->text()); });
+                runShowingErrors([&] { FormKeyPress(key->text()); });
             else if (!key->isAutoRepeat())
-                RunShowingErrors([&] { FormKeyUp(key); });
+                runShowingErrors([&] { FormKeyUp(key); });
         }
     }
     if (!self)
@@ -364,7 +364,7 @@ bool TformNumberPad::eventFilter(QObject* watched, QEvent* event)
 void TformNumberPad::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    RunShowingErrors([this] { FormShow(); });
+    runShowingErrors([this] { FormShow(); });
 }
 
 bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)
@@ -373,14 +373,14 @@ bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nP
 
     if (!sCaption.isEmpty())
         form->setWindowTitle(sCaption);
-    form->SetValue(nValue != 0 && nPINMode <= npmNumber ? QString::number(nValue) : QString());
-    if (nPINMode > npmNumber) {
+    form->SetValue(nValue != 0 && nPINMode <= kNumberEntryMode ? QString::number(nValue) : QString());
+    if (nPINMode > kNumberEntryMode) {
         if (DataModuleMain->NoUsersYet()) {
             ShowBigMessage(nullptr, kNoStaff, 0);
             return false;
         }
-        form->SetMode(nPINMode);
-        if (nPINMode == npmUserLogin)
+        form->setMode(nPINMode);
+        if (nPINMode == kUserLoginMode)
             form->ClearLogin();
         else
             form->labDisplay->setText(QStringLiteral("Manager PIN"));
@@ -391,7 +391,7 @@ bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nP
     LoadCardReaderSettings();
     const bool withCard = UseEmployeeCardReader && boEmployeeCard;
     form->btnEmployeeCard->setVisible(withCard);
-    form->setFixedSize(ClientWidth, withCard ? HeightWithCard : HeightWithoutCard);
+    form->setFixedSize(kClientWidth, withCard ? kHeightWithCard : kHeightWithoutCard);
 
     if (sCaption != kCheckNumberCaption) {
         form->centerOnOwnerScreen();
@@ -401,12 +401,12 @@ bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nP
         form->move(area.right() + 1 - form->width() - 50, area.top() + 50);
     }
     if (sCaption == kGuestsCaption)
-        form->FEntry.SetGuestMode(true);
+        form->entry.setGuestMode(true);
 
     if (!form.exec())
         return false;
     const bool result = form->FOKPressed;
     if (result)
-        nValue = form->FEntry.NumberValue();
+        nValue = form->entry.numberValue();
     return result;
 }

@@ -36,7 +36,7 @@ public:
     QLineEdit* edPassword;
     QTimer* TimerScan;
 
-    NumberPadEntry FEntry;
+    NumberPadEntry entry;
     bool FOKPressed = false;
     // Set by a fingerprint match; empty for a typed PIN.
     QString FUserCode;
@@ -58,7 +58,7 @@ public:
     void FormShow();
     void btnEmployeeCardClick();
 
-    void SetMode(int nPINMode);
+    void setMode(int nPINMode);
     void SetValue(const QString& value);
     void AddKey(const QString& text);
     bool CheckPIN();
@@ -72,7 +72,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    std::unique_ptr<FingerprintCapture> FCapture;
+    std::unique_ptr<FingerprintCapture> m_capture;
 };
 
 // Opens the keypad modally. In number entry nValue starts the value and

@@ -9,13 +9,13 @@ class SmoothButton;
 // One position a staff member may clock in under: 1 to 3 for the Staff
 // fields "Title", "Title 2" and "Title 3".
 struct PositionChoice {
-    int Position = 0;
-    QString Title;
+    int position = 0;
+    QString title;
 };
 
 // The positions that have a title, in field order. A blank title is no
 // position, so nobody can clock in under it.
-QList<PositionChoice> PositionChoices(const QString& sTitle, const QString& sTitle2, const QString& sTitle3);
+QList<PositionChoice> positionChoices(const QString& sTitle, const QString& sTitle2, const QString& sTitle3);
 
 // Asks which of a staff member's titles a clock-in is for. Reached only
 // through ChoosePosition.
@@ -37,7 +37,7 @@ public:
     void btnPosition1Click(SmoothButton* Sender);
     // One button per choice, each tagged with its position; the rest hidden
     // and the dialog fitted to what shows.
-    void ShowChoices(const QList<PositionChoice>& choices);
+    void showChoices(const QList<PositionChoice>& choices);
 };
 
 // The position the staff member of code chooses; 1 when the dialog is closed

@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     SetInternationalFormats();
 
     TformTimeClockMain formTimeClockMain;
-    if (formTimeClockMain.ConnectionFailed())
+    if (formTimeClockMain.connectionFailed())
         return 1;
     // Without a window manager nothing would maximise the window, so it is
     // given the screen first.

@@ -11,7 +11,7 @@
 #include "db/Clock.h"
 #include "format/DateTimeFormat.h"
 #include "format/Windows1252.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
 
@@ -28,18 +28,18 @@
 namespace
 {
 
-const QString ImproperShutdownText
+const QString kImproperShutdownText
     = QStringLiteral("Corvane Time Clock was improperly shut down. Press OK to continue.");
 
 // Opening the time clock's tables: a database without them fails here, at
 // start-up, rather than at the first clock entry.
-const QString OpenHoursSql = QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE 1 = 0");
-const QString OpenStaffSql = QStringLiteral("SELECT \"Code\" FROM \"Staff\" WHERE 1 = 0");
+const QString kOpenHoursSql = QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE 1 = 0");
+const QString kOpenStaffSql = QStringLiteral("SELECT \"Code\" FROM \"Staff\" WHERE 1 = 0");
 
 // Closes every modal dialog above the screen, innermost first, so that each
 // exec returns to the code that opened it. A dialog that refuses to close
 // (the PIN keypad waits for a valid PIN) is closed all the same.
-void CloseModalDialogs()
+void closeModalDialogs()
 {
     while (QWidget* modal = QApplication::activeModalWidget()) {
         auto* dialog = qobject_cast<QDialog*>(modal);
@@ -62,15 +62,15 @@ void CloseModalDialogs()
 
 TformTimeClockMain::TformTimeClockMain(QWidget* parent) : QWidget(parent)
 {
-    BuildScreen();
-    WireHandlers();
+    buildScreen();
+    wireHandlers();
     FormCreate(nullptr);
 }
 
 TformTimeClockMain::TformTimeClockMain(TDataModuleMain& connected, QWidget* parent) : QWidget(parent)
 {
-    BuildScreen();
-    WireHandlers();
+    buildScreen();
+    wireHandlers();
     FormCreate(&connected);
 }
 
@@ -83,28 +83,28 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
         DataModuleMain = connected;
     } else if (!CreateDataModuleAndConnect()) {
         // The connection has said why; the program ends without its screen.
-        FConnectionFailed = true;
+        m_connectionFailed = true;
         return;
     }
     timerTime->start();
     // A failed step is shown like any other error; the steps after it are
     // skipped and the screen still opens.
-    RunShowingErrors([this] { StartUp(); });
+    runShowingErrors([this] { startUp(); });
 }
 
-void TformTimeClockMain::StartUp()
+void TformTimeClockMain::startUp()
 {
-    ShowServerTime();
+    showServerTime();
     SetPassword(QString());
-    DbQuery(DataModuleMain->DatabaseApp, OpenHoursSql).exec();
-    DbQuery(DataModuleMain->DatabaseApp, OpenStaffSql).exec();
+    DbQuery(DataModuleMain->DatabaseApp, kOpenHoursSql).exec();
+    DbQuery(DataModuleMain->DatabaseApp, kOpenStaffSql).exec();
     FMsgFontSize = qRound(labDisplay->font().pixelSize() * 72.0 / 96.0);
     RefreshBusinessDay();
     LoadStatusColors();
     m_session.FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
     FShowShutDownMsg = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Show Improper Shutdown Message"), false);
 
-    FFingerprintCapture = CreateFingerprintCapture();
+    m_fingerprintCapture = createFingerprintCapture();
     ToggleFingerprintCapture();
     labFingerprintMessage->setVisible(FFingerprintRunning);
 
@@ -114,16 +114,16 @@ void TformTimeClockMain::StartUp()
         // Enabled again even when the set-up fails: a disabled screen takes no PIN.
         setEnabled(false);
         const auto enable = qScopeGuard([this] { setEnabled(true); });
-        SetUpEmployeeCard();
+        setUpEmployeeCard();
     }
 
     FAppPath = GetAppDataFolder();
-    const QString path = StartUpFilePath();
+    const QString path = startUpFilePath();
     if (QFile::exists(path) && FShowShutDownMsg)
-        ShowBigMessage(this, ImproperShutdownText, 2);
+        ShowBigMessage(this, kImproperShutdownText, 2);
 
     FStartUpFile.append(
-        FormatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
+        formatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
@@ -137,7 +137,7 @@ void TformTimeClockMain::StartUp()
                                      .toStdString());
 }
 
-void TformTimeClockMain::SetUpEmployeeCard()
+void TformTimeClockMain::setUpEmployeeCard()
 {
     LoadCardReaderSettings();
     btnEmployeeCard->setVisible(UseEmployeeCardReader);
@@ -147,15 +147,15 @@ void TformTimeClockMain::SetUpEmployeeCard()
         sbEditCashTips->setGeometry(28, sbEditCashTips->y(), 485, sbEditCashTips->height());
 }
 
-QString TformTimeClockMain::StartUpFilePath() const
+QString TformTimeClockMain::startUpFilePath() const
 {
-    return FAppPath + u'/' + QString::fromUtf16(TimeClockStartUpFileName);
+    return FAppPath + u'/' + QString::fromUtf16(kTimeClockStartUpFileName);
 }
 
-void TformTimeClockMain::ShowServerTime()
+void TformTimeClockMain::showServerTime()
 {
-    labTime->setText(FormatDateTime(QStringLiteral("t"), ServerNow()));
-    labDate->setText(FormatDateTime(ClockDateFormat, ServerNow()));
+    labTime->setText(formatDateTime(QStringLiteral("t"), ServerNow()));
+    labDate->setText(formatDateTime(ClockDateFormat, ServerNow()));
 }
 
 void TformTimeClockMain::RefreshBusinessDay()
@@ -165,7 +165,7 @@ void TformTimeClockMain::RefreshBusinessDay()
 
 void TformTimeClockMain::FormShow()
 {
-    if (FConnectionFailed)
+    if (m_connectionFailed)
         return;
     if (!DataModuleMain->GetAppOptionBoolean(QStringLiteral("Time Clock Auto Close"), false))
         return;
@@ -180,8 +180,8 @@ void TformTimeClockMain::timerTimeTimer()
     // that stops answering gives one message, not one more every minute
     // stacked on the last.
     timerTime->stop();
-    RunShowingErrors([this] { ShowServerTime(); });
-    if (!FClosingRequested)
+    runShowingErrors([this] { showServerTime(); });
+    if (!m_closingRequested)
         timerTime->start();
 }
 
@@ -195,10 +195,10 @@ bool TformTimeClockMain::CheckAutoClose()
 {
     if (GetIdleSeconds() < FTCExitTime)
         return false;
-    // Dialogs first: whoever opened one finds ClosingRequested set when its
+    // Dialogs first: whoever opened one finds closingRequested set when its
     // exec returns, and leaves before writing anything.
-    FClosingRequested = true;
-    CloseModalDialogs();
+    m_closingRequested = true;
+    closeModalDialogs();
     close();
     return true;
 }
@@ -210,19 +210,19 @@ void TformTimeClockMain::sbExitClick()
 
 void TformTimeClockMain::FormClose()
 {
-    FClosingRequested = true;
+    m_closingRequested = true;
     timerTime->stop();
     TimerExit->stop();
     // A file that cannot be deleted stays, and the next start reports an
     // improper shutdown; nothing to tell the user now.
     if (!FAppPath.isEmpty())
-        QFile::remove(StartUpFilePath());
+        QFile::remove(startUpFilePath());
 }
 
 void TformTimeClockMain::ToggleFingerprintCapture()
 {
     m_session.FDoFingerprintLogin = false;
-    FFingerprintRunning = FFingerprintCapture && FFingerprintCapture->StartCapture();
+    FFingerprintRunning = m_fingerprintCapture && m_fingerprintCapture->StartCapture();
     labFingerprintMessage->setText(FFingerprintRunning ? QStringLiteral("Fingerprint Login is Active") : QString());
 }
 
@@ -230,12 +230,12 @@ void TformTimeClockMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        RunShowingErrors([this] { FormShow(); });
+        runShowingErrors([this] { FormShow(); });
 }
 
 void TformTimeClockMain::closeEvent(QCloseEvent* event)
 {
-    RunShowingErrors([this] { FormClose(); });
+    runShowingErrors([this] { FormClose(); });
     event->accept();
 }
 

@@ -18,7 +18,7 @@ class TDataModuleMain;
 class TdcTouchButton;
 
 // The start-up marker: present while a time clock runs under this user.
-inline constexpr char16_t TimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
+inline constexpr char16_t kTimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
 
 // The main time-clock screen: the PIN keypad and display by which an employee
 // identifies, the buttons of the clock entries, a clock from the server and
@@ -29,7 +29,7 @@ class TformTimeClockMain : public QWidget
     Q_OBJECT
 
 public:
-    // Connects the data module first; when that fails ConnectionFailed() is
+    // Connects the data module first; when that fails connectionFailed() is
     // set and nothing else of the start-up runs.
     explicit TformTimeClockMain(QWidget* parent = nullptr);
     // The same start-up on a data module that is connected already.
@@ -109,9 +109,9 @@ public:
     void ToggleFingerprintCapture();
     // The screen is closing, or asked to: whatever runs after a dialog
     // returns must give up without writing anything.
-    bool ClosingRequested() const { return FClosingRequested; }
+    bool closingRequested() const { return m_closingRequested; }
     // The data module could not connect: the program must end.
-    bool ConnectionFailed() const { return FConnectionFailed; }
+    bool connectionFailed() const { return m_connectionFailed; }
     // The PIN, the business day and the break length the clock entries use.
     ClockSession& session() { return m_session; }
     const ClockSession& session() const { return m_session; }
@@ -124,18 +124,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildScreen();
-    void WireHandlers();
+    void buildScreen();
+    void wireHandlers();
     void FormCreate(TDataModuleMain* connected);
-    void StartUp();
-    void ShowServerTime();
-    void SetUpEmployeeCard();
-    QString StartUpFilePath() const;
-    void ApplyDisplayFontSize(int points);
-    void RunClockEntry(const std::function<void(ClockEntries&)>& entry);
+    void startUp();
+    void showServerTime();
+    void setUpEmployeeCard();
+    QString startUpFilePath() const;
+    void applyDisplayFontSize(int points);
+    void runClockEntry(const std::function<void(ClockEntries&)>& entry);
 
     ClockSession m_session;
-    std::unique_ptr<FingerprintCapture> FFingerprintCapture;
-    bool FClosingRequested = false;
-    bool FConnectionFailed = false;
+    std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
+    bool m_closingRequested = false;
+    bool m_connectionFailed = false;
 };

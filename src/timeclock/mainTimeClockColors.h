@@ -6,11 +6,11 @@
 // the ones the PIN switches them between.
 namespace MainScreenColor
 {
-constexpr quint32 InOutOn = 0xFAC163;
-constexpr quint32 InOutOff = 0xF3BBA6;
-constexpr quint32 CorrectionOn = 0x00FFFF;
-constexpr quint32 CorrectionOff = 0x78E4FF;
-constexpr quint32 BreakDesign = 0xA3F000;
-constexpr quint32 BreakOn = 0x84C400;
-constexpr quint32 BreakOff = 0x82C300;
+constexpr quint32 kInOutOn = 0xFAC163;
+constexpr quint32 kInOutOff = 0xF3BBA6;
+constexpr quint32 kCorrectionOn = 0x00FFFF;
+constexpr quint32 kCorrectionOff = 0x78E4FF;
+constexpr quint32 kBreakDesign = 0xA3F000;
+constexpr quint32 kBreakOn = 0x84C400;
+constexpr quint32 kBreakOff = 0x82C300;
 } // namespace MainScreenColor

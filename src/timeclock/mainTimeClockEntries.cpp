@@ -19,11 +19,11 @@ class MainScreenEntries final : public ClockScreen
 public:
     explicit MainScreenEntries(TformTimeClockMain& form) : m_form(form) { }
     void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
-    void ShowPassword() override { m_form.SetPassword(m_form.session().FPassword); }
+    void showPassword() override { m_form.SetPassword(m_form.session().FPassword); }
     void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
-    bool ClosingRequested() const override { return m_form.ClosingRequested(); }
-    void ShowError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
-    bool ManagerApproves(int nOperation) override
+    bool closingRequested() const override { return m_form.closingRequested(); }
+    void showError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
+    bool managerApproves(int nOperation) override
     {
         QString managerId;
         QString managerNameId;
@@ -32,7 +32,7 @@ public:
     int ChoosePosition(const QString& sCode) override { return ::ChoosePosition(&m_form, sCode); }
     // Clock-out tips are not asked on this workstation yet: none are recorded.
     Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
-    void PrintReceipt(int nReportID, const TReportParam& criteria) override
+    void printReceipt(int nReportID, const TReportParam& criteria) override
     {
         PrintReportByID(nReportID, WorkstationSettings.ReceiptPrinter, &criteria);
     }
@@ -43,33 +43,33 @@ private:
 
 } // namespace
 
-void TformTimeClockMain::RunClockEntry(const std::function<void(ClockEntries&)>& entry)
+void TformTimeClockMain::runClockEntry(const std::function<void(ClockEntries&)>& entry)
 {
     MainScreenEntries screen(*this);
     ClockEntries entries(screen, m_session, *DataModuleMain, DataModuleMain->DatabaseApp);
     entry(entries);
-    if (!FFingerprintRunning && !ClosingRequested())
+    if (!FFingerprintRunning && !closingRequested())
         ToggleFingerprintCapture();
 }
 
 void TformTimeClockMain::sbInClick()
 {
-    RunClockEntry([](ClockEntries& e) { e.sbInClick(); });
+    runClockEntry([](ClockEntries& e) { e.sbInClick(); });
 }
 
 void TformTimeClockMain::sbOutClick()
 {
-    RunClockEntry([](ClockEntries& e) { e.sbOutClick(); });
+    runClockEntry([](ClockEntries& e) { e.sbOutClick(); });
 }
 
 void TformTimeClockMain::btnStartBreakClick()
 {
-    RunClockEntry([](ClockEntries& e) { e.btnStartBreakClick(); });
+    runClockEntry([](ClockEntries& e) { e.btnStartBreakClick(); });
 }
 
 void TformTimeClockMain::btnEndBreakClick()
 {
-    RunClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
+    runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
 // Corrections, cash-tip editing and employee cards come with their own screens.

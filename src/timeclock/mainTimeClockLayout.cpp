@@ -17,12 +17,12 @@
 namespace
 {
 
-constexpr quint32 FormColor = 0x737373;
-constexpr quint32 PanelColor = 0x333333;
-constexpr quint32 DisplayShapeColor = 0x808080;
-constexpr quint32 RedKeyColor = 0x6060CC;
-constexpr quint32 ExitColor = 0x0000C4;
-constexpr quint32 White = 0xFFFFFF;
+constexpr quint32 kFormColor = 0x737373;
+constexpr quint32 kPanelColor = 0x333333;
+constexpr quint32 kDisplayShapeColor = 0x808080;
+constexpr quint32 kRedKeyColor = 0x6060CC;
+constexpr quint32 kExitColor = 0x0000C4;
+constexpr quint32 kWhite = 0xFFFFFF;
 
 // The buttons' bevel is a shade darker than their face.
 QColor bevelFor(quint32 face)
@@ -32,14 +32,14 @@ QColor bevelFor(quint32 face)
 
 } // namespace
 
-void TformTimeClockMain::BuildScreen()
+void TformTimeClockMain::buildScreen()
 {
     setObjectName(QStringLiteral("formTimeClockMain"));
     setWindowTitle(QStringLiteral("Employee Time Clock"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFocusPolicy(Qt::StrongFocus);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, colorFromBgr(FormColor));
+    pal.setColor(QPalette::Window, colorFromBgr(kFormColor));
     setPalette(pal);
     setAutoFillBackground(true);
     resize(1024, 768);
@@ -47,35 +47,37 @@ void TformTimeClockMain::BuildScreen()
     panelMain = new RoundedPanel(this);
     panelMain->setObjectName(QStringLiteral("panelMain"));
     panelMain->resize(534, 423);
-    panelMain->setFillColor(colorFromBgr(PanelColor));
+    panelMain->setFillColor(colorFromBgr(kPanelColor));
     panelMain->setCornerRadius(10);
 
-    labTitle = makeLabel(
-        this, QStringLiteral("labTitle"), QRect(), arialFont(29, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    labTitle = makeLabel(this, QStringLiteral("labTitle"), QRect(), arialFont(29, QFont::Bold), Qt::white,
+        Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->setText(QStringLiteral("Employee Time Clock"));
     labTitle->adjustSize();
 
     labFingerprintMessage
-        = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, true), Qt::black);
+        = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, QFont::Bold), Qt::black);
     labFingerprintMessage->hide();
 
     shpDisplay = new RoundedPanel(panelMain);
     shpDisplay->setObjectName(QStringLiteral("shpDisplay"));
     shpDisplay->setGeometry(26, 23, 311, 53);
-    shpDisplay->setFillColor(colorFromBgr(DisplayShapeColor));
+    shpDisplay->setFillColor(colorFromBgr(kDisplayShapeColor));
     shpDisplay->setCornerRadius(8);
 
-    labDisplay
-        = makeLabel(panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, true), Qt::white);
+    labDisplay = makeLabel(
+        panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, QFont::Bold), Qt::white);
     labDisplay->setWordWrap(true);
     labDisplay->installEventFilter(this);
-    labTime = makeLabel(panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, true), Qt::white);
-    labDate = makeLabel(panelMain, QStringLiteral("labDate"), QRect(351, 61, 162, 13), arialFont(11, true), Qt::white);
+    labTime = makeLabel(
+        panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, QFont::Bold), Qt::white);
+    labDate = makeLabel(
+        panelMain, QStringLiteral("labDate"), QRect(351, 61, 162, 13), arialFont(11, QFont::Bold), Qt::white);
 
-    const QFont keyFont = arialFont(21, true);
+    const QFont keyFont = arialFont(21, QFont::Bold);
     btnBackspace = makeTouchKey(panelMain, QStringLiteral("btnBackspace"), QStringLiteral("Backspace"),
         QRect(25, 85, 154, 48), tbsStandard, keyFont);
-    btnBackspace->SetFaceColor(colorFromBgr(RedKeyColor));
+    btnBackspace->setFaceColor(colorFromBgr(kRedKeyColor));
     const int columns[] = { 26, 79, 132 };
     const int rows[] = { 139, 190, 242 };
     const char* names[] = { "btnOne", "dcTouchButton2", "dcTouchButton3", "dcTouchButton4", "dcTouchButton5",
@@ -89,30 +91,31 @@ void TformTimeClockMain::BuildScreen()
         QRect(79, 294, 48, 48), tbsStandard, keyFont);
     btnClear = makeTouchKey(
         panelMain, QStringLiteral("btnClear"), QStringLiteral("C"), QRect(26, 294, 48, 48), tbsStandard, keyFont);
-    btnClear->SetFaceColor(colorFromBgr(RedKeyColor));
+    btnClear->setFaceColor(colorFromBgr(kRedKeyColor));
 
-    const QFont bigFont = arialFont(29, true);
-    const QFont smallFont = arialFont(19, true);
+    const QFont bigFont = arialFont(29, QFont::Bold);
+    const QFont smallFont = arialFont(19, QFont::Bold);
     sbIn = makeShinyButton(panelMain, QStringLiteral("sbIn"), QStringLiteral("In"), QRect(190, 87, 154, 123), bigFont,
-        colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+        colorFromBgr(MainScreenColor::kInOutOn), bevelFor(MainScreenColor::kInOutOn));
     sbOut = makeShinyButton(panelMain, QStringLiteral("sbOut"), QStringLiteral("Out"), QRect(190, 217, 154, 123),
-        bigFont, colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+        bigFont, colorFromBgr(MainScreenColor::kInOutOn), bevelFor(MainScreenColor::kInOutOn));
     btnStartBreak = makeShinyButton(panelMain, QStringLiteral("btnStartBreak"), QStringLiteral("Start Break"),
-        QRect(355, 87, 154, 58), smallFont, colorFromBgr(MainScreenColor::BreakDesign),
-        bevelFor(MainScreenColor::BreakDesign));
+        QRect(355, 87, 154, 58), smallFont, colorFromBgr(MainScreenColor::kBreakDesign),
+        bevelFor(MainScreenColor::kBreakDesign));
     btnEndBreak = makeShinyButton(panelMain, QStringLiteral("btnEndBreak"), QStringLiteral("End Break"),
-        QRect(355, 152, 154, 58), smallFont, colorFromBgr(MainScreenColor::BreakDesign),
-        bevelFor(MainScreenColor::BreakDesign));
+        QRect(355, 152, 154, 58), smallFont, colorFromBgr(MainScreenColor::kBreakDesign),
+        bevelFor(MainScreenColor::kBreakDesign));
     sbCorrection = makeShinyButton(panelMain, QStringLiteral("sbCorrection"), QStringLiteral("Correction"),
-        QRect(355, 217, 154, 58), smallFont, colorFromBgr(MainScreenColor::CorrectionOn),
-        bevelFor(MainScreenColor::CorrectionOn));
+        QRect(355, 217, 154, 58), smallFont, colorFromBgr(MainScreenColor::kCorrectionOn),
+        bevelFor(MainScreenColor::kCorrectionOn));
     sbExit = makeShinyButton(panelMain, QStringLiteral("sbExit"), QStringLiteral("Exit"), QRect(355, 282, 154, 58),
-        arialFont(21, true), colorFromBgr(ExitColor), bevelFor(ExitColor));
+        arialFont(21, QFont::Bold), colorFromBgr(kExitColor), bevelFor(kExitColor));
     setTextColor(sbExit, QPalette::ButtonText, Qt::white);
     sbEditCashTips = makeShinyButton(panelMain, QStringLiteral("sbEditCashTips"), QStringLiteral("Edit Cash Tips"),
-        QRect(355, 352, 154, 58), smallFont, colorFromBgr(White), colorFromBgr(0xC0C0C0));
+        QRect(355, 352, 154, 58), smallFont, colorFromBgr(kWhite), colorFromBgr(0xC0C0C0));
     btnEmployeeCard = makeShinyButton(panelMain, QStringLiteral("btnEmployeeCard"), QStringLiteral("Employee Card"),
-        QRect(28, 359, 316, 50), smallFont, colorFromBgr(MainScreenColor::InOutOn), bevelFor(MainScreenColor::InOutOn));
+        QRect(28, 359, 316, 50), smallFont, colorFromBgr(MainScreenColor::kInOutOn),
+        bevelFor(MainScreenColor::kInOutOn));
     // The keyboard belongs to the PIN, so no button takes the focus.
     for (SmoothButton* button :
         { sbIn, sbOut, btnStartBreak, btnEndBreak, sbCorrection, sbExit, sbEditCashTips, btnEmployeeCard })
@@ -128,14 +131,14 @@ void TformTimeClockMain::BuildScreen()
     FormResize();
 }
 
-void TformTimeClockMain::WireHandlers()
+void TformTimeClockMain::wireHandlers()
 {
     // Every handler's error is shown here, so none reaches the event loop.
     for (TdcTouchButton* key : { btnOne, dcTouchButton2, dcTouchButton3, dcTouchButton4, dcTouchButton5, dcTouchButton6,
              dcTouchButton7, dcTouchButton8, dcTouchButton9, dcTouchButton10 })
-        key->SetOnAllClick(guard(this, &TformTimeClockMain::btnOneAllClick));
-    btnClear->SetOnAllClick(guard(this, &TformTimeClockMain::btnClearClick));
-    btnBackspace->SetOnAllClick(guard(this, &TformTimeClockMain::btnBackspaceClick));
+        key->setOnAllClick(guard(this, &TformTimeClockMain::btnOneAllClick));
+    btnClear->setOnAllClick(guard(this, &TformTimeClockMain::btnClearClick));
+    btnBackspace->setOnAllClick(guard(this, &TformTimeClockMain::btnBackspaceClick));
 
     connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
     connect(sbOut, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbOutClick));

@@ -16,9 +16,9 @@
 namespace
 {
 
-constexpr int MaxPinDigits = 15;
+constexpr int kMaxPinDigits = 15;
 // A fingerprint identity is pending (the staff code is in FUserCode).
-const QString FingerprintPin = QStringLiteral("~");
+const QString kFingerprintPin = QStringLiteral("~");
 
 using namespace MainScreenColor;
 
@@ -27,20 +27,20 @@ using namespace MainScreenColor;
 void TformTimeClockMain::SetPassword(const QString& value)
 {
     m_session.FPassword = value;
-    if (value != FingerprintPin)
-        labDisplay->setText(QString(std::min<qsizetype>(value.size(), MaxPinDigits), u'*'));
+    if (value != kFingerprintPin)
+        labDisplay->setText(QString(std::min<qsizetype>(value.size(), kMaxPinDigits), u'*'));
 
     const bool on = !m_session.FPassword.isEmpty();
     for (SmoothButton* button : { sbIn, sbOut, sbCorrection, sbEditCashTips })
         button->setEnabled(on);
-    sbIn->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
-    sbOut->setFaceColor(colorFromBgr(on ? InOutOn : InOutOff));
-    sbCorrection->setFaceColor(colorFromBgr(on ? CorrectionOn : CorrectionOff));
+    sbIn->setFaceColor(colorFromBgr(on ? kInOutOn : kInOutOff));
+    sbOut->setFaceColor(colorFromBgr(on ? kInOutOn : kInOutOff));
+    sbCorrection->setFaceColor(colorFromBgr(on ? kCorrectionOn : kCorrectionOff));
     // Without a break length the break buttons keep whatever state they have.
     if (m_session.FBreakMinutes > 0) {
         for (SmoothButton* button : { btnStartBreak, btnEndBreak }) {
             button->setEnabled(on);
-            button->setFaceColor(colorFromBgr(on ? BreakOn : BreakOff));
+            button->setFaceColor(colorFromBgr(on ? kBreakOn : kBreakOff));
         }
     }
 }
@@ -48,15 +48,15 @@ void TformTimeClockMain::SetPassword(const QString& value)
 void TformTimeClockMain::ShowDisplayMessage(const QString& text)
 {
     if (text.size() <= 21)
-        ApplyDisplayFontSize(FMsgFontSize);
+        applyDisplayFontSize(FMsgFontSize);
     else if (text.size() <= 30)
-        ApplyDisplayFontSize(14);
+        applyDisplayFontSize(14);
     else
-        ApplyDisplayFontSize(12);
+        applyDisplayFontSize(12);
     labDisplay->setText(text);
 }
 
-void TformTimeClockMain::ApplyDisplayFontSize(int points)
+void TformTimeClockMain::applyDisplayFontSize(int points)
 {
     // Points at the screen's design resolution of 96 dots per inch, rounded
     // as the design did (20 points are 27 pixels).
@@ -73,9 +73,9 @@ void TformTimeClockMain::btnOneAllClick(TdcTouchButton* Sender)
 void TformTimeClockMain::AddADigit(const QString& digit)
 {
     // A digit drops a pending fingerprint identity instead of starting a PIN.
-    if (m_session.FPassword == FingerprintPin)
+    if (m_session.FPassword == kFingerprintPin)
         btnClearClick();
-    else if (m_session.FPassword.size() < MaxPinDigits)
+    else if (m_session.FPassword.size() < kMaxPinDigits)
         SetPassword(m_session.FPassword + digit);
     else
         appBeeper().beep();
@@ -119,7 +119,7 @@ void TformTimeClockMain::keyReleaseEvent(QKeyEvent* event)
 {
     // A held key repeats its press, not its release.
     if (!event->isAutoRepeat())
-        RunShowingErrors([&] { FormKeyUp(event); });
+        runShowingErrors([&] { FormKeyUp(event); });
     QWidget::keyReleaseEvent(event);
 }
 
@@ -128,7 +128,7 @@ bool TformTimeClockMain::eventFilter(QObject* watched, QEvent* event)
     if (watched == labDisplay && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && labDisplay->rect().contains(mouse->position().toPoint()))
-            RunShowingErrors([this] { labDisplayClick(); });
+            runShowingErrors([this] { labDisplayClick(); });
     }
     return QWidget::eventFilter(watched, event);
 }

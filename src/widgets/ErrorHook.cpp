@@ -34,7 +34,7 @@ void showStandardError(const std::exception& error)
     appMessages().show(MessageType::Error, QString::fromUtf8(error.what()));
 }
 
-bool RunShowingErrors(const std::function<void()>& action)
+bool runShowingErrors(const std::function<void()>& action)
 {
     try {
         action();

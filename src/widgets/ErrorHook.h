@@ -21,21 +21,21 @@ void showStandardError(const std::exception& error);
 
 // Runs action; an error it lets out is handed to showUnhandledError instead of
 // travelling on. False when that happened.
-bool RunShowingErrors(const std::function<void()>& action);
+bool runShowingErrors(const std::function<void()>& action);
 
 // An event handler whose escaping error goes to showUnhandledError, so it never
 // crosses the event loop and the program goes on. Connect or hand it out in
 // place of the handler itself:
 //
 //     connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
-//     key->SetOnAllClick(guard(this, &TformNumberPad::btnClearClick));
+//     key->setOnAllClick(guard(this, &TformNumberPad::btnClearClick));
 //
 // As with a signal's connection, arguments past the handler's own are dropped.
 template <typename Object, typename Class, typename... Params>
 auto guard(Object* object, void (Class::*handler)(Params...))
 {
     return [object, handler](Params... args, auto&&...) {
-        RunShowingErrors([&] { (object->*handler)(std::forward<Params>(args)...); });
+        runShowingErrors([&] { (object->*handler)(std::forward<Params>(args)...); });
     };
 }
 
@@ -51,7 +51,7 @@ public:
     auto operator()(Args&&... args) const
         -> decltype(std::invoke(std::declval<const Handler&>(), std::forward<Args>(args)...), void())
     {
-        RunShowingErrors([&] { std::invoke(m_handler, std::forward<Args>(args)...); });
+        runShowingErrors([&] { std::invoke(m_handler, std::forward<Args>(args)...); });
     }
 
 private:

@@ -1,9 +1,9 @@
 #include "widgets/Fonts.h"
 
-QFont arialFont(int pixelSize, bool bold)
+QFont arialFont(int pixelSize, QFont::Weight weight)
 {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    font.setWeight(weight);
     return font;
 }

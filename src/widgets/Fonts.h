@@ -4,4 +4,4 @@
 
 // The screens are laid out in Arial at fixed pixel sizes; Liberation Sans has
 // the same metrics, so layouts keep their fit.
-QFont arialFont(int pixelSize, bool bold = false);
+QFont arialFont(int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr qreal BevelWidth = 2.0;
-constexpr qreal CornerRadius = 6.0;
+constexpr qreal kBevelWidth = 2.0;
+constexpr qreal kCornerRadius = 6.0;
 } // namespace
 
 SmoothButton::SmoothButton(QWidget* parent) : QAbstractButton(parent)
@@ -70,10 +70,10 @@ void SmoothButton::paintEvent(QPaintEvent*)
 
     const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setBrush(hasFocus() ? m_focusColor : m_bevelColor);
-    p.drawRoundedRect(outer, CornerRadius, CornerRadius);
+    p.drawRoundedRect(outer, kCornerRadius, kCornerRadius);
 
-    const QRectF face = outer.adjusted(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
-    const qreal faceRadius = CornerRadius - BevelWidth / 2;
+    const QRectF face = outer.adjusted(kBevelWidth, kBevelWidth, -kBevelWidth, -kBevelWidth);
+    const qreal faceRadius = kCornerRadius - kBevelWidth / 2;
     p.setBrush(isDown() ? m_faceColor.darker(115) : m_faceColor);
     p.drawRoundedRect(face, faceRadius, faceRadius);
 

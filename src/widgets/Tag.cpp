@@ -5,15 +5,15 @@
 
 namespace
 {
-constexpr char TagProperty[] = "cvnTag";
+constexpr char kTagProperty[] = "cvnTag";
 }
 
 void setTag(QObject* object, int tag)
 {
-    object->setProperty(TagProperty, tag);
+    object->setProperty(kTagProperty, tag);
 }
 
 int tagOf(const QObject* object)
 {
-    return object->property(TagProperty).toInt();
+    return object->property(kTagProperty).toInt();
 }

@@ -7,6 +7,6 @@ TimeClockApplication::TimeClockApplication(int& argc, char** argv) : QApplicatio
 bool TimeClockApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
-    RunShowingErrors([&] { handled = QApplication::notify(receiver, event); });
+    runShowingErrors([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }

@@ -7,8 +7,8 @@
 namespace
 {
 
-constexpr int KeyBorderWidth = 4;
-constexpr int ShinePercent = 60;
+constexpr int kKeyBorderWidth = 4;
+constexpr int kShinePercent = 60;
 
 } // namespace
 
@@ -36,11 +36,11 @@ TdcTouchButton* makeTouchKey(QWidget* parent, const QString& name, const QString
 {
     auto* key = new TdcTouchButton(parent);
     key->setObjectName(name);
-    key->SetCaption(caption);
+    key->setCaption(caption);
     key->setGeometry(geometry);
     key->setFont(font);
-    key->SetBorderWidth(KeyBorderWidth);
-    key->SetButtonStyle(style);
+    key->setBorderWidth(kKeyBorderWidth);
+    key->setButtonStyle(style);
     return key;
 }
 
@@ -60,7 +60,7 @@ SmoothButton* makeShinyButton(QWidget* parent, const QString& name, const QStrin
     SmoothButton* button = makeSmoothButton(parent, name, caption, geometry, font);
     button->setFaceColor(face);
     button->setBevelColor(bevel);
-    button->setGlowPercent(ShinePercent);
+    button->setGlowPercent(kShinePercent);
     button->setShowFocusRect(false);
     return button;
 }

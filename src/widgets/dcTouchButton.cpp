@@ -22,130 +22,130 @@ TdcTouchButton::TdcTouchButton(QWidget* owner)
     : QAbstractButton(owner),
       FFaceColor(clBtnFace),
       FIncludedColor(colorFromBgr(0x008000)),
-      FLightColor(Qt::white),
-      FShadowColor(Qt::black),
-      FColor(clBtnFace)
+      m_lightColor(Qt::white),
+      m_shadowColor(Qt::black),
+      m_color(clBtnFace)
 {
     // Keys are tapped, never tabbed to: the keypads keep the keyboard for typing.
     setFocusPolicy(Qt::NoFocus);
     resize(175, 64);
     // Arial 14 points at the screens' 96 dots per inch.
     setFont(arialFont(19));
-    connect(this, &QAbstractButton::clicked, this, &TdcTouchButton::Clicked);
+    connect(this, &QAbstractButton::clicked, this, &TdcTouchButton::handleClick);
 }
 
-void TdcTouchButton::SetCaption(const QString& value)
+void TdcTouchButton::setCaption(const QString& value)
 {
-    FState.NoteCaption(value);
+    m_state.noteCaption(value);
     setText(value);
 }
 
-void TdcTouchButton::SetOnAllClick(const TNotifyEvent& handler)
+void TdcTouchButton::setOnAllClick(const ClickHandler& handler)
 {
-    FOnClick = handler;
-    if (!FOnDblClick)
-        FOnDblClick = handler;
+    m_onClick = handler;
+    if (!m_onDblClick)
+        m_onDblClick = handler;
 }
 
-void TdcTouchButton::SetButtonStyle(TtbsButtonStyle value)
+void TdcTouchButton::setButtonStyle(TtbsButtonStyle value)
 {
     FButtonStyle = value;
-    ApplyButtonStyle();
+    applyButtonStyle();
 }
 
-void TdcTouchButton::SetFaceColor(const QColor& value)
+void TdcTouchButton::setFaceColor(const QColor& value)
 {
     FFaceColor = value;
-    ApplyButtonStyle();
+    applyButtonStyle();
 }
 
-void TdcTouchButton::ApplyButtonStyle()
+void TdcTouchButton::applyButtonStyle()
 {
     switch (FButtonStyle) {
     case tbsNone:
         return;
     case tbsStandard:
-        FStyle = bsNormal;
-        FLightColor = Qt::white;
-        FShadowColor = Qt::black;
+        m_style = bsNormal;
+        m_lightColor = Qt::white;
+        m_shadowColor = Qt::black;
         break;
     case tbsFlat:
-        FStyle = bsNormal;
-        FLightColor = Qt::black;
-        FShadowColor = Qt::black;
+        m_style = bsNormal;
+        m_lightColor = Qt::black;
+        m_shadowColor = Qt::black;
         break;
     case tbsCurveOut:
-        FStyle = bsKDE;
-        FLightColor = Qt::white;
-        FShadowColor = FFaceColor;
+        m_style = bsKDE;
+        m_lightColor = Qt::white;
+        m_shadowColor = FFaceColor;
         break;
     case tbsCurveIn:
-        FStyle = bsModern;
-        FLightColor = Qt::white;
-        FShadowColor = Qt::black;
+        m_style = bsModern;
+        m_lightColor = Qt::white;
+        m_shadowColor = Qt::black;
         break;
     }
-    FColor = FFaceColor;
+    m_color = FFaceColor;
     update();
 }
 
-void TdcTouchButton::SetBorderWidth(int value)
+void TdcTouchButton::setBorderWidth(int value)
 {
     FBorderWidth = value;
     repaint();
 }
 
-void TdcTouchButton::SetDown(bool value)
+void TdcTouchButton::setSpeedButtonDown(bool value)
 {
-    if (FDown == value)
+    if (m_down == value)
         return;
-    FDown = value;
+    m_down = value;
     update();
 }
 
-void TdcTouchButton::SetIncluded(bool value)
+void TdcTouchButton::setIncluded(bool value)
 {
-    FState.SetIncluded(value);
-    if (FGroupIndex > 0 && value && parentWidget()) {
+    m_state.setIncluded(value);
+    if (m_groupIndex > 0 && value && parentWidget()) {
         const auto siblings = parentWidget()->findChildren<TdcTouchButton*>(Qt::FindDirectChildrenOnly);
         for (TdcTouchButton* other : siblings) {
-            if (other != this && other->FGroupIndex == FGroupIndex && other->CurrentPortionID() == CurrentPortionID())
-                other->SetIncluded(false);
+            if (other != this && other->m_groupIndex == m_groupIndex && other->CurrentPortionID() == CurrentPortionID())
+                other->setIncluded(false);
         }
     }
-    RefreshCaption();
+    refreshCaption();
 }
 
-void TdcTouchButton::SetGroupIncludedDefault(bool value)
+void TdcTouchButton::setGroupIncludedDefault(bool value)
 {
-    FState.SetGroupIncludedDefault(value);
-    RefreshCaption();
+    m_state.setGroupIncludedDefault(value);
+    refreshCaption();
 }
 
-void TdcTouchButton::SetCurrentPortionID(int value)
+void TdcTouchButton::setCurrentPortionID(int value)
 {
-    if (!FState.SetCurrentPortionID(value))
+    if (!m_state.setCurrentPortionID(value))
         return;
-    RefreshCaption();
-    SetDown(FState.Included());
+    refreshCaption();
+    setSpeedButtonDown(m_state.Included());
 }
 
-void TdcTouchButton::RefreshCaption()
+void TdcTouchButton::refreshCaption()
 {
-    const TouchCaption caption = FState.CaptionFor(isEnabled(), FGroupIndex);
-    if (caption.Color == TouchCaptionColor::Face)
-        FColor = FFaceColor;
-    else if (caption.Color == TouchCaptionColor::Included)
-        FColor = FIncludedColor;
-    setText(caption.Text);
+    const TouchCaption caption = m_state.captionFor(isEnabled(), m_groupIndex);
+    if (caption.color == TouchCaptionColor::Face)
+        m_color = FFaceColor;
+    else if (caption.color == TouchCaptionColor::Included)
+        m_color = FIncludedColor;
+    setText(caption.text);
     update();
 }
 
-void TdcTouchButton::Clicked()
+void TdcTouchButton::handleClick()
 {
     // A copy: the handler may free the button and its handlers with it.
-    const TNotifyEvent handler = FSecondTap && FOnDblClick ? FOnDblClick : FOnClick;
-    FSecondTap = false;
+    const ClickHandler handler = m_secondTap && m_onDblClick ? m_onDblClick : m_onClick;
+    m_secondTap = false;
     if (!handler)
         return;
     try {
@@ -160,13 +160,13 @@ void TdcTouchButton::mouseReleaseEvent(QMouseEvent* event)
     const bool tapped = event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint());
     // A grouped button goes down before its handler runs and stays down when
     // tapped again; the others of its group come up.
-    if (tapped && FGroupIndex > 0) {
-        SetDown(true);
+    if (tapped && m_groupIndex > 0) {
+        setSpeedButtonDown(true);
         if (parentWidget()) {
             const auto siblings = parentWidget()->findChildren<TdcTouchButton*>(Qt::FindDirectChildrenOnly);
             for (TdcTouchButton* other : siblings) {
-                if (other != this && other->FGroupIndex == FGroupIndex)
-                    other->SetDown(false);
+                if (other != this && other->m_groupIndex == m_groupIndex)
+                    other->setSpeedButtonDown(false);
             }
         }
     }
@@ -176,24 +176,24 @@ void TdcTouchButton::mouseReleaseEvent(QMouseEvent* event)
     if (!self)
         return;
     if (Included())
-        SetDown(true);
-    else if (FGroupIndex == 0)
-        SetDown(false);
-    FSecondTap = false;
+        setSpeedButtonDown(true);
+    else if (m_groupIndex == 0)
+        setSpeedButtonDown(false);
+    m_secondTap = false;
 }
 
 void TdcTouchButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second tap of a fast pair arrives as a double click: it is a press
     // like the first.
-    FSecondTap = true;
+    m_secondTap = true;
     QAbstractButton::mousePressEvent(event);
 }
 
 void TdcTouchButton::enterEvent(QEnterEvent* event)
 {
     if (FHoverEnabled) {
-        FHot = true;
+        m_hot = true;
         update();
     }
     QAbstractButton::enterEvent(event);
@@ -201,8 +201,8 @@ void TdcTouchButton::enterEvent(QEnterEvent* event)
 
 void TdcTouchButton::leaveEvent(QEvent* event)
 {
-    if (FHot) {
-        FHot = false;
+    if (m_hot) {
+        m_hot = false;
         update();
     }
     QAbstractButton::leaveEvent(event);
@@ -211,21 +211,21 @@ void TdcTouchButton::leaveEvent(QEvent* event)
 void TdcTouchButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool down = isDown() || FDown;
+    const bool down = isDown() || m_down;
     const QRectF box = QRectF(rect());
-    QColor face = FColor;
-    if (FHot && !down)
+    QColor face = m_color;
+    if (m_hot && !down)
         face = face.lighter(112);
 
-    switch (FStyle) {
+    switch (m_style) {
     case bsNormal:
         p.fillRect(box, down ? face.darker(110) : face);
         break;
     case bsKDE: {
         // Bulging out: lit from the top, the face colour below.
         QLinearGradient g(box.topLeft(), box.bottomLeft());
-        const QColor lit = QColor::fromRgbF((FLightColor.redF() + face.redF()) / 2,
-            (FLightColor.greenF() + face.greenF()) / 2, (FLightColor.blueF() + face.blueF()) / 2);
+        const QColor lit = QColor::fromRgbF((m_lightColor.redF() + face.redF()) / 2,
+            (m_lightColor.greenF() + face.greenF()) / 2, (m_lightColor.blueF() + face.blueF()) / 2);
         g.setColorAt(0, down ? face.darker(115) : lit);
         g.setColorAt(0.5, face);
         g.setColorAt(1, down ? lit : face.darker(115));
@@ -246,11 +246,11 @@ void TdcTouchButton::paintEvent(QPaintEvent*)
         // The bevel: light above and left, shadow below and right; pressed, the other way round.
         const qreal half = FBorderWidth / 2.0;
         const QRectF edge = box.adjusted(half, half, -half, -half);
-        QPen pen(down ? FShadowColor : FLightColor, FBorderWidth, Qt::SolidLine, Qt::SquareCap);
+        QPen pen(down ? m_shadowColor : m_lightColor, FBorderWidth, Qt::SolidLine, Qt::SquareCap);
         p.setPen(pen);
         p.drawLine(edge.topLeft(), edge.topRight());
         p.drawLine(edge.topLeft(), edge.bottomLeft());
-        pen.setColor(down ? FLightColor : FShadowColor);
+        pen.setColor(down ? m_lightColor : m_shadowColor);
         p.setPen(pen);
         p.drawLine(edge.bottomLeft(), edge.bottomRight());
         p.drawLine(edge.topRight(), edge.bottomRight());
@@ -261,7 +261,7 @@ void TdcTouchButton::paintEvent(QPaintEvent*)
     const QRect textBox = rect().adjusted(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
     p.drawText(down ? textBox.translated(1, 1) : textBox, Qt::AlignCenter | Qt::TextWordWrap, text());
 
-    const QString badge = FState.TakeBadge(down);
+    const QString badge = m_state.takeBadge(down);
     if (!badge.isEmpty()) {
         QFont bold = font();
         bold.setBold(true);

@@ -16,23 +16,23 @@ struct TButtonData {
 
 enum TtbsButtonStyle { tbsNone, tbsStandard, tbsFlat, tbsCurveOut, tbsCurveIn };
 // The painting styles of the speed button the touch button is drawn as.
-enum TLbButtonStyle { bsNormal, bsKDE, bsModern };
+enum SpeedButtonStyle { bsNormal, bsKDE, bsModern };
 
 // Which colour the caption refresh gives the button.
 enum class TouchCaptionColor { Unchanged, Face, Included };
 
 struct TouchCaption {
-    QString Text;
-    TouchCaptionColor Color = TouchCaptionColor::Unchanged;
+    QString text;
+    TouchCaptionColor color = TouchCaptionColor::Unchanged;
 };
 
 // The product side of the touch button: portions, included flags, the
 // multiplier badge and the caption they give. Plain state, so the order-entry
 // rules are reached without a widget.
-class TdcTouchButtonState
+class TouchButtonState
 {
 public:
-    TdcTouchButtonState() = default;
+    TouchButtonState() = default;
 
     bool InGrid = false;
     bool IncludedDefault = false;
@@ -44,36 +44,36 @@ public:
 
     // The first caption ever set; later captions never replace it.
     QString OriginalCaption() const { return FOriginalCaption; }
-    void NoteCaption(const QString& caption);
+    void noteCaption(const QString& caption);
 
     int CurrentPortionID() const { return FCurrentPortionID; }
     // False (and nothing changes) outside 0 to 4.
-    bool SetCurrentPortionID(int value);
+    bool setCurrentPortionID(int value);
     bool Included() const { return FButtonData[FCurrentPortionID].IsIncluded; }
     // In a grid, the whole item carries its parts along.
-    void SetIncluded(bool value);
+    void setIncluded(bool value);
     bool WholeIncluded() const { return FButtonData[0].IsIncluded; }
     bool GroupIncludedDefault() const { return FButtonData[FCurrentPortionID].TempIncludedDefault; }
-    void SetGroupIncludedDefault(bool value) { FButtonData[FCurrentPortionID].TempIncludedDefault = value; }
+    void setGroupIncludedDefault(bool value) { FButtonData[FCurrentPortionID].TempIncludedDefault = value; }
     int CurrentMultiPortion() const { return FButtonData[FCurrentPortionID].MultiPortion; }
-    void SetCurrentMultiPortion(int value) { FButtonData[FCurrentPortionID].MultiPortion = value; }
+    void setCurrentMultiPortion(int value) { FButtonData[FCurrentPortionID].MultiPortion = value; }
     // Outside 0 to 4: the current portion's.
     TButtonData GetButtonData(int nPortion) const;
 
-    // 0 none; 1 to 4 how the item is split (see SetCurrentPortionSize).
+    // 0 none; 1 to 4 how the item is split (see setCurrentPortionSize).
     int CurrentPortionSize() const { return FPortionSize; }
-    void SetCurrentPortionSize(int value);
+    void setCurrentPortionSize(int value);
     // Would changing to this size lose what the parts hold?
     bool HasPortionChangeConflict(int nNewPortionSize) const;
 
     // What the caption reads for the current portion.
-    TouchCaption CaptionFor(bool enabled, int groupIndex) const;
+    TouchCaption captionFor(bool enabled, int groupIndex) const;
     // The badge a button in a grid paints: empty for none. A button painted
     // up drops its multiplier.
-    QString TakeBadge(bool down);
+    QString takeBadge(bool down);
 
 private:
-    void ClearParts();
+    void clearParts();
 
     QString FOriginalCaption;
     int FPortionSize = 0;
@@ -88,74 +88,74 @@ class TdcTouchButton : public QAbstractButton
     Q_OBJECT
 
 public:
-    using TNotifyEvent = std::function<void(TdcTouchButton* Sender)>;
+    using ClickHandler = std::function<void(TdcTouchButton* Sender)>;
 
     explicit TdcTouchButton(QWidget* owner = nullptr);
 
     QString Caption() const { return text(); }
-    void SetCaption(const QString& value);
-    QString OriginalCaption() const { return FState.OriginalCaption(); }
+    void setCaption(const QString& value);
+    QString OriginalCaption() const { return m_state.OriginalCaption(); }
 
     // One handler for the first and for a fast second tap, which the platform
     // reports as a double click; a double-click handler set earlier is kept.
-    void SetOnAllClick(const TNotifyEvent& handler);
-    const TNotifyEvent& OnAllClick() const { return FOnClick; }
-    void SetOnClick(const TNotifyEvent& handler) { FOnClick = handler; }
-    void SetOnDblClick(const TNotifyEvent& handler) { FOnDblClick = handler; }
+    void setOnAllClick(const ClickHandler& handler);
+    const ClickHandler& OnAllClick() const { return m_onClick; }
+    void setOnClick(const ClickHandler& handler) { m_onClick = handler; }
+    void setOnDblClick(const ClickHandler& handler) { m_onDblClick = handler; }
 
     TtbsButtonStyle ButtonStyle() const { return FButtonStyle; }
-    void SetButtonStyle(TtbsButtonStyle value);
+    void setButtonStyle(TtbsButtonStyle value);
     QColor FaceColor() const { return FFaceColor; }
     // Applies the current style again.
-    void SetFaceColor(const QColor& value);
+    void setFaceColor(const QColor& value);
     int BorderWidth() const { return FBorderWidth; }
-    void SetBorderWidth(int value);
+    void setBorderWidth(int value);
     bool HoverEnabled() const { return FHoverEnabled; }
-    void SetHoverEnabled(bool value) { FHoverEnabled = value; }
+    void setHoverEnabled(bool value) { FHoverEnabled = value; }
 
     // The speed button underneath: its style and colours as the button style
     // left them, its group and its down state.
-    TLbButtonStyle Style() const { return FStyle; }
-    QColor LightColor() const { return FLightColor; }
-    QColor ShadowColor() const { return FShadowColor; }
-    QColor Color() const { return FColor; }
-    int GroupIndex() const { return FGroupIndex; }
-    void SetGroupIndex(int value) { FGroupIndex = value; }
-    bool Down() const { return FDown; }
-    void SetDown(bool value);
+    SpeedButtonStyle Style() const { return m_style; }
+    QColor lightColor() const { return m_lightColor; }
+    QColor shadowColor() const { return m_shadowColor; }
+    QColor color() const { return m_color; }
+    int groupIndex() const { return m_groupIndex; }
+    void setGroupIndex(int value) { m_groupIndex = value; }
+    bool speedButtonDown() const { return m_down; }
+    void setSpeedButtonDown(bool value);
 
     // Product buttons of the order-entry screens.
-    TdcTouchButtonState& State() { return FState; }
-    const TdcTouchButtonState& State() const { return FState; }
-    bool InGrid() const { return FState.InGrid; }
-    void SetInGrid(bool value) { FState.InGrid = value; }
+    TouchButtonState& state() { return m_state; }
+    const TouchButtonState& state() const { return m_state; }
+    bool InGrid() const { return m_state.InGrid; }
+    void setInGrid(bool value) { m_state.InGrid = value; }
     QColor IncludedColor() const { return FIncludedColor; }
-    void SetIncludedColor(const QColor& value) { FIncludedColor = value; }
-    bool IncludedDefault() const { return FState.IncludedDefault; }
-    void SetIncludedDefault(bool value) { FState.IncludedDefault = value; }
-    bool UseAddWord() const { return FState.UseAddWord; }
-    void SetUseAddWord(bool value) { FState.UseAddWord = value; }
-    int ButtonType() const { return FState.ButtonType; }
-    void SetButtonType(int value) { FState.ButtonType = value; }
-    QString TicketComment() const { return FState.TicketComment; }
-    void SetTicketComment(const QString& value) { FState.TicketComment = value; }
-    bool Included() const { return FState.Included(); }
+    void setIncludedColor(const QColor& value) { FIncludedColor = value; }
+    bool IncludedDefault() const { return m_state.IncludedDefault; }
+    void setIncludedDefault(bool value) { m_state.IncludedDefault = value; }
+    bool UseAddWord() const { return m_state.UseAddWord; }
+    void setUseAddWord(bool value) { m_state.UseAddWord = value; }
+    int ButtonType() const { return m_state.ButtonType; }
+    void setButtonType(int value) { m_state.ButtonType = value; }
+    QString TicketComment() const { return m_state.TicketComment; }
+    void setTicketComment(const QString& value) { m_state.TicketComment = value; }
+    bool Included() const { return m_state.Included(); }
     // Including a grouped button leaves its group's other buttons on the same
     // portion not included.
-    void SetIncluded(bool value);
-    bool WholeIncluded() const { return FState.WholeIncluded(); }
-    bool GroupIncludedDefault() const { return FState.GroupIncludedDefault(); }
-    void SetGroupIncludedDefault(bool value);
-    int CurrentPortionID() const { return FState.CurrentPortionID(); }
-    void SetCurrentPortionID(int value);
-    int CurrentMultiPortion() const { return FState.CurrentMultiPortion(); }
-    void SetCurrentMultiPortion(int value) { FState.SetCurrentMultiPortion(value); }
-    int CurrentPortionSize() const { return FState.CurrentPortionSize(); }
-    void SetCurrentPortionSize(int value) { FState.SetCurrentPortionSize(value); }
-    TButtonData GetButtonData(int nPortion) const { return FState.GetButtonData(nPortion); }
+    void setIncluded(bool value);
+    bool WholeIncluded() const { return m_state.WholeIncluded(); }
+    bool GroupIncludedDefault() const { return m_state.GroupIncludedDefault(); }
+    void setGroupIncludedDefault(bool value);
+    int CurrentPortionID() const { return m_state.CurrentPortionID(); }
+    void setCurrentPortionID(int value);
+    int CurrentMultiPortion() const { return m_state.CurrentMultiPortion(); }
+    void setCurrentMultiPortion(int value) { m_state.setCurrentMultiPortion(value); }
+    int CurrentPortionSize() const { return m_state.CurrentPortionSize(); }
+    void setCurrentPortionSize(int value) { m_state.setCurrentPortionSize(value); }
+    TButtonData GetButtonData(int nPortion) const { return m_state.GetButtonData(nPortion); }
     bool HasPortionChangeConflict(int nNewPortionSize) const
     {
-        return FState.HasPortionChangeConflict(nNewPortionSize);
+        return m_state.HasPortionChangeConflict(nNewPortionSize);
     }
 
 protected:
@@ -166,26 +166,26 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void ApplyButtonStyle();
-    void RefreshCaption();
-    void Clicked();
+    void applyButtonStyle();
+    void refreshCaption();
+    void handleClick();
 
-    TdcTouchButtonState FState;
-    TNotifyEvent FOnClick;
-    TNotifyEvent FOnDblClick;
+    TouchButtonState m_state;
+    ClickHandler m_onClick;
+    ClickHandler m_onDblClick;
     TtbsButtonStyle FButtonStyle = tbsNone;
     QColor FFaceColor;
     QColor FIncludedColor;
     // Left unset at creation, as the forms set their own.
     int FBorderWidth = 0;
     bool FHoverEnabled = false;
-    bool FHot = false;
-    TLbButtonStyle FStyle = bsNormal;
-    QColor FLightColor;
-    QColor FShadowColor;
-    QColor FColor;
-    int FGroupIndex = 0;
-    bool FDown = false;
+    bool m_hot = false;
+    SpeedButtonStyle m_style = bsNormal;
+    QColor m_lightColor;
+    QColor m_shadowColor;
+    QColor m_color;
+    int m_groupIndex = 0;
+    bool m_down = false;
     // The press under way is the second tap of a double click.
-    bool FSecondTap = false;
+    bool m_secondTap = false;
 };

@@ -1,12 +1,12 @@
 #include "widgets/dcTouchButton.h"
 
-void TdcTouchButtonState::NoteCaption(const QString& caption)
+void TouchButtonState::noteCaption(const QString& caption)
 {
     if (FOriginalCaption.isEmpty())
         FOriginalCaption = caption;
 }
 
-bool TdcTouchButtonState::SetCurrentPortionID(int value)
+bool TouchButtonState::setCurrentPortionID(int value)
 {
     if (value < 0 || value > 4)
         return false;
@@ -14,7 +14,7 @@ bool TdcTouchButtonState::SetCurrentPortionID(int value)
     return true;
 }
 
-void TdcTouchButtonState::SetIncluded(bool value)
+void TouchButtonState::setIncluded(bool value)
 {
     FButtonData[FCurrentPortionID].IsIncluded = value;
     if (InGrid && FCurrentPortionID == 0) {
@@ -25,12 +25,12 @@ void TdcTouchButtonState::SetIncluded(bool value)
     }
 }
 
-TButtonData TdcTouchButtonState::GetButtonData(int nPortion) const
+TButtonData TouchButtonState::GetButtonData(int nPortion) const
 {
     return FButtonData[(nPortion < 0 || nPortion > 4) ? FCurrentPortionID : nPortion];
 }
 
-void TdcTouchButtonState::ClearParts()
+void TouchButtonState::clearParts()
 {
     for (int part = 1; part <= 4; ++part) {
         FButtonData[part].IsIncluded = false;
@@ -39,7 +39,7 @@ void TdcTouchButtonState::ClearParts()
     }
 }
 
-void TdcTouchButtonState::SetCurrentPortionSize(int value)
+void TouchButtonState::setCurrentPortionSize(int value)
 {
     const int old = FPortionSize;
     FPortionSize = value;
@@ -47,12 +47,12 @@ void TdcTouchButtonState::SetCurrentPortionSize(int value)
         return;
     auto& b = FButtonData;
     if (old == 3 || value == 3) {
-        ClearParts();
+        clearParts();
     } else if (value == 1 && (old == 2 || old == 4) && !b[0].IsIncluded) {
         // The parts that made up the whole carry over to it.
         b[0].IsIncluded
             = old == 2 ? b[1].IsIncluded && b[2].IsIncluded : b[1].IsIncluded && b[2].IsIncluded && b[3].IsIncluded;
-        ClearParts();
+        clearParts();
     } else if (old == 1 && value == 2) {
         // Each part splits in two, both halves keeping what the part held.
         const TButtonData first = b[1];
@@ -77,11 +77,11 @@ void TdcTouchButtonState::SetCurrentPortionSize(int value)
         b[2] = second;
         b[3] = b[4] = TButtonData {};
     } else {
-        ClearParts();
+        clearParts();
     }
 }
 
-bool TdcTouchButtonState::HasPortionChangeConflict(int nNewPortionSize) const
+bool TouchButtonState::HasPortionChangeConflict(int nNewPortionSize) const
 {
     if (nNewPortionSize == FPortionSize || FPortionSize == 0 || (FPortionSize == 1 && nNewPortionSize == 2))
         return false;
@@ -94,7 +94,7 @@ bool TdcTouchButtonState::HasPortionChangeConflict(int nNewPortionSize) const
     return true;
 }
 
-TouchCaption TdcTouchButtonState::CaptionFor(bool enabled, int groupIndex) const
+TouchCaption TouchButtonState::captionFor(bool enabled, int groupIndex) const
 {
     if (!enabled)
         return { FOriginalCaption, TouchCaptionColor::Face };
@@ -106,18 +106,18 @@ TouchCaption TdcTouchButtonState::CaptionFor(bool enabled, int groupIndex) const
     } else if ((IncludedDefault && FCurrentPortionID == 0) || current.TempIncludedDefault) {
         if (!current.IsIncluded) {
             prefix = QStringLiteral("No ");
-            result.Color = TouchCaptionColor::Included;
+            result.color = TouchCaptionColor::Included;
         }
     } else {
-        result.Color = TouchCaptionColor::Face;
+        result.color = TouchCaptionColor::Face;
         if (current.IsIncluded && UseAddWord && ButtonType != 6)
             prefix = QStringLiteral("Add ");
     }
-    result.Text = current.IsIncluded && !TicketComment.isEmpty() ? TicketComment : prefix + FOriginalCaption;
+    result.text = current.IsIncluded && !TicketComment.isEmpty() ? TicketComment : prefix + FOriginalCaption;
     return result;
 }
 
-QString TdcTouchButtonState::TakeBadge(bool down)
+QString TouchButtonState::takeBadge(bool down)
 {
     if (!InGrid)
         return {};

@@ -4,7 +4,7 @@
 #include "data/FindServer.h"
 #include "data/dmCVNMain.h"
 #include "dbsetup/Schema.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 

@@ -7,7 +7,7 @@ namespace
 
 TEST(FindServerTexts, ServerListLineIsTwoBackslashesNameTwoBlanksHyphenAndAddress)
 {
-    EXPECT_EQ(ServerListItemText(QStringLiteral("SERVER1"), QStringLiteral("192.168.1.20")),
+    EXPECT_EQ(serverListItemText(QStringLiteral("SERVER1"), QStringLiteral("192.168.1.20")),
         QStringLiteral("\\\\SERVER1  - 192.168.1.20"));
 }
 

@@ -3,7 +3,7 @@
 // PostgreSQL server.
 
 #include "data/FindServer.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/LoopbackResponder.h"
@@ -212,7 +212,7 @@ TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
-    const QString answer = DiscoveryAnswer(QStringLiteral("PGSRV"), pg.port, pg.port + 1, QStringLiteral("4.45"));
+    const QString answer = discoveryAnswer(QStringLiteral("PGSRV"), pg.port, pg.port + 1, QStringLiteral("4.45"));
     auto server = responder("127.0.0.1", { answer });
     DialogWatch watch;
 
@@ -253,11 +253,11 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     REQUIRE_POSTGRES(pg);
     putSettings("[Database]\r\nLastServerName=SRV1\r\n");
     const int gone = freeTcpPort();
-    auto first = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
+    auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
     auto second
-        = responder("127.0.0.2", { DiscoveryAnswer(QStringLiteral("SRV2"), gone, 1, QStringLiteral("1")) }, 100);
+        = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV2"), gone, 1, QStringLiteral("1")) }, 100);
     // The chosen server again with another text: a second entry on the same line.
-    auto again = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("SRV1"), gone, 1, QStringLiteral("2")) }, 200);
+    auto again = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), gone, 1, QStringLiteral("2")) }, 200);
 
     ModalDriver driver;
     driver
@@ -302,7 +302,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
 TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
 {
     putSettings("[Database]\r\nLastServerName=OLD\r\n");
-    auto server = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("NEW"), 1, 2, QStringLiteral("1")) });
+    auto server = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("NEW"), 1, 2, QStringLiteral("1")) });
     m_messages.answers << QMessageBox::No;
 
     DbSession session(QStringLiteral("RemoteSession"));
@@ -409,7 +409,7 @@ TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmen
             putSettings(c.settings);
         c.engineEnv ? qputenv("CVN_DB_ENGINE", c.engineEnv) : qunsetenv("CVN_DB_ENGINE");
         c.folderEnv ? qputenv("CVN_DB_FOLDER", c.folderEnv) : qunsetenv("CVN_DB_FOLDER");
-        const DataServerSettings settings = LoadDataServerSettings(QStringLiteral("CVN"));
+        const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
         EXPECT_EQ(settings.embedded, c.embedded);
         EXPECT_EQ(settings.dataFolder, c.folder);
         EXPECT_EQ(settings.remotePassword, c.password);
@@ -419,7 +419,7 @@ TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmen
 TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
 {
     const int gone = freeTcpPort();
-    const QString good = DiscoveryAnswer(QStringLiteral("GOOD"), gone, 2, QStringLiteral("1"));
+    const QString good = discoveryAnswer(QStringLiteral("GOOD"), gone, 2, QStringLiteral("1"));
     auto odd = responder("127.0.0.1",
         { QStringLiteral("dbsFound:BAD`99999~1#1"), QStringLiteral("dbsFound:BAD2`x~1"),
             QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello") });
@@ -479,7 +479,7 @@ TEST_F(FindServerTest, TakenAnswerPortIsReportedAndTheSearchRunsOn)
     ASSERT_TRUE(taken.bind(QHostAddress::AnyIPv4, m_network.answerPort, QUdpSocket::DontShareAddress));
     m_network.searchWaitMs = 20;
     useNetwork();
-    auto listener = responder("127.0.0.1", { DiscoveryAnswer(QStringLiteral("UNHEARD"), 1, 2, QString()) });
+    auto listener = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("UNHEARD"), 1, 2, QString()) });
     DialogWatch watch;
     watch.when(onListPage, [](TformFindDatabaseServer* form) { modal::click(form->btnAbort); });
 
@@ -496,7 +496,7 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
             QStringLiteral("second\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0B") };
     };
     useNetwork();
-    auto server = responder("127.0.0.2", { DiscoveryAnswer(QStringLiteral("SRV"), freeTcpPort(), 2, QString()) });
+    auto server = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV"), freeTcpPort(), 2, QString()) });
     DialogWatch watch;
     watch.when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
         [&](TformFindDatabaseServer* form) {

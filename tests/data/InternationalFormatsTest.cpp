@@ -70,7 +70,7 @@ TEST_F(InternationalFormatsTest, MonthFirstAndDayFirstDisplays)
     };
     for (const Case& c : cases) {
         SetInternationalFormats(QLocale(QString::fromUtf8(c.locale)));
-        EXPECT_EQ(FormatDateTime(*c.format, c.value).toStdString(), c.expected) << c.locale;
+        EXPECT_EQ(formatDateTime(*c.format, c.value).toStdString(), c.expected) << c.locale;
     }
 }
 
@@ -129,8 +129,8 @@ TEST_F(InternationalFormatsTest, SubLanguageDecides)
 TEST_F(InternationalFormatsTest, OutsideTheGroupsTheGeneralFormShows)
 {
     SetInternationalFormats(QLocale(QStringLiteral("en_NZ")));
-    EXPECT_EQ(FormatDateTime(ClockDateFormat, at(2025, 3, 3, 13, 5)).toStdString(), "3/03/25 1:05:00 pm");
-    EXPECT_EQ(FormatDateTime(ClockDateFormat, at(2025, 3, 3, 0, 0)).toStdString(), "3/03/25");
+    EXPECT_EQ(formatDateTime(ClockDateFormat, at(2025, 3, 3, 13, 5)).toStdString(), "3/03/25 1:05:00 pm");
+    EXPECT_EQ(formatDateTime(ClockDateFormat, at(2025, 3, 3, 0, 0)).toStdString(), "3/03/25");
 }
 
 // A later call starts from the locale again instead of keeping the earlier choice.

@@ -1,6 +1,6 @@
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 

@@ -1,4 +1,4 @@
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 
 namespace
@@ -127,7 +127,7 @@ TEST_P(PermissionsTest, CheckPermissionNeedsTheGroupAndNoDenyingRow)
         EXPECT_EQ(dm().CheckPermission(c.operation, c.group), c.allowed);
     }
 
-    dm().SetUserGroup(3);
+    dm().setUserGroup(3);
     EXPECT_FALSE(dm().CanUserDoOperation(74));
     EXPECT_TRUE(dm().CanUserDoOperation(73));
 }
@@ -214,23 +214,23 @@ TEST_P(PermissionsTest, FingerprintMarkerCountsOnlyOnTheFingerprintPath)
     addStaff(QStringLiteral("300"), QStringLiteral("3000"), 2, QStringLiteral("Former Employee"));
 
     // Typed or swiped, the marker is just a wrong PIN.
-    EXPECT_FALSE(check(FingerprintLoginMarker, QStringLiteral("201"), false).accepted);
-    EXPECT_FALSE(check(FingerprintLoginMarker, QStringLiteral("201"), true).accepted);
-    EXPECT_FALSE(dm().ManagerOverride(QStringLiteral("201"), FingerprintLoginMarker, true));
-    EXPECT_FALSE(dm().LoginUser(QStringLiteral("201"), FingerprintLoginMarker, false, false));
+    EXPECT_FALSE(check(kFingerprintLoginMarker, QStringLiteral("201"), false).accepted);
+    EXPECT_FALSE(check(kFingerprintLoginMarker, QStringLiteral("201"), true).accepted);
+    EXPECT_FALSE(dm().ManagerOverride(QStringLiteral("201"), kFingerprintLoginMarker, true));
+    EXPECT_FALSE(dm().LoginUser(QStringLiteral("201"), kFingerprintLoginMarker, false, false));
     EXPECT_EQ(dm().UserGroup(), NoUserGroup);
 
-    ASSERT_TRUE(dm().ManagerOverrideByFingerprint(QStringLiteral("201")));
+    ASSERT_TRUE(dm().managerOverrideByFingerprint(QStringLiteral("201")));
     EXPECT_TRUE(dm().CanManagerOverride(74, QString()));
     EXPECT_EQ(dm().ClearManagerOverride(), QStringLiteral("Maria Lopez (201)"));
-    ASSERT_TRUE(dm().LoginUserByFingerprint(QStringLiteral("201")));
+    ASSERT_TRUE(dm().loginUserByFingerprint(QStringLiteral("201")));
     EXPECT_EQ(dm().UserGroup(), 2);
 
     // The reader vouches for the person, not for their status or an unknown code.
-    EXPECT_FALSE(dm().ManagerOverrideByFingerprint(QStringLiteral("300")));
-    EXPECT_FALSE(dm().ManagerOverrideByFingerprint(QStringLiteral("999")));
+    EXPECT_FALSE(dm().managerOverrideByFingerprint(QStringLiteral("300")));
+    EXPECT_FALSE(dm().managerOverrideByFingerprint(QStringLiteral("999")));
 
-    const QString stars = QString(FingerprintLoginMarker.size(), u'*');
+    const QString stars = QString(kFingerprintLoginMarker.size(), u'*');
     EXPECT_EQ(auditDescriptions(),
         QStringList({ QStringLiteral("Program: Time Clock\r\nAccess denied using password ") + stars,
             QStringLiteral("Program: Time Clock\r\nUser: 201- Maria Lopez logged in.") }));

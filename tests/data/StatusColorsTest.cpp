@@ -1,6 +1,6 @@
 #include "data/CVNColors.h"
 #include "format/NumberText.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 
 namespace
 {

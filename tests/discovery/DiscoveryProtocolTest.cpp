@@ -8,9 +8,9 @@ namespace
 
 TEST(DiscoveryTexts, QueryIsTheGreetingAndTheCodeWithNothingAfter)
 {
-    EXPECT_EQ(DiscoveryQuery(QStringLiteral("CVN")), QByteArray("Helloooo dbserver:CVN"));
-    EXPECT_EQ(DiscoveryQuery(QString()), QByteArray("Helloooo dbserver"));
-    EXPECT_EQ(DiscoveryQuery(QStringLiteral("Café")), QByteArray("Helloooo dbserver:Caf\xE9"));
+    EXPECT_EQ(discoveryQuery(QStringLiteral("CVN")), QByteArray("Helloooo dbserver:CVN"));
+    EXPECT_EQ(discoveryQuery(QString()), QByteArray("Helloooo dbserver"));
+    EXPECT_EQ(discoveryQuery(QStringLiteral("Café")), QByteArray("Helloooo dbserver:Caf\xE9"));
 }
 
 struct EntryCase {
@@ -36,7 +36,7 @@ class ServerEntryParsing : public ::testing::TestWithParam<EntryCase>
 TEST_P(ServerEntryParsing, TakesTheEntryApart)
 {
     const EntryCase& c = GetParam();
-    const ServerEntryParts parts = ParseServerEntryText(QString::fromUtf8(c.entry));
+    const ServerEntryParts parts = parseServerEntryText(QString::fromUtf8(c.entry));
     EXPECT_EQ(parts.complete, c.complete);
     EXPECT_EQ(parts.ip, QString::fromUtf8(c.ip));
     if (!c.complete)
@@ -69,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerEntryParsing,
 
 TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
 {
-    const QString answer = DiscoveryAnswer(QStringLiteral("BACKOFFICE"), 5432, 5433, QStringLiteral("1.0.0.1"));
+    const QString answer = discoveryAnswer(QStringLiteral("BACKOFFICE"), 5432, 5433, QStringLiteral("1.0.0.1"));
     EXPECT_EQ(answer, QStringLiteral("dbsFound:BACKOFFICE`5432~5433#1.0.0.1"));
-    const ServerEntryParts parts = ParseServerEntryText(QStringLiteral("127.0.0.2=") + answer);
+    const ServerEntryParts parts = parseServerEntryText(QStringLiteral("127.0.0.2=") + answer);
     ASSERT_TRUE(parts.complete);
     EXPECT_EQ(parts.name, QStringLiteral("BACKOFFICE"));
     EXPECT_EQ(parts.mainPort, 5432);
@@ -101,7 +101,7 @@ TEST(DiscoveryTexts, AdapterAddressComesFromTheSavedAdaptersLine)
     };
     for (Case& c : cases) {
         QString saved = c.saved;
-        EXPECT_EQ(AdapterAddressFor(c.lines, saved), c.address) << c.lines.join(u'|').toStdString();
+        EXPECT_EQ(adapterAddressFor(c.lines, saved), c.address) << c.lines.join(u'|').toStdString();
         EXPECT_EQ(saved, c.savedAfter);
     }
 }

@@ -131,8 +131,8 @@ TEST_F(ServerDiscoveryTest, SilenceSendsTheQueryAgainUntilTheMeterIsFullThenGive
 
 TEST_F(ServerDiscoveryTest, UsableAnswersAreListedOnceAndTheQuietAfterThemEndsTheSearch)
 {
-    const QString srv = DiscoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QStringLiteral("1"));
-    const QString srv2 = DiscoveryAnswer(QStringLiteral("SRV2"), 22007, 22008, QStringLiteral("1"));
+    const QString srv = discoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QStringLiteral("1"));
+    const QString srv2 = discoveryAnswer(QStringLiteral("SRV2"), 22007, 22008, QStringLiteral("1"));
     const QString setup = QStringLiteral("dbsFoundX:SETUP`1~2");
     const QList<QString> answers { srv, srv, setup, QStringLiteral("dbsFound:BAD`x~1"), QStringLiteral("hello"), srv2 };
     using Match = ServerDiscovery::DefaultServer;

@@ -38,7 +38,7 @@ TEST_F(DateTimeParseTest, DatesFollowTheShortDateFormatsOrderAndSeparator)
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
         QDate value(1900, 1, 1);
-        EXPECT_EQ(TryStrToDate(QString::fromUtf8(c.text), value), c.expected.isValid());
+        EXPECT_EQ(tryStrToDate(QString::fromUtf8(c.text), value), c.expected.isValid());
         if (c.expected.isValid())
             EXPECT_EQ(value, c.expected);
         else
@@ -53,22 +53,22 @@ TEST_F(DateTimeParseTest, DateTimesReadBackWhatTheFormatterWrites)
         initFormatSettings(QLocale(QString::fromUtf8(locale)));
         for (const QDateTime& dt : { db::naive(QDate(2025, 3, 14), QTime(21, 5, 9)),
                  db::naive(QDate(2025, 3, 14), QTime(0, 0)), db::naive(QDate(2025, 12, 1), QTime(12, 0, 1)) }) {
-            const QString text = FormatDateTime(QStringLiteral("c"), dt);
+            const QString text = formatDateTime(QStringLiteral("c"), dt);
             QDateTime read;
-            ASSERT_TRUE(TryStrToDateTime(text, read)) << text.toStdString();
+            ASSERT_TRUE(tryStrToDateTime(text, read)) << text.toStdString();
             EXPECT_EQ(read, dt) << text.toStdString();
         }
     }
     initFormatSettings(QLocale(QStringLiteral("en_US")));
     QTime t;
-    EXPECT_TRUE(TryStrToTime(QStringLiteral("12:30 am"), t));
+    EXPECT_TRUE(tryStrToTime(QStringLiteral("12:30 am"), t));
     EXPECT_EQ(t, QTime(0, 30));
-    EXPECT_TRUE(TryStrToTime(QStringLiteral("9:05p"), t));
+    EXPECT_TRUE(tryStrToTime(QStringLiteral("9:05p"), t));
     EXPECT_EQ(t, QTime(21, 5));
-    EXPECT_FALSE(TryStrToTime(QStringLiteral("13:00 PM"), t));
-    EXPECT_FALSE(TryStrToTime(QStringLiteral("9"), t));
+    EXPECT_FALSE(tryStrToTime(QStringLiteral("13:00 PM"), t));
+    EXPECT_FALSE(tryStrToTime(QStringLiteral("9"), t));
     QDateTime dt;
-    EXPECT_FALSE(TryStrToDateTime(QStringLiteral("3/14/2025 noon"), dt));
+    EXPECT_FALSE(tryStrToDateTime(QStringLiteral("3/14/2025 noon"), dt));
 }
 
 } // namespace

@@ -59,8 +59,8 @@ TEST_F(FormatTest, DateTimeCodes)
         { "c", at(2025, 3, 3, 0, 0, 0, 1), "3/3/25 12:00:00 AM" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), c.value).toStdString(), c.expected) << c.format;
-    EXPECT_TRUE(FormatDateTime(QStringLiteral("c"), QDateTime()).isEmpty());
+        EXPECT_EQ(formatDateTime(QString::fromUtf8(c.format), c.value).toStdString(), c.expected) << c.format;
+    EXPECT_TRUE(formatDateTime(QStringLiteral("c"), QDateTime()).isEmpty());
 }
 
 // The locale's own patterns, rewritten in the format language, and its
@@ -87,7 +87,7 @@ TEST_F(FormatTest, LocaleFormatsAndSeparators)
     };
     for (const Case& c : cases) {
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
-        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), value).toStdString(), c.expected)
+        EXPECT_EQ(formatDateTime(QString::fromUtf8(c.format), value).toStdString(), c.expected)
             << c.locale << " " << c.format;
     }
 }
@@ -126,11 +126,11 @@ TEST_F(FormatTest, NumberPictures)
         { "0.00;(0.00);'none'", 0, "none" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value).toStdString(), c.expected)
+        EXPECT_EQ(formatFloat(QString::fromUtf8(c.format), c.value).toStdString(), c.expected)
             << c.format << " " << c.value;
 
     initFormatSettings(QLocale(QStringLiteral("de_DE")));
-    EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 1234.565).toStdString(), "1.234,57");
+    EXPECT_EQ(formatFloat(QStringLiteral("#,##0.00"), 1234.565).toStdString(), "1.234,57");
 }
 
 TEST_F(FormatTest, MoneyPicturesAreExact)
@@ -151,7 +151,7 @@ TEST_F(FormatTest, MoneyPicturesAreExact)
         { "#,##0.00", Money::fromRaw(std::numeric_limits<std::int64_t>::max()), "922,337,203,685,477.58" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.value).toStdString(), c.expected)
+        EXPECT_EQ(formatFloat(QString::fromUtf8(c.format), c.value).toStdString(), c.expected)
             << c.format << " " << c.value.raw();
 }
 
@@ -175,7 +175,7 @@ TEST_F(FormatTest, CurrencyFollowsTheLocale)
     };
     for (const Case& c : cases) {
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
-        EXPECT_EQ(FormatCurrency(c.value).toStdString(), c.expected) << c.locale << " " << c.value.raw();
+        EXPECT_EQ(formatCurrency(c.value).toStdString(), c.expected) << c.locale << " " << c.value.raw();
     }
 }
 

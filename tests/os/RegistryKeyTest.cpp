@@ -64,13 +64,13 @@ TEST_F(RegistryKeyTest, ReadsEachKindAndRaisesTheMissingAndWrongKindErrors)
                                               "\"Mixed Case\"=dword:00000003\r\n"));
 
     RegistryKey key(file);
-    ASSERT_TRUE(key.OpenKeyReadOnly(Key));
+    ASSERT_TRUE(key.openKeyReadOnly(Key));
 
     struct Case {
         const char* name;
         bool exists;
-        std::optional<QString> text; // ReadString's result; none when it raises
-        std::optional<int> number; // ReadInteger's result; none when it raises
+        std::optional<QString> text; // readString's result; none when it raises
+        std::optional<int> number; // readInteger's result; none when it raises
         const char* integerError;
     };
     const Case cases[] = {
@@ -92,22 +92,22 @@ TEST_F(RegistryKeyTest, ReadsEachKindAndRaisesTheMissingAndWrongKindErrors)
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(key.ValueExists(name), c.exists);
+        EXPECT_EQ(key.valueExists(name), c.exists);
         if (c.text) {
-            EXPECT_EQ(key.ReadString(name), *c.text);
+            EXPECT_EQ(key.readString(name), *c.text);
         } else {
-            EXPECT_EQ(errorOf([&] { key.ReadString(name); }), QStringLiteral("Invalid data type for '%1'").arg(name));
+            EXPECT_EQ(errorOf([&] { key.readString(name); }), QStringLiteral("Invalid data type for '%1'").arg(name));
         }
         if (c.number) {
-            EXPECT_EQ(key.ReadInteger(name), *c.number);
-            EXPECT_EQ(key.ReadBool(name), *c.number != 0);
+            EXPECT_EQ(key.readInteger(name), *c.number);
+            EXPECT_EQ(key.readBool(name), *c.number != 0);
         } else {
-            EXPECT_EQ(errorOf([&] { key.ReadInteger(name); }), QString::fromUtf8(c.integerError));
-            EXPECT_EQ(errorOf([&] { key.ReadBool(name); }), QString::fromUtf8(c.integerError));
+            EXPECT_EQ(errorOf([&] { key.readInteger(name); }), QString::fromUtf8(c.integerError));
+            EXPECT_EQ(errorOf([&] { key.readBool(name); }), QString::fromUtf8(c.integerError));
         }
     }
     try {
-        key.ReadInteger(QStringLiteral("Missing"));
+        key.readInteger(QStringLiteral("Missing"));
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Failed to get data for 'Missing'");
@@ -138,7 +138,7 @@ TEST_F(RegistryKeyTest, OpensOnlyAKeyTheFileHolds)
         SCOPED_TRACE(c.content ? c.content : "(no file)");
         const QString path = c.content ? write(QByteArray(c.content)) : dir.filePath(QStringLiteral("none.reg"));
         RegistryKey key(path);
-        EXPECT_EQ(key.OpenKeyReadOnly(QString::fromUtf8(c.key)), c.opens);
+        EXPECT_EQ(key.openKeyReadOnly(QString::fromUtf8(c.key)), c.opens);
     }
 }
 
@@ -149,18 +149,18 @@ TEST_F(RegistryKeyTest, ReadsTheUtf16ExportsOfTheRegistryEditor)
                                         "\"Name\"=\"Caf\u00e9 \u2116 1\"\r\n");
     QStringEncoder encode(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
     RegistryKey key(write(QByteArray(encode(text))));
-    ASSERT_TRUE(key.OpenKeyReadOnly(Key));
-    EXPECT_EQ(key.ReadString(QStringLiteral("Name")), QStringLiteral("Caf\u00e9 \u2116 1"));
+    ASSERT_TRUE(key.openKeyReadOnly(Key));
+    EXPECT_EQ(key.readString(QStringLiteral("Name")), QStringLiteral("Caf\u00e9 \u2116 1"));
 }
 
 TEST_F(RegistryKeyTest, ClosingForgetsTheValues)
 {
     RegistryKey key(write(QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Corvane\\Workstation]\n\"A\"=\"1\"\n")));
-    ASSERT_TRUE(key.OpenKeyReadOnly(Key));
-    key.CloseKey();
-    EXPECT_FALSE(key.ValueExists(QStringLiteral("A")));
-    EXPECT_FALSE(key.OpenKeyReadOnly(QStringLiteral("\\Software\\Corvane\\Other")));
-    EXPECT_FALSE(key.ValueExists(QStringLiteral("A")));
+    ASSERT_TRUE(key.openKeyReadOnly(Key));
+    key.closeKey();
+    EXPECT_FALSE(key.valueExists(QStringLiteral("A")));
+    EXPECT_FALSE(key.openKeyReadOnly(QStringLiteral("\\Software\\Corvane\\Other")));
+    EXPECT_FALSE(key.valueExists(QStringLiteral("A")));
 }
 
 TEST(RegistryKeyFileTest, EachKeyHasItsFileUnderTheUserConfigFolder)

@@ -2,7 +2,7 @@
 #include "format/FormatSettings.h"
 #include "report/ReportEngineModel.h"
 #include "report/ReportFunctions.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 
 #include <QDir>
 #include <QLocale>
@@ -393,8 +393,9 @@ TEST_P(ReportCriteriaTest, ValuesNeverReachTheSqlText)
                        "</pipeline>"),
         QString()));
     const std::vector<rpt::Criterion> criteria {
-        rpt::makeCriterion(tpl->pipelines[0], 0, SearchOperator::Equal, hostile, false),
-        rpt::makeCriterion(tpl->pipelines[0], 1, SearchOperator::Between, QStringLiteral("3/1/2025,3/14/2025"), false),
+        rpt::makeCriterion(tpl->pipelines[0], 0, SearchOperator::Equal, hostile, rpt::DayMatch::Exact),
+        rpt::makeCriterion(
+            tpl->pipelines[0], 1, SearchOperator::Between, QStringLiteral("3/1/2025,3/14/2025"), rpt::DayMatch::Exact),
     };
     const rpt::SelectStatement st = rpt::selectStatement(tpl->pipelines[0], criteria, nullptr);
     EXPECT_EQ(st.sql,

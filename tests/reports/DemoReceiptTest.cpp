@@ -4,7 +4,7 @@
 #include "format/FormatSettings.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/PdfText.h"
 
@@ -50,7 +50,7 @@ TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
     item.bind(number).exec();
     ASSERT_TRUE(item.next());
     EXPECT_EQ(item.integer(0), 1);
-    EXPECT_EQ(item.text(1), TimeReceiptName);
+    EXPECT_EQ(item.text(1), kTimeReceiptName);
     EXPECT_EQ(item.integer(2), 1);
     EXPECT_EQ(item.integer(3), timeReceiptTemplate().toUtf8().size());
     EXPECT_EQ(item.text(4), timeReceiptTemplate());
@@ -70,8 +70,8 @@ TEST_P(DemoReceiptTest, DemoStoresTheTimeReceiptOnceAndItPrintsForADemoShift)
         QStringLiteral("101"), false);
     params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
         ctBetween,
-        FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period Start"))) + u','
-            + FormatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period End"))),
+        formatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period Start"))) + u','
+            + formatDateTime(QStringLiteral("ddddd"), dm().GetAppOptionDateTime(QStringLiteral("Pay Period End"))),
         false);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("demo.pdf"));

@@ -40,8 +40,8 @@ protected:
 TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
 {
     // As the clock-out builds them: the staff code, and the pay period in the short date format.
-    const QString start = FormatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 1)));
-    const QString end = FormatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 14)));
+    const QString start = formatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 1)));
+    const QString end = formatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 14)));
     TReportParam params;
     EXPECT_FALSE(params.IsSQL);
     params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,

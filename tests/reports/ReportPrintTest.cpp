@@ -4,7 +4,7 @@
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
 #include "reports/ReportPassword.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
@@ -80,8 +80,8 @@ protected:
             QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
             ctBetween,
-            FormatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
-                + FormatDateTime(QStringLiteral("ddddd"), db::naive(end)),
+            formatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
+                + formatDateTime(QStringLiteral("ddddd"), db::naive(end)),
             false);
         return params;
     }
@@ -122,7 +122,7 @@ protected:
 TEST_P(ReportPrintTest, TimeReceiptShowsOnlyTheStaffMembersShiftsOfThePeriod)
 {
     twoStaffAroundThePeriod();
-    const int report = storeReport(TimeReceiptName, timeReceiptTemplate());
+    const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
     const TReportParam params = receiptCriteria(QStringLiteral("1234"), QDate(2025, 3, 1), QDate(2025, 3, 14));
 
     EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));
@@ -146,7 +146,7 @@ TEST_P(ReportPrintTest, TimeReceiptShowsOnlyTheStaffMembersShiftsOfThePeriod)
 TEST_P(ReportPrintTest, CriteriaThatMatchNothingPrintNothingAndSayNothing)
 {
     twoStaffAroundThePeriod();
-    const int report = storeReport(TimeReceiptName, timeReceiptTemplate());
+    const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
     for (const QString& code : { QStringLiteral("1' OR '1'='1"), QStringLiteral("9999") }) {
         const TReportParam params = receiptCriteria(code, QDate(2025, 3, 1), QDate(2025, 3, 14));
         EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));
@@ -291,7 +291,7 @@ TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
     EXPECT_TRUE(today.wholeDay);
     EXPECT_EQ(today.values, QStringLiteral("3/14/2025 3:30:00 PM")) << "the server's date and time";
 
-    const int report = storeReport(TimeReceiptName, timeReceiptTemplate());
+    const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
     EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));
     const QString text = pdfLines(pdfPath()).join(u'\n');
     EXPECT_TRUE(text.contains(QStringLiteral("Fri 3/14 9:00 am 10:00 am 1.00 1.00"))) << text.toStdString();

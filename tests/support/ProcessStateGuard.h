@@ -3,7 +3,7 @@
 #include "data/CVNOrderCommon.h"
 #include "data/FindServer.h"
 #include "format/FormatSettings.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/ErrorHook.h"
 
 #include <QProcessEnvironment>

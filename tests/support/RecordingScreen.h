@@ -13,12 +13,12 @@ class RecordingScreen : public ClockScreen
 public:
     void ShowDisplayMessage(const QString& text) override { display = text; }
     // The mask and the buttons are the main screen's; the PIN is in the session.
-    void ShowPassword() override { }
+    void showPassword() override { }
     // The session's business day stays as the test set it.
     void RefreshBusinessDay() override { }
-    bool ClosingRequested() const override { return closing; }
-    void ShowError(const QString& text) override { errors << text; }
-    bool ManagerApproves(int nOperation) override
+    bool closingRequested() const override { return closing; }
+    void showError(const QString& text) override { errors << text; }
+    bool managerApproves(int nOperation) override
     {
         asked << nOperation;
         return approve;
@@ -36,7 +36,7 @@ public:
             duringDialog();
         return tips;
     }
-    void PrintReceipt(int nReportID, const TReportParam& criteria) override
+    void printReceipt(int nReportID, const TReportParam& criteria) override
     {
         receipts << QString::number(nReportID) + u'|' + criteria.join(u'|');
     }

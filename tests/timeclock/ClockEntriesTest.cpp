@@ -3,7 +3,7 @@
 
 #include "timeclock/ClockEntries.h"
 #include "format/FormatSettings.h"
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/RecordingScreen.h"
 

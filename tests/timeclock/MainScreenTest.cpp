@@ -10,8 +10,8 @@
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/Windows1252.h"
-#include "os/FingerprintReader.h"
-#include "support/DataModuleFixture.h"
+#include "os/FingerprintCapture.h"
+#include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
@@ -380,7 +380,7 @@ TEST_P(MainScreenTest, FailedStartUpStepIsShownAndSkipsTheRest)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].first, MessageType::Error);
     EXPECT_FALSE(QFile::exists(markerPath()));
-    EXPECT_FALSE(form->ConnectionFailed());
+    EXPECT_FALSE(form->connectionFailed());
     // The screen still opens and takes a PIN.
     form->show();
     press(QStringLiteral("1"));
@@ -411,7 +411,7 @@ TEST_P(MainScreenTest, IdleCloseAfterTheConfiguredSeconds)
             form->TimerExitTimer();
             EXPECT_FALSE(form->isVisible());
             EXPECT_FALSE(form->TimerExit->isActive());
-            EXPECT_TRUE(form->ClosingRequested());
+            EXPECT_TRUE(form->closingRequested());
             EXPECT_FALSE(QFile::exists(markerPath()));
         }
         idle.seconds = 0;
@@ -446,14 +446,14 @@ TEST_P(MainScreenTest, IdleCloseClosesOpenDialogsFirst)
         keypad.setModal(true);
         keypad.exec();
         innerReturned = true;
-        closingSeenByInner = form->ClosingRequested();
+        closingSeenByInner = form->closingRequested();
     });
     const bool answer = ShowBigMessage(form.get(), QStringLiteral("Clock out now?"), 1);
 
     EXPECT_TRUE(innerReturned);
     EXPECT_TRUE(closingSeenByInner);
     EXPECT_FALSE(answer);
-    EXPECT_TRUE(form->ClosingRequested());
+    EXPECT_TRUE(form->closingRequested());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(QFile::exists(markerPath()));
@@ -529,11 +529,11 @@ TEST_P(MainScreenTest, ClockShowsTheServerTime)
     };
     const QDateTime opening = setServerTime(QTime(9, 41));
     createShown();
-    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), opening));
-    EXPECT_EQ(form->labDate->text(), FormatDateTime(ClockDateFormat, opening));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), opening));
+    EXPECT_EQ(form->labDate->text(), formatDateTime(ClockDateFormat, opening));
     const QDateTime later = setServerTime(QTime(14, 30));
     form->timerTimeTimer();
-    EXPECT_EQ(form->labTime->text(), FormatDateTime(QStringLiteral("t"), later));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), later));
     EXPECT_TRUE(form->timerTime->isActive());
 }
 
@@ -566,7 +566,7 @@ TEST_F(MainScreenStartUpTest, ConnectsThenWritesTheMarker)
         Database::close(QStringLiteral("setup"));
     }
     TformTimeClockMain screen;
-    EXPECT_FALSE(screen.ConnectionFailed());
+    EXPECT_FALSE(screen.connectionFailed());
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_TRUE(QFile::exists(markerPath()));
     screen.close();
@@ -576,7 +576,7 @@ TEST_F(MainScreenStartUpTest, ConnectsThenWritesTheMarker)
 TEST_F(MainScreenStartUpTest, UnreachableDataEndsWithoutTheMarker)
 {
     TformTimeClockMain screen;
-    EXPECT_TRUE(screen.ConnectionFailed());
+    EXPECT_TRUE(screen.connectionFailed());
     ASSERT_FALSE(messages.shown.isEmpty());
     EXPECT_TRUE(messages.shown.last().second.startsWith(QStringLiteral("Data connection error")));
     EXPECT_FALSE(QFile::exists(markerPath()));

@@ -22,7 +22,7 @@ TEST(ManagerOverride, CodeIsReadFromTheLastOpeningParenthesis)
         { "Pat Lee", "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ManagerCodeFromNameID(QString::fromLatin1(c.text)), QString::fromLatin1(c.code)) << c.text;
+        EXPECT_EQ(managerCodeFromNameId(QString::fromLatin1(c.text)), QString::fromLatin1(c.code)) << c.text;
 }
 
 constexpr int TimeClockEntry = 74;

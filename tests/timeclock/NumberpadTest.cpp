@@ -1,6 +1,6 @@
 #include "timeclock/Numberpad.h"
 #include "cards/ECardReader.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "support/ModalDriver.h"
 #include "timeclock/TimeClockDbTest.h"
 
@@ -38,15 +38,16 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
 {
     const QString stars30(30, u'*');
     const LimitCase cases[] = {
-        { "number: seven digits and 00, then refused", npmNumber, false, repeat("7", 7) + QStringList { "00", "1" },
-            "777777700", 1, "777777700" },
-        { "number: eight digits, then 00 refused", npmNumber, false, repeat("1", 8) + QStringList { "00" }, "11111111",
-            1, "11111111" },
-        { "guest: a digit and 00, then refused", npmNumber, true, { "4", "00", "5" }, "400", 1, "400" },
-        { "manager: 31 accepted, 32nd refused", npmManagerPIN, false, repeat("9", 32), QString(31, u'9'), 1, stars30 },
-        { "manager: 30 and 00 give 32", npmManagerPIN, false, repeat("9", 30) + QStringList { "00", "1" },
+        { "number: seven digits and 00, then refused", kNumberEntryMode, false,
+            repeat("7", 7) + QStringList { "00", "1" }, "777777700", 1, "777777700" },
+        { "number: eight digits, then 00 refused", kNumberEntryMode, false, repeat("1", 8) + QStringList { "00" },
+            "11111111", 1, "11111111" },
+        { "guest: a digit and 00, then refused", kNumberEntryMode, true, { "4", "00", "5" }, "400", 1, "400" },
+        { "manager: 31 accepted, 32nd refused", kManagerPinMode, false, repeat("9", 32), QString(31, u'9'), 1,
+            stars30 },
+        { "manager: 30 and 00 give 32", kManagerPinMode, false, repeat("9", 30) + QStringList { "00", "1" },
             QString(30, u'9') + "00", 1, stars30 },
-        { "user login shows asterisks", npmUserLogin, false, { "1", "2" }, "12", 0, "**" },
+        { "user login shows asterisks", kUserLoginMode, false, { "1", "2" }, "12", 0, "**" },
         { "a mode below 0 is number entry", -3, false, repeat("2", 9), "22222222", 1, "22222222" },
     };
     for (const LimitCase& c : cases) {
@@ -57,21 +58,21 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
             refused += entry.AddKey(key) ? 0 : 1;
         EXPECT_EQ(entry.Value(), c.value);
         EXPECT_EQ(refused, c.refused);
-        EXPECT_EQ(entry.DisplayText(), c.display);
+        EXPECT_EQ(entry.displayText(), c.display);
     }
 }
 
 TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
 {
-    NumberPadEntry entry(npmManagerPIN);
-    entry.SetValue(FingerprintLoginMarker);
-    EXPECT_FALSE(entry.IsFingerprintValue());
-    EXPECT_EQ(entry.DisplayText(), QString(13, u'*'));
-    entry.SetFingerprintValue();
-    EXPECT_TRUE(entry.IsFingerprintValue());
-    EXPECT_EQ(entry.DisplayText(), QStringLiteral("Checking Fingerprint"));
+    NumberPadEntry entry(kManagerPinMode);
+    entry.SetValue(kFingerprintLoginMarker);
+    EXPECT_FALSE(entry.isFingerprintValue());
+    EXPECT_EQ(entry.displayText(), QString(13, u'*'));
+    entry.setFingerprintValue();
+    EXPECT_TRUE(entry.isFingerprintValue());
+    EXPECT_EQ(entry.displayText(), QStringLiteral("Checking Fingerprint"));
     entry.AddKey(QStringLiteral("1"));
-    EXPECT_FALSE(entry.IsFingerprintValue());
+    EXPECT_FALSE(entry.isFingerprintValue());
 }
 
 TEST(NumberPadEntry, CardFieldTextGivesDigitsAndTellsAWholeStripe)
@@ -91,12 +92,12 @@ TEST(NumberPadEntry, CardFieldTextGivesDigitsAndTellsAWholeStripe)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto input = ParseCardNumberText(QString::fromLatin1(c.text));
+        const auto input = parseCardNumberText(QString::fromLatin1(c.text));
         ASSERT_TRUE(input.has_value());
-        EXPECT_EQ(input->Value, QString::fromLatin1(c.value));
-        EXPECT_EQ(input->Scanned, c.scanned);
+        EXPECT_EQ(input->value, QString::fromLatin1(c.value));
+        EXPECT_EQ(input->scanned, c.scanned);
     }
-    EXPECT_FALSE(ParseCardNumberText(QString()).has_value());
+    EXPECT_FALSE(parseCardNumberText(QString()).has_value());
 }
 
 QAbstractButton* key(QWidget* dlg, const QString& name)
@@ -125,7 +126,7 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
         modal::click(key(dlg, QStringLiteral("btnBackspace")));
         modal::click(key(dlg, QStringLiteral("btnOk")));
     });
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), npmNumber, true));
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), kNumberEntryMode, true));
     EXPECT_EQ(value, 12345670);
     EXPECT_TRUE(driver.done());
 
@@ -134,7 +135,7 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
         modal::click(key(dlg, QStringLiteral("btnKey9")));
         modal::typeKey(dlg, Qt::Key_Escape);
     });
-    EXPECT_FALSE(ShowNumberPad(nullptr, value, QStringLiteral("Enter Number of Guests"), npmNumber, false));
+    EXPECT_FALSE(ShowNumberPad(nullptr, value, QStringLiteral("Enter Number of Guests"), kNumberEntryMode, false));
     EXPECT_EQ(value, 12345670);
 }
 
@@ -156,7 +157,7 @@ TEST(NumberPad, EmployeeCardButtonNeedsTheCallerAndTheWorkstation)
                 EXPECT_EQ(dlg->focusWidget() == modal::findChildWidget(dlg, QStringLiteral("edCardNumber")), !reader);
                 modal::click(key(dlg, QStringLiteral("btnCancel")));
             });
-            ShowNumberPad(nullptr, value, QString(), npmNumber, allowed);
+            ShowNumberPad(nullptr, value, QString(), kNumberEntryMode, allowed);
         }
     }
 }
@@ -220,7 +221,7 @@ TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 5;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(value, 0);
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
@@ -245,7 +246,7 @@ TEST_P(NumberPadDbTest, KeyboardSwipeCompletesOnItsOwnAndItsEnterIsIgnored)
         modal::typeText(dlg, QStringLiteral("=67?"));
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
 }
@@ -265,14 +266,14 @@ TEST_P(NumberPadDbTest, EnterCountsAgainOnceTheSwipeTimeIsOver)
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), npmManagerPIN, true));
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
 }
 
 TEST_P(NumberPadDbTest, PinModesWithoutStaffSayWhatToDoAndShowNoKeypad)
 {
     exec(QStringLiteral("DELETE FROM \"Staff\""));
-    for (const int mode : { npmUserLogin, npmManagerPIN }) {
+    for (const int mode : { kUserLoginMode, kManagerPinMode }) {
         SCOPED_TRACE(mode);
         ModalDriver driver;
         driver.then([&](QWidget* msg) {
@@ -312,7 +313,7 @@ TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
             modal::typeKey(dlg, Qt::Key_Return);
         });
         int value = 0;
-        EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), npmManagerPIN, false));
+        EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), kManagerPinMode, false));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 
 // A data module on fresh databases with a few ways to put staff and

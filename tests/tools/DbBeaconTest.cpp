@@ -33,7 +33,7 @@ TEST(DbBeacon, AnswersAQueryFromTheServersAddressInTheFormTheWorkstationReads)
     ASSERT_TRUE(asker.bind(QHostAddress::LocalHost, 0));
     // Not a query: no answer.
     asker.writeDatagram("Hello there", QHostAddress::LocalHost, queryPort);
-    asker.writeDatagram(DiscoveryQuery(QStringLiteral("CVN")), QHostAddress::LocalHost, queryPort);
+    asker.writeDatagram(discoveryQuery(QStringLiteral("CVN")), QHostAddress::LocalHost, queryPort);
 
     QList<QNetworkDatagram> heard;
     for (int i = 0; i < 20 && heard.size() < 2; ++i) {
@@ -49,7 +49,7 @@ TEST(DbBeacon, AnswersAQueryFromTheServersAddressInTheFormTheWorkstationReads)
     EXPECT_EQ(QHostAddress(heard[0].senderAddress().toIPv4Address()), QHostAddress(QStringLiteral("127.0.0.2")));
     const QString text = QString::fromLatin1(heard[0].data());
     EXPECT_EQ(text, QStringLiteral("dbsFound:BACKOFFICE`5432~5433#2.1"));
-    const ServerEntryParts parts = ParseServerEntryText(QStringLiteral("127.0.0.2=") + text);
+    const ServerEntryParts parts = parseServerEntryText(QStringLiteral("127.0.0.2=") + text);
     EXPECT_TRUE(parts.complete);
     EXPECT_EQ(parts.name, QStringLiteral("BACKOFFICE"));
     EXPECT_EQ(parts.mainPort, 5432);

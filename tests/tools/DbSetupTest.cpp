@@ -1,7 +1,7 @@
-#include "support/DbFixture.h"
 #include "dbsetup/DemoData.h"
-#include "support/Fakes.h"
 #include "dbsetup/Schema.h"
+#include "support/DbTest.h"
+#include "support/Fakes.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>

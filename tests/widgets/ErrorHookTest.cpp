@@ -16,14 +16,14 @@ TEST(DefaultErrorDisplayTest, ErrorsAreShownAndGoNoFurther)
 {
     FakeMessages messages;
     int ran = 0;
-    EXPECT_TRUE(RunShowingErrors([&] { ++ran; }));
+    EXPECT_TRUE(runShowingErrors([&] { ++ran; }));
     EXPECT_TRUE(messages.shown.isEmpty());
 
-    EXPECT_FALSE(RunShowingErrors([&] {
+    EXPECT_FALSE(runShowingErrors([&] {
         ++ran;
         throw DbError(DbErrorCode::RecordLocked, QStringLiteral("Record locked by another user"));
     }));
-    EXPECT_FALSE(RunShowingErrors([] { throw 42; }));
+    EXPECT_FALSE(runShowingErrors([] { throw 42; }));
     EXPECT_EQ(ran, 2);
     ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0], qMakePair(MessageType::Error, QStringLiteral("Record locked by another user")));
@@ -82,10 +82,10 @@ TEST(Guard, TouchKeyHandlersWithOrWithoutTheSenderAreGuarded)
     Form form;
     TdcTouchButton withSender;
     TdcTouchButton withoutSender;
-    withSender.SetOnAllClick(guard(&form, &Form::keyClick));
-    withoutSender.SetOnAllClick(guard(&form, &Form::buttonClick));
+    withSender.setOnAllClick(guard(&form, &Form::keyClick));
+    withoutSender.setOnAllClick(guard(&form, &Form::buttonClick));
     TdcTouchButton throwsAnything;
-    throwsAnything.SetOnAllClick(guard([](TdcTouchButton*) { throw 42; }));
+    throwsAnything.setOnAllClick(guard([](TdcTouchButton*) { throw 42; }));
 
     withSender.click();
     EXPECT_EQ(form.lastKey, &withSender);

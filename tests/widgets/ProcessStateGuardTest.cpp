@@ -10,7 +10,7 @@
 #include "db/Clock.h"
 #include "db/WorkstationClock.h"
 #include "format/FormatSettings.h"
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 #include "widgets/Beeper.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/IdleSource.h"
@@ -127,7 +127,7 @@ std::vector<Setting> settings()
         { "message sink", [] { return address(&appMessages()); }, [] { setAppMessages(&messages); } },
         { "error handler", [] { return QString::number(bool(unhandledErrorHandler())); },
             [] { setUnhandledErrorHandler([](const std::exception&) {}); } },
-        { "fingerprint capture", [] { return QString::number(CreateFingerprintCapture()->StartCapture()); },
+        { "fingerprint capture", [] { return QString::number(createFingerprintCapture()->StartCapture()); },
             [] { setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); }); } },
     };
 }

@@ -29,9 +29,9 @@ void tapTwiceQuickly(QWidget* w)
 TEST(TouchButton, OnAllClickCountsAFastSecondTapAsASecondPress)
 {
     TdcTouchButton key;
-    key.SetCaption(QStringLiteral("7"));
+    key.setCaption(QStringLiteral("7"));
     QStringList pressed;
-    key.SetOnAllClick([&](TdcTouchButton* Sender) { pressed << Sender->Caption(); });
+    key.setOnAllClick([&](TdcTouchButton* Sender) { pressed << Sender->Caption(); });
     tapTwiceQuickly(&key);
     EXPECT_EQ(pressed, QStringList({ QStringLiteral("7"), QStringLiteral("7") }));
 }
@@ -41,8 +41,8 @@ TEST(TouchButton, OnAllClickKeepsADoubleClickHandlerSetBefore)
     TdcTouchButton key;
     int clicks = 0;
     int doubles = 0;
-    key.SetOnDblClick([&](TdcTouchButton*) { ++doubles; });
-    key.SetOnAllClick([&](TdcTouchButton*) { ++clicks; });
+    key.setOnDblClick([&](TdcTouchButton*) { ++doubles; });
+    key.setOnAllClick([&](TdcTouchButton*) { ++clicks; });
     tapTwiceQuickly(&key);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubles, 1);
@@ -51,8 +51,8 @@ TEST(TouchButton, OnAllClickKeepsADoubleClickHandlerSetBefore)
 TEST(TouchButton, CaptionKeepsTheFirstOneAsOriginal)
 {
     TdcTouchButton key;
-    key.SetCaption(QStringLiteral("Fries"));
-    key.SetCaption(QStringLiteral("Chips"));
+    key.setCaption(QStringLiteral("Fries"));
+    key.setCaption(QStringLiteral("Chips"));
     EXPECT_EQ(key.Caption(), QStringLiteral("Chips"));
     EXPECT_EQ(key.OriginalCaption(), QStringLiteral("Fries"));
 }
@@ -63,7 +63,7 @@ TEST(TouchButton, ButtonStyleSetsTheSpeedButtonsLookAndFollowsTheFaceColour)
     const QColor blue = colorFromBgr(0xFAC163);
     const struct {
         TtbsButtonStyle style;
-        TLbButtonStyle painted;
+        SpeedButtonStyle painted;
         QColor light, shadow; // invalid: the face colour
     } cases[] = {
         { tbsStandard, bsNormal, Qt::white, Qt::black },
@@ -74,70 +74,70 @@ TEST(TouchButton, ButtonStyleSetsTheSpeedButtonsLookAndFollowsTheFaceColour)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.style));
         TdcTouchButton key;
-        key.SetFaceColor(red);
-        key.SetButtonStyle(c.style);
+        key.setFaceColor(red);
+        key.setButtonStyle(c.style);
         EXPECT_EQ(key.Style(), c.painted);
-        EXPECT_EQ(key.LightColor(), c.light);
-        EXPECT_EQ(key.ShadowColor(), c.shadow.isValid() ? c.shadow : red);
-        EXPECT_EQ(key.Color(), red);
-        key.SetFaceColor(blue);
-        EXPECT_EQ(key.ShadowColor(), c.shadow.isValid() ? c.shadow : blue);
-        EXPECT_EQ(key.Color(), blue);
+        EXPECT_EQ(key.lightColor(), c.light);
+        EXPECT_EQ(key.shadowColor(), c.shadow.isValid() ? c.shadow : red);
+        EXPECT_EQ(key.color(), red);
+        key.setFaceColor(blue);
+        EXPECT_EQ(key.shadowColor(), c.shadow.isValid() ? c.shadow : blue);
+        EXPECT_EQ(key.color(), blue);
     }
 
     // tbsNone leaves the look it finds.
     TdcTouchButton key;
-    key.SetButtonStyle(tbsCurveOut);
-    key.SetButtonStyle(tbsNone);
-    key.SetFaceColor(red);
+    key.setButtonStyle(tbsCurveOut);
+    key.setButtonStyle(tbsNone);
+    key.setFaceColor(red);
     EXPECT_EQ(key.Style(), bsKDE);
-    EXPECT_NE(key.Color(), red);
+    EXPECT_NE(key.color(), red);
 }
 
 TEST(TouchButtonPortions, CaptionShowsNoAddOrTheTicketCommentByTheIncludedState)
 {
-    TdcTouchButtonState s;
-    s.NoteCaption(QStringLiteral("Onions"));
+    TouchButtonState s;
+    s.noteCaption(QStringLiteral("Onions"));
     s.IncludedDefault = true;
-    s.SetIncluded(false);
-    TouchCaption c = s.CaptionFor(true, 0);
-    EXPECT_EQ(c.Text, QStringLiteral("No Onions"));
-    EXPECT_EQ(c.Color, TouchCaptionColor::Included);
-    s.SetIncluded(true);
-    c = s.CaptionFor(true, 0);
-    EXPECT_EQ(c.Text, QStringLiteral("Onions"));
-    EXPECT_EQ(c.Color, TouchCaptionColor::Unchanged);
+    s.setIncluded(false);
+    TouchCaption c = s.captionFor(true, 0);
+    EXPECT_EQ(c.text, QStringLiteral("No Onions"));
+    EXPECT_EQ(c.color, TouchCaptionColor::Included);
+    s.setIncluded(true);
+    c = s.captionFor(true, 0);
+    EXPECT_EQ(c.text, QStringLiteral("Onions"));
+    EXPECT_EQ(c.color, TouchCaptionColor::Unchanged);
 
     s.IncludedDefault = false;
-    EXPECT_EQ(s.CaptionFor(true, 0).Text, QStringLiteral("Add Onions"));
-    EXPECT_EQ(s.CaptionFor(true, 2).Text, QStringLiteral("Onions"));
+    EXPECT_EQ(s.captionFor(true, 0).text, QStringLiteral("Add Onions"));
+    EXPECT_EQ(s.captionFor(true, 2).text, QStringLiteral("Onions"));
     s.ButtonType = 6;
-    EXPECT_EQ(s.CaptionFor(true, 0).Text, QStringLiteral("Onions"));
+    EXPECT_EQ(s.captionFor(true, 0).text, QStringLiteral("Onions"));
     s.TicketComment = QStringLiteral("Extra crispy");
-    EXPECT_EQ(s.CaptionFor(true, 0).Text, QStringLiteral("Extra crispy"));
-    s.SetIncluded(false);
-    EXPECT_EQ(s.CaptionFor(true, 0).Text, QStringLiteral("Onions"));
-    s.SetIncluded(true);
-    c = s.CaptionFor(false, 0);
-    EXPECT_EQ(c.Text, QStringLiteral("Onions"));
-    EXPECT_EQ(c.Color, TouchCaptionColor::Face);
+    EXPECT_EQ(s.captionFor(true, 0).text, QStringLiteral("Extra crispy"));
+    s.setIncluded(false);
+    EXPECT_EQ(s.captionFor(true, 0).text, QStringLiteral("Onions"));
+    s.setIncluded(true);
+    c = s.captionFor(false, 0);
+    EXPECT_EQ(c.text, QStringLiteral("Onions"));
+    EXPECT_EQ(c.color, TouchCaptionColor::Face);
 }
 
 // Quarters (size 2) back to halves (size 1): the parts 1+2 and 3+4 merge.
 class PortionSizeTest : public ::testing::Test
 {
 protected:
-    TdcTouchButtonState s;
+    TouchButtonState s;
     void part(int id, bool included, int multiple)
     {
-        ASSERT_TRUE(s.SetCurrentPortionID(id));
-        s.SetIncluded(included);
-        s.SetCurrentMultiPortion(multiple);
+        ASSERT_TRUE(s.setCurrentPortionID(id));
+        s.setIncluded(included);
+        s.setCurrentMultiPortion(multiple);
     }
     void quartersWithHalvesThatDisagree(bool wholeIncluded)
     {
         s.InGrid = true;
-        s.SetCurrentPortionSize(2);
+        s.setCurrentPortionSize(2);
         part(0, wholeIncluded, 1);
         part(1, true, 2);
         part(2, true, 2);
@@ -150,7 +150,7 @@ TEST_F(PortionSizeTest, MergingQuartersIntoHalvesKeepsWhatBothHalvesAgreedOn)
 {
     quartersWithHalvesThatDisagree(true);
     EXPECT_TRUE(s.HasPortionChangeConflict(1));
-    s.SetCurrentPortionSize(1);
+    s.setCurrentPortionSize(1);
     EXPECT_TRUE(s.GetButtonData(1).IsIncluded);
     EXPECT_EQ(s.GetButtonData(1).MultiPortion, 2);
     EXPECT_FALSE(s.GetButtonData(2).IsIncluded);
@@ -162,7 +162,7 @@ TEST_F(PortionSizeTest, MergingQuartersIntoHalvesKeepsWhatBothHalvesAgreedOn)
 TEST_F(PortionSizeTest, MergingWhileTheWholeIsNotIncludedIncludesItFromItsHalves)
 {
     quartersWithHalvesThatDisagree(false);
-    s.SetCurrentPortionSize(1);
+    s.setCurrentPortionSize(1);
     EXPECT_TRUE(s.WholeIncluded());
     for (int id = 1; id <= 4; ++id) {
         EXPECT_FALSE(s.GetButtonData(id).IsIncluded) << id;
@@ -172,11 +172,11 @@ TEST_F(PortionSizeTest, MergingWhileTheWholeIsNotIncludedIncludesItFromItsHalves
 
 TEST_F(PortionSizeTest, SplittingHalvesIntoQuartersCopiesEachHalfAndConflictsNever)
 {
-    s.SetCurrentPortionSize(1);
+    s.setCurrentPortionSize(1);
     part(1, true, 3);
     part(2, false, 2);
     EXPECT_FALSE(s.HasPortionChangeConflict(2));
-    s.SetCurrentPortionSize(2);
+    s.setCurrentPortionSize(2);
     const int multiples[] = { 0, 3, 3, 2, 2 };
     const bool included[] = { false, true, true, false, false };
     for (int id = 1; id <= 4; ++id) {
@@ -184,36 +184,36 @@ TEST_F(PortionSizeTest, SplittingHalvesIntoQuartersCopiesEachHalfAndConflictsNev
         EXPECT_EQ(s.GetButtonData(id).MultiPortion, multiples[id]) << id;
     }
     // Out of range: the current portion's data, and the selection stays.
-    EXPECT_FALSE(s.SetCurrentPortionID(5));
+    EXPECT_FALSE(s.setCurrentPortionID(5));
     EXPECT_EQ(s.CurrentPortionID(), 2);
     EXPECT_EQ(s.GetButtonData(7).MultiPortion, 3);
 }
 
 TEST(TouchButtonPortions, IncludingTheWholeInAGridCarriesTheParts)
 {
-    TdcTouchButtonState s;
+    TouchButtonState s;
     s.InGrid = true;
-    s.SetIncluded(true);
+    s.setIncluded(true);
     for (int id = 1; id <= 4; ++id) {
         EXPECT_TRUE(s.GetButtonData(id).IsIncluded) << id;
         EXPECT_TRUE(s.GetButtonData(id).TempIncludedDefault) << id;
     }
-    TdcTouchButtonState loose;
-    loose.SetIncluded(true);
+    TouchButtonState loose;
+    loose.setIncluded(true);
     EXPECT_FALSE(loose.GetButtonData(1).IsIncluded);
 }
 
 TEST(TouchButtonPortions, BadgeShowsOnADownButtonAndAnUpButtonDropsTheMultiplier)
 {
-    TdcTouchButtonState s;
+    TouchButtonState s;
     s.InGrid = true;
-    s.SetCurrentMultiPortion(3);
-    EXPECT_EQ(s.TakeBadge(true), QStringLiteral(" 3x "));
+    s.setCurrentMultiPortion(3);
+    EXPECT_EQ(s.takeBadge(true), QStringLiteral(" 3x "));
     EXPECT_EQ(s.CurrentMultiPortion(), 3);
-    EXPECT_EQ(s.TakeBadge(false), QString());
+    EXPECT_EQ(s.takeBadge(false), QString());
     EXPECT_EQ(s.CurrentMultiPortion(), 1);
-    s.SetCurrentMultiPortion(-1);
-    EXPECT_EQ(s.TakeBadge(true), QStringLiteral(" LT "));
+    s.setCurrentMultiPortion(-1);
+    EXPECT_EQ(s.takeBadge(true), QStringLiteral(" LT "));
 }
 
 TEST(TouchButton, IncludingAGroupedButtonLeavesItsGroupOnThatPortionNotIncluded)
@@ -221,10 +221,10 @@ TEST(TouchButton, IncludingAGroupedButtonLeavesItsGroupOnThatPortionNotIncluded)
     QWidget panel;
     auto make = [&](int group, int portion) {
         auto* b = new TdcTouchButton(&panel);
-        b->SetCaption(QStringLiteral("Sauce"));
-        b->SetGroupIndex(group);
-        b->SetCurrentPortionID(portion);
-        b->SetIncluded(true);
+        b->setCaption(QStringLiteral("Sauce"));
+        b->setGroupIndex(group);
+        b->setCurrentPortionID(portion);
+        b->setIncluded(true);
         return b;
     };
     TdcTouchButton* same = make(1, 0);
@@ -238,13 +238,13 @@ TEST(TouchButton, IncludingAGroupedButtonLeavesItsGroupOnThatPortionNotIncluded)
 
     // A tap leaves an ungrouped button down exactly while it is included.
     TdcTouchButton loose(&panel);
-    loose.SetOnAllClick([](TdcTouchButton* b) { b->SetIncluded(!b->Included()); });
+    loose.setOnAllClick([](TdcTouchButton* b) { b->setIncluded(!b->Included()); });
     mouse(&loose, QEvent::MouseButtonPress);
     mouse(&loose, QEvent::MouseButtonRelease);
-    EXPECT_TRUE(loose.Down());
+    EXPECT_TRUE(loose.speedButtonDown());
     mouse(&loose, QEvent::MouseButtonPress);
     mouse(&loose, QEvent::MouseButtonRelease);
-    EXPECT_FALSE(loose.Down());
+    EXPECT_FALSE(loose.speedButtonDown());
 }
 
 } // namespace

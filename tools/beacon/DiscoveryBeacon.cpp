@@ -29,9 +29,9 @@ void DiscoveryBeacon::answerPending()
 {
     // Every application code is answered: which applications a server holds
     // data for is for the workstation to settle.
-    static const QByteArray query = DiscoveryQuery(QString());
+    static const QByteArray query = discoveryQuery(QString());
     const QByteArray answer = toWindows1252(
-        DiscoveryAnswer(m_settings.name, m_settings.mainPort, m_settings.adminPort, m_settings.version));
+        discoveryAnswer(m_settings.name, m_settings.mainPort, m_settings.adminPort, m_settings.version));
     while (m_listen.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_listen.receiveDatagram(kMaxDiscoveryAnswerBytes);
         if (!datagram.isValid() || !datagram.data().startsWith(query))

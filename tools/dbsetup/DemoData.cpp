@@ -47,7 +47,7 @@ int storeTimeReceipt(const Database& system)
     DbQuery existing(system,
         QStringLiteral("SELECT \"Number\" FROM \"ReportItem\" WHERE \"Folder Number\" = ? AND \"Item Type\" = ? "
                        "AND lower(\"Name\") = lower(?) ORDER BY \"Number\""));
-    existing.bind(1).bind(1).bind(TimeReceiptName).exec();
+    existing.bind(1).bind(1).bind(kTimeReceiptName).exec();
     int number = 0;
     if (existing.next()) {
         number = int(existing.integer(0));
@@ -58,7 +58,7 @@ int storeTimeReceipt(const Database& system)
             QStringLiteral("INSERT INTO \"ReportItem\" (\"Folder Number\", \"Name\", \"Size\", \"Item Type\", "
                            "\"Template\", \"Favorite\", \"Password\", \"Date Modified\", \"Date Created\", "
                            "\"Factory Report\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING \"Number\""));
-        insert.bind(1).bind(TimeReceiptName).bind(int(xml.toUtf8().size())).bind(1).bind(xml).bind(false);
+        insert.bind(1).bind(kTimeReceiptName).bind(int(xml.toUtf8().size())).bind(1).bind(xml).bind(false);
         insert.bind(QString()).bind(now).bind(now).bind(0).exec();
         insert.next();
         number = int(insert.integer(0));

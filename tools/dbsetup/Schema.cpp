@@ -13,9 +13,11 @@ FieldDef f(const char* name, K kind, int size = 0)
     return FieldDef { QString::fromUtf8(name), kind, size, false };
 }
 
-IndexDef ix(const char* name, QStringList fields, bool unique = false)
+enum class Index { Plain, Unique };
+
+IndexDef ix(const char* name, QStringList fields, Index kind = Index::Plain)
 {
-    return IndexDef { QString::fromUtf8(name), std::move(fields), unique };
+    return IndexDef { QString::fromUtf8(name), std::move(fields), kind == Index::Unique };
 }
 
 std::vector<TableDef> dataTables()
@@ -30,7 +32,7 @@ std::vector<TableDef> dataTables()
                 f("Status", K::Text, 15), f("First Name", K::Text, 20), f("Last Name", K::Text, 20),
                 f("Title", K::Text, 30), f("Title 2", K::Text, 30), f("Title 3", K::Text, 30),
                 f("Fingerprint Template", K::Blob), f("Last Login", K::DateTime) },
-            { ix("By Code", { "Code" }, true), ix("By Password", { "Password" }),
+            { ix("By Code", { "Code" }, Index::Unique), ix("By Password", { "Password" }),
                 ix("By Last Login", { "Last Login" }) } },
         { "Hours",
             { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Time In", K::DateTime),
@@ -39,7 +41,7 @@ std::vector<TableDef> dataTables()
                 f("Status", K::Text, 12), f("Approved By", K::Text, 10), f("Posted", K::Boolean),
                 f("Minutes", K::Integer), f("Date Created", K::DateTime), f("Date Modified", K::DateTime),
                 f("Business Day", K::Date), f("Cash Tips", K::Money), f("Position", K::Integer) },
-            { ix("By Number", { "Number" }, true), ix("By Staff Code", { "Staff Code", "Time In" }),
+            { ix("By Number", { "Number" }, Index::Unique), ix("By Staff Code", { "Staff Code", "Time In" }),
                 ix("By Open Row", { "Staff Code", "Time Out" }),
                 ix("By Business Day", { "Business Day", "Staff Code" }) } },
         { "WorkScheduleItem",
@@ -57,7 +59,7 @@ std::vector<TableDef> dataTables()
                 f("Pay Type", K::Text, 20), f("Payment Status", K::Text, 20), f("Cross Street", K::Text, 40),
                 f("Address Zone", K::Text, 10), f("Driving Instructions", K::Memo), f("Comment", K::Memo),
                 f("Points Earned", K::Integer) },
-            { ix("By Number", { "Number" }, true), ix("By Business Day", { "Business Day", "Server" }),
+            { ix("By Number", { "Number" }, Index::Unique), ix("By Business Day", { "Business Day", "Server" }),
                 ix("By Driver", { "Business Day", "Driver" }) } },
         { "OrderItems",
             { f("Order Number", K::Integer), f("Line Order", K::Integer), f("Number", K::AutoIncrement),
@@ -68,16 +70,17 @@ std::vector<TableDef> dataTables()
                 f("Portion ID", K::Integer), f("Is Refund Item", K::Boolean) },
             { ix("By Order Number", { "Order Number", "Line Order" }) } },
         { "Product", { f("Code", K::Text, 10), f("Description", K::Text, 45), f("Box Label", K::Integer) },
-            { ix("By Code", { "Code" }, true) } },
+            { ix("By Code", { "Code" }, Index::Unique) } },
         { "ServiceType", { f("Description", K::Text, 10), f("Allocated for Tips", K::Boolean) },
-            { ix("By Description", { "Description" }, true) } },
+            { ix("By Description", { "Description" }, Index::Unique) } },
         { "TillItems",
             { f("Number", K::AutoIncrement), f("Staff Code", K::Text, 10), f("Description", K::Text, 45),
                 f("Amount", K::Money), f("Date Created", K::DateTime) },
-            { ix("By Number", { "Number" }, true) } },
-        { "ProgramOptions", { property, f("Value", K::Text, 50) }, { ix("By Property", { "Property" }, true) } },
+            { ix("By Number", { "Number" }, Index::Unique) } },
+        { "ProgramOptions", { property, f("Value", K::Text, 50) },
+            { ix("By Property", { "Property" }, Index::Unique) } },
         { "Groups", { f("Number", K::Integer), f("Description", K::Text, 30) },
-            { ix("By Number", { "Number" }, true) } },
+            { ix("By Number", { "Number" }, Index::Unique) } },
         { "Permissions", { f("Group Number", K::Integer), f("Operation", K::Integer) },
             { ix("By Group Number", { "Group Number", "Operation" }) } },
         { "Audit",
@@ -94,7 +97,7 @@ std::vector<TableDef> dataTables()
                 f("Authorization Code", K::Text, 20), f("Acq Reference Number", K::Text, 100), f("Token", K::Text, 100),
                 f("Process Data", K::Memo), f("Response Message", K::Text, 250), f("Response Good", K::Boolean),
                 f("AVS Response", K::Text, 60), f("CVV Response", K::Text, 60), f("Reference TRID", K::Integer) },
-            { ix("By Number", { "Number" }, true) } },
+            { ix("By Number", { "Number" }, Index::Unique) } },
         { "ProductionTemp",
             { f("Pizza Code", K::Text, 10), f("Crust Code", K::Text, 10), f("Supreme Code", K::Text, 10),
                 f("Topping Code", K::Text, 10), f("Is Topping", K::Boolean), f("Description", K::Text, 45),
@@ -114,16 +117,16 @@ std::vector<TableDef> systemTables()
                 f("Author", K::Text, 30), f("Version", K::Text, 10), f("Category", K::Text, 30),
                 f("Description", K::Text, 250), f("Password", K::Text, 15), f("Date Modified", K::DateTime),
                 f("Date Created", K::DateTime), f("Factory Report", K::Integer) },
-            { ix("By Number", { "Number" }, true), ix("By Name", { "Folder Number", "Item Type", "Name" }) } },
+            { ix("By Number", { "Number" }, Index::Unique), ix("By Name", { "Folder Number", "Item Type", "Name" }) } },
         { "ReportFolder", { f("Number", K::Integer), f("Name", K::Text, 50) },
-            { ix("By Number", { "Number" }, true) } },
+            { ix("By Number", { "Number" }, Index::Unique) } },
         { "DataTable", { f("Table Name", K::Text, 60), f("Table Alias", K::Text, 60) },
-            { ix("By Table Name", { "Table Name" }, true) } },
+            { ix("By Table Name", { "Table Name" }, Index::Unique) } },
         { "DataField",
             { f("Table Name", K::Text, 60), f("Field Name", K::Text, 60), f("Field Alias", K::Text, 60),
                 f("Data Type", K::Text, 20), f("Selectable", K::Boolean), f("Searchable", K::Boolean),
                 f("Sortable", K::Boolean), f("Autosearch", K::Boolean), f("Mandatory", K::Boolean) },
-            { ix("By Table Name", { "Table Name", "Field Name" }, true) } },
+            { ix("By Table Name", { "Table Name", "Field Name" }, Index::Unique) } },
         { "ReportJoin",
             { f("Table 1 Name", K::Text, 60), f("Table 2 Name", K::Text, 60), f("Join Type", K::Text, 20),
                 f("Field 1 Names", K::Text, 255), f("Field 2 Names", K::Text, 255), f("Operators", K::Text, 255) },
@@ -134,7 +137,7 @@ std::vector<TableDef> systemTables()
 std::vector<TableDef> installTables()
 {
     return { { "Installables", { f("Program Name", K::Text, 60), f("Build Number", K::Integer) },
-        { ix("By Program Name", { "Program Name" }, true) } } };
+        { ix("By Program Name", { "Program Name" }, Index::Unique) } } };
 }
 
 TextCase textCaseOf(bool noCase)

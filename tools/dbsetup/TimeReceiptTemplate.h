@@ -9,4 +9,4 @@
 // clock gives at clock-out.
 QString timeReceiptTemplate();
 
-inline const QString TimeReceiptName = QStringLiteral("Time Receipt");
+inline const QString kTimeReceiptName = QStringLiteral("Time Receipt");

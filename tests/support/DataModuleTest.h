@@ -2,7 +2,7 @@
 
 #include "data/dmCVNMain.h"
 #include "format/Money.h"
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 #include "support/Fakes.h"
 
 #include <QDate>

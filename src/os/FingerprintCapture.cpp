@@ -1,4 +1,4 @@
-#include "os/FingerprintReader.h"
+#include "os/FingerprintCapture.h"
 
 #include <utility>
 
@@ -15,7 +15,7 @@ FingerprintCaptureFactory g_factory;
 
 } // namespace
 
-std::unique_ptr<FingerprintCapture> CreateFingerprintCapture()
+std::unique_ptr<FingerprintCapture> createFingerprintCapture()
 {
     if (g_factory)
         return g_factory();

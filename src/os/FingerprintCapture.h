@@ -18,7 +18,7 @@ using FingerprintCaptureFactory = std::function<std::unique_ptr<FingerprintCaptu
 // A new capture for a form. No reader's software is wired in yet, so unless a
 // factory is installed every capture fails to start and the screens work by
 // PIN alone.
-std::unique_ptr<FingerprintCapture> CreateFingerprintCapture();
+std::unique_ptr<FingerprintCapture> createFingerprintCapture();
 // Installs the factory (an empty one restores the default) and returns the
 // one it replaces.
 FingerprintCaptureFactory setFingerprintCaptureFactory(FingerprintCaptureFactory factory);

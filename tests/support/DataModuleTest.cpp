@@ -1,4 +1,4 @@
-#include "support/DataModuleFixture.h"
+#include "support/DataModuleTest.h"
 
 #include "dbsetup/Schema.h"
 

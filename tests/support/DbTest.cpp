@@ -1,4 +1,4 @@
-#include "support/DbFixture.h"
+#include "support/DbTest.h"
 
 #include "db/DbTypes.h"
 
