@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build test run format clean
+.PHONY: all deps build test run format check-format clean
 
 all: build
 
@@ -14,12 +14,16 @@ build: deps
 
 test: build
 	@scripts/with-postgres.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/check-format.sh
 
 run: build
 	@scripts/run-demo.sh $(BUILD)
 
 format:
-	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+	@find src tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+check-format: deps
+	@scripts/check-format.sh
 
 clean:
 	@rm -rf $(BUILD)

@@ -2,9 +2,9 @@
 // empty window shown the same way: the connection, the start-up steps, the
 // marker file and the first paint, against the window system's own cost.
 
+#include "data/dmCVNMain.h"
 #include "dbsetup/DemoData.h"
 #include "dbsetup/Schema.h"
-#include "data/dmCVNMain.h"
 #include "timeclock/mainTimeClock.h"
 
 #include <QApplication>

@@ -2,14 +2,14 @@
 // embedded database: the whole print by number into a PDF file, and its two
 // halves (reading and laying out; drawing the laid-out page).
 
-#include "format/DateTimeFormat.h"
+#include "data/dmCVNMain.h"
 #include "db/DbTypes.h"
+#include "dbsetup/Schema.h"
+#include "dbsetup/TimeReceiptTemplate.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
-#include "dbsetup/Schema.h"
-#include "dbsetup/TimeReceiptTemplate.h"
-#include "data/dmCVNMain.h"
 
 #include <QApplication>
 #include <QLocale>

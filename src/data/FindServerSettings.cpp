@@ -5,8 +5,8 @@
 #include "data/CVNCommon.h"
 #include "db/Clock.h"
 #include "db/SqlDialect.h"
-#include "os/IniFile.h"
 #include "format/Windows1252.h"
+#include "os/IniFile.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "data/dmCVNMain.h"
 
-#include "widgets/IdleSource.h"
-#include "os/RemoteSession.h"
 #include "db/Clock.h"
+#include "os/RemoteSession.h"
+#include "widgets/IdleSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,12 +12,12 @@
 
 TDataModuleMain* DataModuleMain = nullptr;
 
-namespace {
+namespace
+{
 QString g_computerId;
 }
 
-TDataModuleMain::TDataModuleMain(QObject* owner)
-    : QObject(owner)
+TDataModuleMain::TDataModuleMain(QObject* owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("DataModuleMain"));
     DataModuleCreate();

@@ -38,7 +38,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(StaffChecks)
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
 // Reached through the global DataModuleMain.
-class TDataModuleMain : public QObject {
+class TDataModuleMain : public QObject
+{
     Q_OBJECT
 
 public:
@@ -46,11 +47,11 @@ public:
     ~TDataModuleMain() override;
 
     // Components
-    DbSession sesAppSession{QStringLiteral("RemoteSession")};
-    DbSession sessionInstall{QStringLiteral("AppInstall")};
-    Database DatabaseApp{DbConnection::Data};
-    Database DatabaseSystem{DbConnection::System};
-    Database dbSoftware{DbConnection::Install};
+    DbSession sesAppSession { QStringLiteral("RemoteSession") };
+    DbSession sessionInstall { QStringLiteral("AppInstall") };
+    Database DatabaseApp { DbConnection::Data };
+    Database DatabaseSystem { DbConnection::System };
+    Database dbSoftware { DbConnection::Install };
 
     // Connection
     bool OpenAppConnection();

@@ -1,5 +1,5 @@
-#include "widgets/MessageSink.h"
 #include "data/dmCVNMain.h"
+#include "widgets/MessageSink.h"
 
 namespace
 {

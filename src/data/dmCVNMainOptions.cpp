@@ -1,8 +1,8 @@
 #include "data/BigMessage.h"
-#include "format/FormatSettings.h"
-#include "widgets/MessageSink.h"
-#include "format/NumberText.h"
 #include "data/dmCVNMain.h"
+#include "format/FormatSettings.h"
+#include "format/NumberText.h"
+#include "widgets/MessageSink.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "db/Clock.h"
 #include "data/dmCVNMain.h"
+#include "db/Clock.h"
 
 namespace
 {

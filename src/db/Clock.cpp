@@ -2,7 +2,8 @@
 
 #include "db/WorkstationClock.h"
 
-namespace {
+namespace
+{
 Clock* g_clock = nullptr;
 }
 

@@ -5,7 +5,8 @@
 // The program's source of "now". Stored times come from the server; this is
 // what stands for the workstation's clock and the embedded server's clock, so
 // tests replace it and never read or set the real one.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     // Naive wall-clock value (see DbTypes.h).

@@ -6,7 +6,8 @@
 
 // A session with the database server: where it is and as whom. Databases are
 // opened through it and closed with it, as the suite's remote sessions did.
-class DbSession {
+class DbSession
+{
 public:
     explicit DbSession(const QString& sessionName);
     ~DbSession();

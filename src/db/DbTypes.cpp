@@ -3,12 +3,14 @@
 #include <QTimeZone>
 #include <cmath>
 
-namespace {
+namespace
+{
 const QDate kDayZero(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
-}
+} // namespace
 
-namespace db {
+namespace db
+{
 
 QString dateTimeText(const QDateTime& value)
 {
@@ -50,7 +52,7 @@ QDateTime readDateTime(const QVariant& value)
     const QString timeText = text.mid(11);
     if (timeText.isEmpty())
         return naive(date);
-    for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+    for (const char* format : { "HH:mm:ss.zzz", "HH:mm:ss", "HH:mm" }) {
         const QTime time = QTime::fromString(timeText, QString::fromLatin1(format));
         if (time.isValid())
             return naive(date, time);

@@ -8,7 +8,8 @@
 // Conversions between the program's values and what the two engines store.
 // Date-times are naive wall-clock values; the program carries them as QDateTime
 // in UTC so that no time-zone or daylight-saving rule ever shifts them.
-namespace db {
+namespace db
+{
 
 // "yyyy-MM-dd HH:mm:ss.zzz", the one text form both engines accept and compare.
 QString dateTimeText(const QDateTime& value);

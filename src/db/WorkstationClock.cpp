@@ -2,7 +2,6 @@
 
 #include "db/DbTypes.h"
 
-
 QDateTime WorkstationClock::now() const
 {
     return db::naive(QDateTime::currentDateTime()).addMSecs(m_offsetMs);

@@ -5,7 +5,8 @@
 // The workstation's clock: the system clock plus the offset that start-up
 // sets from the server's time. Every reader of the workstation's time in the
 // program goes through it, so the operating system's clock is left alone.
-class WorkstationClock final : public Clock {
+class WorkstationClock final : public Clock
+{
 public:
     QDateTime now() const override;
     void setTo(const QDateTime& value) override;

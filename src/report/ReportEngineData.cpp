@@ -1,7 +1,7 @@
 #include "report/ReportEngineModel.h"
 
-#include "format/DateTimeParse.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeParse.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 

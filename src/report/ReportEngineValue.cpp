@@ -1,7 +1,7 @@
 #include "report/ReportEngineModel.h"
 
-#include "format/DateTimeFormat.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 #include "format/NumberText.h"

@@ -1,9 +1,9 @@
 #include "reports/ReportCore.h"
 
-#include "widgets/MessageSink.h"
+#include "data/dmCVNMain.h"
 #include "reports/ReportParam.h"
 #include "reports/ReportPassword.h"
-#include "data/dmCVNMain.h"
+#include "widgets/MessageSink.h"
 
 #include <QPrinterInfo>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/ErrorHook.h"
 #include "report/ReportEngine.h"
+#include "widgets/ErrorHook.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "reports/ReportParam.h"
 
+#include "data/dmCVNMain.h"
 #include "format/DateTimeFormat.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
-#include "data/dmCVNMain.h"
 
 void NextToken(QString& s, QChar separator, QString& token)
 {

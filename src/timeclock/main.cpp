@@ -1,6 +1,6 @@
 #include "data/InternationalFormats.h"
-#include "widgets/TimeClockApplication.h"
 #include "timeclock/mainTimeClock.h"
+#include "widgets/TimeClockApplication.h"
 
 #include <QScreen>
 

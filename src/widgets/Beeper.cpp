@@ -7,10 +7,11 @@ void QtBeeper::beep()
     QApplication::beep();
 }
 
-namespace {
+namespace
+{
 QtBeeper g_qtBeeper;
 Beeper* g_beeper = &g_qtBeeper;
-}
+} // namespace
 
 Beeper& appBeeper()
 {

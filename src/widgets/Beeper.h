@@ -1,13 +1,15 @@
 #pragma once
 
 // The message beep that precedes most refusals.
-class Beeper {
+class Beeper
+{
 public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
 };
 
-class QtBeeper final : public Beeper {
+class QtBeeper final : public Beeper
+{
 public:
     void beep() override;
 };

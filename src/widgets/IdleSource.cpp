@@ -39,7 +39,8 @@ bool SessionIdleSource::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-namespace {
+namespace
+{
 IdleSource* g_idle = nullptr;
 }
 

@@ -4,7 +4,8 @@
 #include <QObject>
 
 // Whole seconds since the last keyboard or mouse input in the session.
-class IdleSource {
+class IdleSource
+{
 public:
     virtual ~IdleSource() = default;
     virtual int idleSeconds() = 0;
@@ -12,7 +13,8 @@ public:
 
 // The X server's own count (screensaver extension) when the program runs on
 // X11; otherwise the input that reaches this application.
-class SessionIdleSource final : public QObject, public IdleSource {
+class SessionIdleSource final : public QObject, public IdleSource
+{
 public:
     SessionIdleSource();
     int idleSeconds() override;

@@ -23,4 +23,3 @@ long x11IdleMs()
     XFree(info);
     return idle;
 }
-

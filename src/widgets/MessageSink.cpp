@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-QMessageBox::StandardButton DialogMessageSink::show(MessageType type, const QString& text,
-                                                    QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton DialogMessageSink::show(
+    MessageType type, const QString& text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type) {
@@ -26,10 +26,11 @@ QMessageBox::StandardButton DialogMessageSink::show(MessageType type, const QStr
     return QMessageBox::StandardButton(box.exec());
 }
 
-namespace {
+namespace
+{
 DialogMessageSink g_dialogs;
 MessageSink* g_sink = &g_dialogs;
-}
+} // namespace
 
 MessageSink& appMessages()
 {

@@ -7,19 +7,21 @@
 // screens' own messages use the large message dialog instead.
 enum class MessageType { Plain, Information, Warning, Error, Confirmation };
 
-class MessageSink {
+class MessageSink
+{
 public:
     virtual ~MessageSink() = default;
     // Shows the text modally and returns the button pressed.
-    virtual QMessageBox::StandardButton show(MessageType type, const QString& text,
-                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+    virtual QMessageBox::StandardButton show(
+        MessageType type, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok)
         = 0;
 };
 
-class DialogMessageSink final : public MessageSink {
+class DialogMessageSink final : public MessageSink
+{
 public:
-    QMessageBox::StandardButton show(MessageType type, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton show(
+        MessageType type, const QString& text, QMessageBox::StandardButtons buttons) override;
 };
 
 MessageSink& appMessages();

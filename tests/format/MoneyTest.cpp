@@ -1,9 +1,10 @@
-#include "db/DbTypes.h"
 #include "format/Money.h"
+#include "db/DbTypes.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(MoneyTest, ParsesAndWritesTheStorageForm)
 {
@@ -16,17 +17,17 @@ TEST(MoneyTest, ParsesAndWritesTheStorageForm)
         const char* storage;
     };
     const Case cases[] = {
-        {"12.5", u'.', QChar(), true, 125000, "12.5000"},
-        {"-0.1234", u'.', QChar(), true, -1234, "-0.1234"},
-        {"1,234.50", u'.', u',', true, 12345000, "1234.5000"},
-        {"12,5", u',', QChar(), true, 125000, "12.5000"},
-        {"0.00005", u'.', QChar(), true, 1, "0.0001"},
-        {"-0.00005", u'.', QChar(), true, -1, "-0.0001"},
-        {".75", u'.', QChar(), true, 7500, "0.7500"},
-        {"", u'.', QChar(), false, 0, ""},
-        {"12a", u'.', QChar(), false, 0, ""},
-        {"1.2.3", u'.', QChar(), false, 0, ""},
-        {"-", u'.', QChar(), false, 0, ""},
+        { "12.5", u'.', QChar(), true, 125000, "12.5000" },
+        { "-0.1234", u'.', QChar(), true, -1234, "-0.1234" },
+        { "1,234.50", u'.', u',', true, 12345000, "1234.5000" },
+        { "12,5", u',', QChar(), true, 125000, "12.5000" },
+        { "0.00005", u'.', QChar(), true, 1, "0.0001" },
+        { "-0.00005", u'.', QChar(), true, -1, "-0.0001" },
+        { ".75", u'.', QChar(), true, 7500, "0.7500" },
+        { "", u'.', QChar(), false, 0, "" },
+        { "12a", u'.', QChar(), false, 0, "" },
+        { "1.2.3", u'.', QChar(), false, 0, "" },
+        { "-", u'.', QChar(), false, 0, "" },
     };
     for (const Case& c : cases) {
         Money m;
@@ -56,11 +57,11 @@ TEST(DayCountTest, ConvertsBothWays)
         QDateTime value;
     };
     const Case cases[] = {
-        {0.0, db::naive(QDate(1899, 12, 30))},
-        {45719.5, db::naive(QDate(2025, 3, 3), QTime(12, 0))},
-        {45719.25, db::naive(QDate(2025, 3, 3), QTime(6, 0))},
-        {-1.25, db::naive(QDate(1899, 12, 29), QTime(6, 0))},
-        {2.0, db::naive(QDate(1900, 1, 1))},
+        { 0.0, db::naive(QDate(1899, 12, 30)) },
+        { 45719.5, db::naive(QDate(2025, 3, 3), QTime(12, 0)) },
+        { 45719.25, db::naive(QDate(2025, 3, 3), QTime(6, 0)) },
+        { -1.25, db::naive(QDate(1899, 12, 29), QTime(6, 0)) },
+        { 2.0, db::naive(QDate(1900, 1, 1)) },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dayCountToDateTime(c.days), c.value) << c.days;

@@ -1,8 +1,8 @@
 #include "timeclock/PositionClockIn.h"
 #include "support/ModalDriver.h"
+#include "timeclock/TimeClockDbTest.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
-#include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -6,9 +6,11 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class DbSetupTest : public DbTest {
+class DbSetupTest : public DbTest
+{
 protected:
     int count(const Database& db, const QString& sql, const QVariantList& values = {})
     {
@@ -22,8 +24,8 @@ protected:
 
 TEST_P(DbSetupTest, CreatesEveryTableWithItsFieldsAndRunsAgainUnchanged)
 {
-    for (const auto& [role, name] : {std::pair{DbRole::Data, "data"}, {DbRole::System, "system"},
-                                     {DbRole::Install, "install"}}) {
+    for (const auto& [role, name] :
+        { std::pair { DbRole::Data, "data" }, { DbRole::System, "system" }, { DbRole::Install, "install" } }) {
         Database db = openDatabase(QString::fromUtf8(name), QString::fromUtf8(name));
         createSchema(db, role);
         ASSERT_NO_THROW(createSchema(db, role)) << name;
@@ -47,17 +49,17 @@ TEST_P(DbSetupTest, OptionKeysAreUniqueAndFoundRegardlessOfCase)
     Database db = openDatabase(QStringLiteral("data"));
     createSchema(db, DbRole::Data);
     db.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
-               {QStringLiteral("Break Minutes"), QStringLiteral("30")});
+        { QStringLiteral("Break Minutes"), QStringLiteral("30") });
     try {
         db.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),
-                   {QStringLiteral("BREAK minutes"), QStringLiteral("15")});
+            { QStringLiteral("BREAK minutes"), QStringLiteral("15") });
         FAIL() << "a key differing only in case was accepted";
     } catch (const DbError& e) {
         EXPECT_EQ(e.code(), DbErrorCode::DuplicateKey);
     }
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)"),
-                    {QStringLiteral("break MINUTES")}),
-              1);
+                  { QStringLiteral("break MINUTES") }),
+        1);
 }
 
 TEST_P(DbSetupTest, RefusesADatabaseHoldingOtherDataAndChangesNothing)
@@ -66,7 +68,7 @@ TEST_P(DbSetupTest, RefusesADatabaseHoldingOtherDataAndChangesNothing)
     db.execute(QStringLiteral("CREATE TABLE \"Invoices\" (\"Id\" INTEGER)"));
     EXPECT_FALSE(schemaConflict(db, DbRole::Data).isEmpty());
     EXPECT_THROW(createSchema(db, DbRole::Data), DbError);
-    EXPECT_EQ(db.tableNames(), QStringList{QStringLiteral("Invoices")});
+    EXPECT_EQ(db.tableNames(), QStringList { QStringLiteral("Invoices") });
 
     // A table of ours with other fields is someone else's too.
     Database other = openDatabase(QStringLiteral("system"), QStringLiteral("system"));
@@ -88,17 +90,18 @@ TEST_P(DbSetupTest, DemoLoadsOnceAndRefusesSomebodyElsesStaff)
     EXPECT_EQ(staff, int(demoStaff().size()));
     EXPECT_GT(schedule, 0);
     // The schedule is the week of the given day, Monday to Sunday.
-    EXPECT_EQ(count(data, QStringLiteral("SELECT COUNT(*) FROM \"WorkScheduleItem\" WHERE \"Schedule Day\" < ? "
-                                         "OR \"Schedule Day\" > ?"),
-                    {db::dateText(QDate(2025, 3, 3)), db::dateText(QDate(2025, 3, 9))}),
-              0);
+    EXPECT_EQ(count(data,
+                  QStringLiteral("SELECT COUNT(*) FROM \"WorkScheduleItem\" WHERE \"Schedule Day\" < ? "
+                                 "OR \"Schedule Day\" > ?"),
+                  { db::dateText(QDate(2025, 3, 3)), db::dateText(QDate(2025, 3, 9)) }),
+        0);
 
     loadDemoData(data, system, clock.now().date());
     EXPECT_EQ(count(data, QStringLiteral("SELECT COUNT(*) FROM \"Staff\"")), staff);
     EXPECT_EQ(count(data, QStringLiteral("SELECT COUNT(*) FROM \"WorkScheduleItem\"")), schedule);
 
     data.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\") VALUES (?, ?)"),
-                 {QStringLiteral("900"), QStringLiteral("9090")});
+        { QStringLiteral("900"), QStringLiteral("9090") });
     EXPECT_THROW(loadDemoData(data, system, clock.now().date()), DbError);
 }
 
