@@ -1,5 +1,7 @@
 #include "db/DbTypes.h"
 
+#include "format/NaiveDateTime.h"
+
 #include <QTimeZone>
 #include <cmath>
 
@@ -24,7 +26,7 @@ QString dateText(const QDate& value)
 
 QDateTime naive(const QDate& date, const QTime& time)
 {
-    return QDateTime(date, time, Qt::UTC);
+    return naiveDateTime(date, time);
 }
 
 QDateTime naive(const QDateTime& anySpec)

@@ -1,7 +1,7 @@
 #include "format/DateTimeParse.h"
 
-#include "db/DbTypes.h"
 #include "format/FormatSettings.h"
+#include "format/NaiveDateTime.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -142,6 +142,6 @@ bool tryStrToDateTime(const QString& text, QDateTime& value)
     QTime time(0, 0);
     if (blank >= 0 && !tryStrToTime(trimmed.mid(blank + 1), time))
         return false;
-    value = db::naive(date, time);
+    value = naiveDateTime(date, time);
     return true;
 }
