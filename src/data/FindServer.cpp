@@ -160,6 +160,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         const DataServerSettings settings = loadDataServerSettings(sAppCode);
         DbServer server;
         server.lockWaitMs = aSession.server().lockWaitMs;
+        server.statementTimeoutMs = settings.statementTimeoutSeconds * 1000;
         server.user = boSetupMode ? QStringLiteral("SUser") : sAppCode + QStringLiteral(" User");
         server.password = settings.remotePassword;
 

@@ -68,11 +68,16 @@ QString discoverySettingsFileName(const QString& sAppCode);
 // the folder in DataFolder (default: "Data" in the settings folder), or the
 // environment variables CVN_DB_ENGINE (sqlite or network) and CVN_DB_FOLDER,
 // which take precedence. The database server's password is the deployment's
-// RemotePassword (empty when not set).
+// RemotePassword (empty when not set). StatementTimeout is how many seconds
+// any one statement may take (1 to 600; the default otherwise).
 struct DataServerSettings {
     bool embedded = false;
     QString dataFolder;
     QString remotePassword;
+    int statementTimeoutSeconds = kDefaultStatementTimeoutSeconds;
+
+    static constexpr int kDefaultStatementTimeoutSeconds = 15;
+    static constexpr int kMaxStatementTimeoutSeconds = 600;
 };
 DataServerSettings loadDataServerSettings(const QString& sAppCode);
 

@@ -28,6 +28,7 @@ const QString kAdapter = QStringLiteral("Adapter");
 const QString kEngine = QStringLiteral("Engine");
 const QString kDataFolder = QStringLiteral("DataFolder");
 const QString kRemotePassword = QStringLiteral("RemotePassword");
+const QString kStatementTimeout = QStringLiteral("StatementTimeout");
 
 const QString kTraceFileName = QStringLiteral("SDTraceLog.txt");
 
@@ -74,6 +75,11 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
     result.dataFolder = QDir(folder).absoluteFilePath(dataFolder);
 
     result.remotePassword = ini.readString(kDatabase, kRemotePassword);
+    // No limit, or one of more than ten minutes, would leave the screen to a silent server.
+    const int timeout
+        = ini.readInteger(kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);
+    if (timeout >= 1 && timeout <= DataServerSettings::kMaxStatementTimeoutSeconds)
+        result.statementTimeoutSeconds = timeout;
     return result;
 }
 

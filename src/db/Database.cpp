@@ -1,17 +1,45 @@
 #include "db/Database.h"
 
+#include "db/StatementInterrupt.h"
+#include "db/StatementWatchdog.h"
+
 #include <QDir>
+#include <QHash>
 #include <QSqlDriver>
 
 namespace
 {
 
+QString messageOf(const QSqlError& error, const QString& context)
+{
+    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return context.isEmpty() ? message : context + QStringLiteral(": ") + message;
+}
+
 [[noreturn]] void throwFor(const SqlDialect& dialect, const QSqlError& error, const QString& context)
 {
-    QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    if (!context.isEmpty())
-        message = context + QStringLiteral(": ") + message;
-    throw DbError(dialect.classifyError(error), message, error.nativeErrorCode());
+    throw DbError(dialect.classifyError(error), messageOf(error, context), error.nativeErrorCode());
+}
+
+// What a connection was opened with, so that it can be opened again after
+// its server went away. Kept, like QtSql's connections, by connection name.
+struct ConnectionState {
+    DbServer server;
+    QString remoteName;
+    std::shared_ptr<StatementInterrupt> interrupt;
+    bool lost = false;
+    bool inTransaction = false;
+};
+
+QHash<QString, ConnectionState>& connectionStates()
+{
+    static QHash<QString, ConnectionState> states;
+    return states;
+}
+
+bool sameServer(const DbServer& a, const DbServer& b)
+{
+    return a.engine == b.engine && a.host == b.host && a.port == b.port && a.dataFolder == b.dataFolder;
 }
 
 } // namespace
@@ -31,6 +59,11 @@ QString sqlColumnType(DbEngine engine, DbFieldKind kind, int size)
 DbError::DbError(int code, const QString& message, const QString& nativeCode)
     : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_nativeCode(nativeCode)
 {
+}
+
+bool DbError::serverUnreachable() const
+{
+    return m_code == DbErrorCode::ConnectionLost || m_code == DbErrorCode::StatementTimeout;
 }
 
 Database::Database(const QString& connectionName) : m_name(connectionName)
@@ -54,6 +87,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         QSqlDatabase::removeDatabase(connectionName);
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
+    connectionStates().insert(connectionName, { server, remoteName, dialect.statementInterrupt(db) });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -62,6 +96,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
 
 void Database::close(const QString& connectionName)
 {
+    connectionStates().remove(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -84,6 +119,90 @@ const SqlDialect& Database::dialect() const
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && handle().isOpen();
+}
+
+QSqlDatabase Database::prepareStatement() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    if (state != connectionStates().cend() && (state->lost || !isOpen())) {
+        // Reopening under an open transaction would run its remaining
+        // statements outside it.
+        if (state->inTransaction)
+            throw DbError(DbErrorCode::ConnectionLost,
+                QStringLiteral("The connection %1 was lost during a transaction").arg(m_name));
+        reopen();
+    }
+    if (!isOpen())
+        throw DbError(DbErrorCode::None, QStringLiteral("The database connection %1 is not open").arg(m_name));
+    return handle();
+}
+
+void Database::reopen() const
+{
+    ConnectionState& state = connectionStates()[m_name];
+    const SqlDialect& dialect = state.server.dialect();
+    QSqlDatabase db = handle();
+    state.interrupt.reset();
+    db.close();
+    if (!db.open()) {
+        // It was reachable before, so whatever stops it now means it is still away.
+        const QSqlError error = db.lastError();
+        const int code = dialect.classifyError(error);
+        throw DbError(code == DbErrorCode::None ? DbErrorCode::ConnectionLost : code,
+            messageOf(error, QStringLiteral("Cannot reopen \"%1\"").arg(state.remoteName)), error.nativeErrorCode());
+    }
+    state.interrupt = dialect.statementInterrupt(db);
+    state.lost = false;
+    try {
+        for (const QString& statement : dialect.sessionSetup(state.server))
+            execute(statement);
+    } catch (const DbError&) {
+        // Half set up is not set up: the next action starts over.
+        markLost(Loss::ThisConnection);
+        throw;
+    }
+}
+
+void Database::markLost(Loss loss) const
+{
+    QHash<QString, ConnectionState>& states = connectionStates();
+    const auto self = states.find(m_name);
+    if (self == states.end())
+        return;
+    self->lost = true;
+    if (loss != Loss::WholeServer)
+        return;
+    // The server's other connections are gone too; finding that out one
+    // failed action at a time would cost the user an action for each.
+    for (auto other = states.begin(); other != states.end(); ++other) {
+        if (!other->inTransaction && sameServer(other->server, self->server))
+            other->lost = true;
+    }
+}
+
+bool Database::isLost() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    return !isOpen() || (state != connectionStates().cend() && state->lost);
+}
+
+void Database::setInTransaction(bool inTransaction) const
+{
+    const auto state = connectionStates().find(m_name);
+    if (state != connectionStates().end())
+        state->inTransaction = inTransaction;
+}
+
+int Database::statementTimeoutMs() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    return state != connectionStates().cend() ? state->server.statementTimeoutMs : 0;
+}
+
+std::shared_ptr<StatementInterrupt> Database::statementInterrupt() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    return state != connectionStates().cend() ? state->interrupt : nullptr;
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) const
@@ -120,11 +239,9 @@ void Database::unRegApp(const QString& code) const
     dialect().unRegApp(*this, code);
 }
 
-DbQuery::DbQuery(const Database& db, const QString& sql) : m_dialect(&db.dialect()), m_query(db.handle()), m_sql(sql)
+DbQuery::DbQuery(const Database& db, const QString& sql)
+    : m_db(db), m_dialect(&db.dialect()), m_query(db.prepareStatement()), m_sql(sql)
 {
-    if (!db.isOpen())
-        throw DbError(
-            DbErrorCode::None, QStringLiteral("The database connection %1 is not open").arg(db.connectionName()));
     // Exact numerics come back as text so money never passes through a double.
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
@@ -165,6 +282,7 @@ DbQuery& DbQuery::exec()
     // PostgreSQL prepares only queries and data changes; statements without
     // values (transaction control, DDL, settings) run as they are.
     bool ok = false;
+    StatementWatchdog::Watch watch(m_db.statementInterrupt(), m_db.statementTimeoutMs());
     if (m_values.isEmpty()) {
         ok = m_query.exec(m_sql);
     } else if (m_query.prepare(m_sql)) {
@@ -172,9 +290,23 @@ DbQuery& DbQuery::exec()
             m_query.addBindValue(v);
         ok = m_query.exec();
     }
-    if (!ok)
-        throwFor(*m_dialect, m_query.lastError(), {});
-    return *this;
+    watch.finish();
+    if (ok)
+        return *this;
+
+    const QSqlError error = m_query.lastError();
+    int code = m_dialect->classifyError(error);
+    if (code == DbErrorCode::ConnectionLost)
+        m_db.markLost(Database::Loss::WholeServer);
+    else if (watch.connectionCut())
+        m_db.markLost(Database::Loss::ThisConnection);
+    QString message = messageOf(error, {});
+    if (watch.expired()) {
+        code = DbErrorCode::StatementTimeout;
+        message
+            = QStringLiteral("The statement was stopped after %1 ms: %2").arg(m_db.statementTimeoutMs()).arg(message);
+    }
+    throw DbError(code, message, error.nativeErrorCode());
 }
 
 Money DbQuery::money(int column) const
@@ -204,17 +336,22 @@ WriteTransaction::WriteTransaction(const Database& db) : m_db(db)
 {
     m_db.execute(m_db.dialect().beginWriteSql());
     m_open = true;
+    m_db.setInTransaction(true);
 }
 
 WriteTransaction::~WriteTransaction()
 {
     if (!m_open)
         return;
-    try {
-        m_db.execute(QStringLiteral("ROLLBACK"));
-    } catch (const DbError&) {
-        // The connection is gone; the server has dropped the transaction with it.
+    // A lost connection took the transaction with it; there is nothing to roll back.
+    if (!m_db.isLost()) {
+        try {
+            m_db.execute(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+            // The connection went while rolling back; the server drops the transaction with it.
+        }
     }
+    m_db.setInTransaction(false);
 }
 
 bool WriteTransaction::lockRow(const QString& table, const QString& keyField, const QVariant& key)
@@ -228,4 +365,5 @@ void WriteTransaction::commit()
 {
     m_db.execute(QStringLiteral("COMMIT"));
     m_open = false;
+    m_db.setInTransaction(false);
 }

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <stdexcept>
 
 // Where the databases live: a folder of SQLite files on this workstation, or
@@ -21,6 +22,11 @@ struct DbServer {
     QString user;
     QString password;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
+    // How long any one statement may keep the screen waiting before it is
+    // stopped; 0 leaves statements unbounded.
+    int statementTimeoutMs = kDefaultStatementTimeoutMs;
+
+    static constexpr int kDefaultStatementTimeoutMs = 15000;
 
     const SqlDialect& dialect() const { return SqlDialect::of(engine); }
 };
@@ -36,6 +42,9 @@ constexpr int HeaderCorrupt = 8961;
 constexpr int FileCorrupt = 8962;
 constexpr int IndexCorrupt = 8965;
 constexpr int WriteError = 9218;
+// Our own numbers: the server went away, or did not answer within the limit.
+constexpr int ConnectionLost = 13059;
+constexpr int StatementTimeout = 13060;
 } // namespace DbErrorCode
 
 class DbError : public std::runtime_error
@@ -45,6 +54,9 @@ public:
     int code() const { return m_code; }
     QString message() const { return m_message; }
     QString nativeCode() const { return m_nativeCode; }
+    // The server cannot be reached for now: its connection was lost or a
+    // statement ran past its limit. The next action reconnects.
+    bool serverUnreachable() const;
 
 private:
     int m_code;
@@ -60,7 +72,12 @@ inline const QString System = QStringLiteral("SystemDatabase");
 inline const QString Install = QStringLiteral("SoftwareInstall");
 } // namespace DbConnection
 
+class StatementInterrupt;
+
 // A handle on one named, open connection; copies refer to the same connection.
+// A connection found lost is reopened, with its session set-up, when the next
+// statement is prepared on it, unless a write transaction was open on it:
+// that one fails until it ends, so none of its statements runs outside it.
 class Database
 {
 public:
@@ -93,6 +110,21 @@ public:
     int execute(const QString& sql, const QVariantList& values = {}) const;
 
 private:
+    friend class DbQuery;
+    friend class WriteTransaction;
+
+    // The open driver connection for a new statement, reopened when it was lost.
+    QSqlDatabase prepareStatement() const;
+    void reopen() const;
+    // Marks the connection (and, when the server itself went away, the other
+    // connections to that server outside a transaction) for reopening.
+    enum class Loss { ThisConnection, WholeServer };
+    void markLost(Loss loss) const;
+    bool isLost() const;
+    void setInTransaction(bool inTransaction) const;
+    int statementTimeoutMs() const;
+    std::shared_ptr<StatementInterrupt> statementInterrupt() const;
+
     QString m_name;
 };
 
@@ -133,6 +165,7 @@ public:
     QSqlQuery& raw() { return m_query; }
 
 private:
+    Database m_db;
     const SqlDialect* m_dialect;
     QSqlQuery m_query;
     QString m_sql;

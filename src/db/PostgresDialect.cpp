@@ -1,9 +1,14 @@
 #include "db/PostgresDialect.h"
 
 #include "db/Database.h"
+#include "db/StatementInterrupt.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <libpq-fe.h>
+#include <sys/socket.h>
+#include <thread>
 
 namespace
 {
@@ -24,6 +29,67 @@ const QStringList kProcedures = {
     // is nothing to drop; the call exists so workstations can make it.
     QStringLiteral("CREATE OR REPLACE FUNCTION \"UnRegApp\"(\"Code\" TEXT) RETURNS VOID "
                    "LANGUAGE sql AS $$ SELECT NULL::void $$"),
+};
+
+// libpq's own words for a connection that is gone; errors that never reached
+// the server carry no SQLSTATE.
+const QStringList kLostConnectionTexts = {
+    QStringLiteral("server closed the connection unexpectedly"),
+    QStringLiteral("no connection to the server"),
+    QStringLiteral("terminating connection due to"),
+    QStringLiteral("could not receive data from server"),
+    QStringLiteral("could not send data to server"),
+    QStringLiteral("SSL connection has been closed unexpectedly"),
+    QStringLiteral("SSL SYSCALL error"),
+    QStringLiteral("lost synchronization with server"),
+    QStringLiteral("Connection refused"),
+    QStringLiteral("Connection timed out"),
+    QStringLiteral("timeout expired"),
+    QStringLiteral("No route to host"),
+    QStringLiteral("Network is unreachable"),
+};
+
+// Keepalives find a dead link while the connection is idle; tcp_user_timeout
+// (set to the statement limit) while data waits unacknowledged.
+constexpr int kConnectTimeoutSeconds = 10;
+constexpr int kKeepaliveIdleSeconds = 10;
+constexpr int kKeepaliveIntervalSeconds = 3;
+constexpr int kKeepaliveCount = 3;
+
+// PQcancel reaches the server over a connection of its own and works from
+// any thread; cutting the socket ends a statement that a stopped server never
+// answers.
+class PostgresInterrupt : public StatementInterrupt
+{
+public:
+    explicit PostgresInterrupt(PGconn* connection)
+        : m_cancel(PQgetCancel(connection), &PQfreeCancel), m_socket(PQsocket(connection))
+    {
+    }
+
+    void cancel() override
+    {
+        if (!m_cancel)
+            return;
+        // Reaching a server that is gone may take long; the watchdog goes on meanwhile.
+        std::thread([cancel = m_cancel] {
+            char error[256];
+            PQcancel(cancel.get(), error, sizeof error);
+        }).detach();
+    }
+
+    bool cut() override
+    {
+        if (m_socket < 0)
+            return false;
+        // libpq's wait on the socket ends at once; the connection is then gone.
+        ::shutdown(m_socket, SHUT_RDWR);
+        return true;
+    }
+
+private:
+    std::shared_ptr<PGcancel> m_cancel;
+    int m_socket;
 };
 
 } // namespace
@@ -47,7 +113,26 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
     connection.setUserName(server.user);
     connection.setPassword(server.password);
     connection.setDatabaseName(remoteName);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    const int timeoutMs = std::max(server.statementTimeoutMs, 0);
+    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                                "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5")
+                                     .arg(kConnectTimeoutSeconds)
+                                     .arg(kKeepaliveIdleSeconds)
+                                     .arg(kKeepaliveIntervalSeconds)
+                                     .arg(kKeepaliveCount)
+                                     .arg(timeoutMs));
+}
+
+std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    // The driver names the type by libpq's struct.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return {};
+    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    if (!pg)
+        return {};
+    return std::make_shared<PostgresInterrupt>(pg);
 }
 
 QStringList PostgresDialect::sessionSetup(const DbServer& server) const
@@ -167,6 +252,17 @@ QStringList PostgresDialect::procedureDefinitions() const
 int PostgresDialect::classifyError(const QSqlError& error) const
 {
     const QString native = error.nativeErrorCode();
+    if (native.startsWith(u"08") || native == u"57P01" || native == u"57P02" || native == u"57P03")
+        return DbErrorCode::ConnectionLost;
+    if (native == u"57014")
+        return DbErrorCode::StatementTimeout;
+    if (native.isEmpty()) {
+        const QString text = error.databaseText() + u' ' + error.driverText();
+        for (const QString& lost : kLostConnectionTexts) {
+            if (text.contains(lost, Qt::CaseInsensitive))
+                return DbErrorCode::ConnectionLost;
+        }
+    }
     if (native == u"23505")
         return DbErrorCode::DuplicateKey;
     if (native == u"55P03" || native == u"40P01")

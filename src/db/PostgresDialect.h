@@ -16,6 +16,7 @@ public:
     void reach(const DbServer& server, const QString& probeConnection) const override;
     void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const override;
     QStringList sessionSetup(const DbServer& server) const override;
+    std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
 
     QString beginWriteSql() const override;
     QString lockRowSql(const QString& table, const QString& keyField) const override;

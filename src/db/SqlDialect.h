@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class Database;
 class QSqlDatabase;
@@ -23,6 +24,8 @@ enum class TextCase { Sensitive, Insensitive };
 // Everything in which the two engines differ, so that the rest of the program
 // asks the dialect instead of comparing engines. One instance per engine,
 // chosen from the server's engine, an engine's name or a connection's driver.
+class StatementInterrupt;
+
 class SqlDialect
 {
 public:
@@ -50,6 +53,9 @@ public:
     virtual void reach(const DbServer& server, const QString& probeConnection) const = 0;
     virtual void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const = 0;
     virtual QStringList sessionSetup(const DbServer& server) const = 0;
+    // How the watchdog stops a statement running on the open connection from
+    // another thread; null when the driver gives no handle.
+    virtual std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const = 0;
 
     // Short write transactions: how one starts, and how a row is read so
     // that no other writer can take it until the commit.

@@ -2,11 +2,44 @@
 
 #include "db/Clock.h"
 #include "db/Database.h"
+#include "db/StatementInterrupt.h"
 
 #include <QDir>
 #include <QHostInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <sqlite3.h>
+
+namespace
+{
+
+// Lock waits end at the statement limit too: an interrupt does not end the
+// busy handler's sleep.
+int busyTimeoutMs(const DbServer& server)
+{
+    return server.statementTimeoutMs > 0 ? std::min(server.lockWaitMs, server.statementTimeoutMs) : server.lockWaitMs;
+}
+
+// sqlite3_interrupt is made to be called from another thread while the
+// connection is open, which the watchdog guarantees.
+class SqliteInterrupt : public StatementInterrupt
+{
+public:
+    explicit SqliteInterrupt(sqlite3* connection) : m_connection(connection) { }
+    void cancel() override { sqlite3_interrupt(m_connection); }
+    bool cut() override
+    {
+        // There is no link to cut; interrupting again is all there is.
+        sqlite3_interrupt(m_connection);
+        return false;
+    }
+
+private:
+    sqlite3* m_connection;
+};
+
+} // namespace
 
 QString SqliteDialect::driverName() const
 {
@@ -26,14 +59,25 @@ void SqliteDialect::configure(QSqlDatabase& connection, const DbServer& server, 
         throw DbError(
             DbErrorCode::WriteError, QStringLiteral("Cannot create the data folder %1").arg(server.dataFolder));
     connection.setDatabaseName(Database::sqliteFilePath(server.dataFolder, remoteName));
-    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(server.lockWaitMs));
+    connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs(server)));
 }
 
 QStringList SqliteDialect::sessionSetup(const DbServer& server) const
 {
     // WAL lets readers go on while another workstation program writes.
     return { QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
-        QStringLiteral("PRAGMA busy_timeout=%1").arg(server.lockWaitMs) };
+        QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs(server)) };
+}
+
+std::shared_ptr<StatementInterrupt> SqliteDialect::statementInterrupt(const QSqlDatabase& connection) const
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return {};
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db)
+        return {};
+    return std::make_shared<SqliteInterrupt>(db);
 }
 
 QString SqliteDialect::beginWriteSql() const
@@ -154,6 +198,8 @@ int SqliteDialect::classifyError(const QSqlError& error) const
         return text.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) || code == 2067 || code == 1555
             ? DbErrorCode::DuplicateKey
             : DbErrorCode::None;
+    case 9: // SQLITE_INTERRUPT: only the watchdog interrupts
+        return DbErrorCode::StatementTimeout;
     case 5: // SQLITE_BUSY
     case 6: // SQLITE_LOCKED
         return DbErrorCode::RecordLocked;

@@ -353,9 +353,11 @@ TEST_F(FindServerTest, EmbeddedModeOpensTheDataFolderAndSendsNothing)
         QByteArray settings;
         const char* engineEnv;
         bool folderEnv;
+        int statementTimeoutMs;
     } cases[] = {
-        { "[Database]\r\nEngine=sqlite\r\nDataFolder=" + QFile::encodeName(data) + "\r\n", nullptr, false },
-        { QByteArray(), "sqlite", true },
+        { "[Database]\r\nEngine=sqlite\r\nDataFolder=" + QFile::encodeName(data) + "\r\nStatementTimeout=7\r\n",
+            nullptr, false, 7000 },
+        { QByteArray(), "sqlite", true, 15000 },
     };
     auto listener = responder("127.0.0.1");
     for (const Case& c : cases) {
@@ -373,6 +375,7 @@ TEST_F(FindServerTest, EmbeddedModeOpensTheDataFolderAndSendsNothing)
         EXPECT_TRUE(session.isActive());
         EXPECT_EQ(session.server().engine, DbEngine::Sqlite);
         EXPECT_EQ(session.server().dataFolder, data);
+        EXPECT_EQ(session.server().statementTimeoutMs, c.statementTimeoutMs);
         EXPECT_EQ(name, QStringLiteral("LocalHost"));
         EXPECT_EQ(status, QStringLiteral("Connected to LocalHost"));
         EXPECT_TRUE(isLocal);
@@ -394,6 +397,7 @@ TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmen
         bool embedded;
         QString folder;
         QString password;
+        int timeoutSeconds = 15;
     } cases[] = {
         { QByteArray(), nullptr, nullptr, false, folder() + QStringLiteral("/Data"), QString() },
         { "[database]\r\nengine=SQLite\r\nDataFolder=Shop\r\nRemotePassword=pw7\r\n", nullptr, nullptr, true,
@@ -401,6 +405,17 @@ TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmen
         { "[Database]\r\nEngine=sqlite\r\n", "network", nullptr, false, folder() + QStringLiteral("/Data"), QString() },
         { "[Database]\r\nEngine=postgres\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"), QString() },
         { "[Database]\r\nDataFolder=/srv/a\r\n", "sqlite", "/srv/b", true, QStringLiteral("/srv/b"), QString() },
+        { "[Database]\r\nStatementTimeout=4\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"),
+            QString(), 4 },
+        { "[Database]\r\nstatementtimeout=600\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"),
+            QString(), 600 },
+        // No limit, one past ten minutes, or no number at all: the default stands.
+        { "[Database]\r\nStatementTimeout=0\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"),
+            QString(), 15 },
+        { "[Database]\r\nStatementTimeout=601\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"),
+            QString(), 15 },
+        { "[Database]\r\nStatementTimeout=soon\r\n", nullptr, nullptr, false, folder() + QStringLiteral("/Data"),
+            QString(), 15 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.toStdString());
@@ -413,6 +428,7 @@ TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmen
         EXPECT_EQ(settings.embedded, c.embedded);
         EXPECT_EQ(settings.dataFolder, c.folder);
         EXPECT_EQ(settings.remotePassword, c.password);
+        EXPECT_EQ(settings.statementTimeoutSeconds, c.timeoutSeconds);
     }
 }
 

@@ -129,6 +129,21 @@ TEST(SqlDialectErrors, EngineCodesAreClassified)
         { DbEngine::Postgres, "53100", "", DbErrorCode::WriteError },
         { DbEngine::Postgres, "58030", "", DbErrorCode::WriteError },
         { DbEngine::Postgres, "42P01", "", DbErrorCode::None },
+        { DbEngine::Postgres, "08006", "", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "08001", "", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "57P01", "terminating connection due to administrator command",
+            DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "57P02", "", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "57P03", "the database system is starting up", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "57014", "canceling statement due to user request", DbErrorCode::StatementTimeout },
+        { DbEngine::Postgres, "", "server closed the connection unexpectedly", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "", "no connection to the server", DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "", "could not receive data from server: Connection timed out",
+            DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "", "connection to server at \"127.0.0.1\", port 1 failed: Connection refused",
+            DbErrorCode::ConnectionLost },
+        { DbEngine::Postgres, "", "FATAL:  password authentication failed for user \"x\"", DbErrorCode::None },
+        { DbEngine::Postgres, "42601", "server closed the connection unexpectedly", DbErrorCode::None },
         { DbEngine::Postgres, "5", "", DbErrorCode::None },
         { DbEngine::Sqlite, "2067", "", DbErrorCode::DuplicateKey },
         { DbEngine::Sqlite, "1555", "", DbErrorCode::DuplicateKey },
@@ -144,7 +159,9 @@ TEST(SqlDialectErrors, EngineCodesAreClassified)
         { DbEngine::Sqlite, "10", "", DbErrorCode::WriteError },
         { DbEngine::Sqlite, "13", "", DbErrorCode::WriteError },
         { DbEngine::Sqlite, "14", "", DbErrorCode::WriteError },
+        { DbEngine::Sqlite, "9", "interrupted", DbErrorCode::StatementTimeout },
         { DbEngine::Sqlite, "1", "", DbErrorCode::None },
+        { DbEngine::Sqlite, "", "server closed the connection unexpectedly", DbErrorCode::None },
         { DbEngine::Sqlite, "23505", "", DbErrorCode::None },
         { DbEngine::Sqlite, "", "database is locked", DbErrorCode::None },
     };
@@ -154,6 +171,23 @@ TEST(SqlDialectErrors, EngineCodesAreClassified)
         EXPECT_EQ(SqlDialect::of(c.engine).classifyError(error), c.expected)
             << engineName(c.engine).toStdString() << " " << c.native << " " << c.text;
     }
+}
+
+// The screens show one message for both ways a server can be away.
+TEST(SqlDialectErrors, OnlyALostConnectionOrATimeoutMeansTheServerIsUnreachable)
+{
+    const struct {
+        int code;
+        bool unreachable;
+    } cases[] = {
+        { DbErrorCode::ConnectionLost, true },
+        { DbErrorCode::StatementTimeout, true },
+        { DbErrorCode::None, false },
+        { DbErrorCode::RecordLocked, false },
+        { DbErrorCode::WriteError, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DbError(c.code, QStringLiteral("x")).serverUnreachable(), c.unreachable) << c.code;
 }
 
 } // namespace

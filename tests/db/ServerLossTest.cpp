@@ -1,0 +1,144 @@
+#include "support/DbTest.h"
+#include "support/TcpRelay.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// Connections that the server drops under the program, as a restart or a
+// network blip does. Only a server can drop them, so only PostgreSQL runs these.
+class ServerLossTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_killer = openDatabase(QStringLiteral("killer"), QStringLiteral("killer"));
+    }
+
+    static qint64 backendPid(const Database& db)
+    {
+        DbQuery query(db, QStringLiteral("SELECT pg_backend_pid()"));
+        query.exec();
+        return query.next() ? query.integer(0) : -1;
+    }
+
+    // Ends the backends serving a database, as a restarting server does,
+    // and waits until they are gone.
+    void dropConnectionsTo(const QString& role)
+    {
+        DbQuery kill(m_killer,
+            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity "
+                           "WHERE datname = ? AND pid <> pg_backend_pid()"));
+        kill.bind(remoteName(role)).exec();
+        int killed = 0;
+        while (kill.next())
+            killed += kill.boolean(0) ? 1 : 0;
+        ASSERT_GT(killed, 0) << "no connection to " << role.toStdString() << " was ended";
+    }
+
+    static void expectLost(const Database& db, const QString& sql)
+    {
+        try {
+            db.execute(sql);
+            ADD_FAILURE() << sql.toStdString() << " ran on a dropped connection";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), DbErrorCode::ConnectionLost) << e.what();
+            EXPECT_TRUE(e.serverUnreachable()) << e.what();
+        }
+    }
+
+    static qint64 rowCount(const Database& db)
+    {
+        DbQuery count(db, QStringLiteral("SELECT COUNT(*) FROM \"Sample\""));
+        count.exec();
+        return count.next() ? count.integer(0) : -1;
+    }
+
+    Database m_killer;
+};
+
+TEST_P(ServerLossTest, TheActionAfterTheLossReconnectsWithItsSessionSetUp)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    const qint64 before = backendPid(db);
+    dropConnectionsTo(QStringLiteral("data"));
+
+    expectLost(db, QStringLiteral("SELECT 1"));
+    const qint64 after = backendPid(db);
+    EXPECT_NE(after, -1);
+    EXPECT_NE(after, before);
+    // The lock wait set when the connection first opened holds on the new one.
+    DbQuery lockTimeout(db, QStringLiteral("SHOW lock_timeout"));
+    lockTimeout.exec();
+    ASSERT_TRUE(lockTimeout.next());
+    EXPECT_EQ(lockTimeout.text(0), QStringLiteral("2s"));
+}
+
+TEST_P(ServerLossTest, ALossInsideAWriteTransactionKeepsItWhole)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    {
+        WriteTransaction tx(db);
+        db.execute(QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)"), { 1, QStringLiteral("first") });
+        dropConnectionsTo(QStringLiteral("data"));
+        expectLost(db, QStringLiteral("INSERT INTO \"Sample\" VALUES (2, 'second')"));
+        // Still inside the transaction: a fresh connection would run this on its own.
+        expectLost(db, QStringLiteral("INSERT INTO \"Sample\" VALUES (3, 'third')"));
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_EQ(rowCount(db), 0);
+
+    WriteTransaction again(db);
+    db.execute(QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)"), { 4, QStringLiteral("fourth") });
+    again.commit();
+    EXPECT_EQ(rowCount(db), 1);
+}
+
+TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)
+{
+    Database data = openDatabase(QStringLiteral("data"));
+    Database system = openDatabase(QStringLiteral("system"), QStringLiteral("system"));
+    dropConnectionsTo(QStringLiteral("data"));
+    dropConnectionsTo(QStringLiteral("system"));
+
+    // One action finds the loss; the next needs both databases and gets them.
+    expectLost(data, QStringLiteral("SELECT 1"));
+    EXPECT_NO_THROW(data.execute(QStringLiteral("SELECT 1")));
+    EXPECT_NO_THROW(system.execute(QStringLiteral("SELECT 1")));
+}
+
+// A server that stops answering (its process stopped, the link dead) ignores
+// the cancel at the limit too; the statement is cut off, and the action after
+// the server is back reconnects.
+TEST_P(ServerLossTest, AStatementOnASilentServerIsCutOffAtItsLimit)
+{
+    openDatabase(QStringLiteral("data"));
+    TcpRelay relay(server().host.toLatin1().constData(), server().port);
+    DbServer relayed = server();
+    relayed.port = relay.port();
+    relayed.statementTimeoutMs = 300;
+    const QString name = QStringLiteral("relayed");
+    Database db = Database::open(relayed, remoteName(QStringLiteral("data")), name);
+    db.execute(QStringLiteral("SELECT 1"));
+
+    relay.freeze();
+    try {
+        db.execute(QStringLiteral("SELECT 1"));
+        ADD_FAILURE() << "a silent server answered";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), DbErrorCode::StatementTimeout) << e.what();
+    }
+    relay.thaw();
+    EXPECT_NO_THROW(db.execute(QStringLiteral("SELECT 1")));
+    Database::close(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerLossTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
+
+} // namespace
