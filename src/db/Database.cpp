@@ -122,9 +122,11 @@ void Database::unRegApp(const QString& code) const
 
 DbQuery::DbQuery(const Database& db, const QString& sql) : m_dialect(&db.dialect()), m_query(db.handle()), m_sql(sql)
 {
+    // A connection that exists but is closed was given up by its driver when
+    // the link to the server broke.
     if (!db.isOpen())
-        throw DbError(
-            DbErrorCode::None, QStringLiteral("The database connection %1 is not open").arg(db.connectionName()));
+        throw DbError(QSqlDatabase::contains(db.connectionName()) ? DbErrorCode::ConnectionLost : DbErrorCode::None,
+            QStringLiteral("The database connection %1 is not open").arg(db.connectionName()));
     // Exact numerics come back as text so money never passes through a double.
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }

@@ -36,6 +36,9 @@ constexpr int HeaderCorrupt = 8961;
 constexpr int FileCorrupt = 8962;
 constexpr int IndexCorrupt = 8965;
 constexpr int WriteError = 9218;
+// The server is away: the link to it was lost, or a statement ran past its time limit.
+constexpr int ConnectionLost = 6420;
+constexpr int StatementTimeout = 6421;
 } // namespace DbErrorCode
 
 class DbError : public std::runtime_error
@@ -45,6 +48,12 @@ public:
     int code() const { return m_code; }
     QString message() const { return m_message; }
     QString nativeCode() const { return m_nativeCode; }
+    // What was asked of the server may or may not have happened; the
+    // databases are reopened on the next action.
+    bool serverUnreachable() const
+    {
+        return m_code == DbErrorCode::ConnectionLost || m_code == DbErrorCode::StatementTimeout;
+    }
 
 private:
     int m_code;

@@ -179,5 +179,16 @@ int PostgresDialect::classifyError(const QSqlError& error) const
         return DbErrorCode::IndexCorrupt;
     if (native.startsWith(u"53") || native.startsWith(u"58"))
         return DbErrorCode::WriteError;
+    if (native.startsWith(u"08") || native == u"57P01" || native == u"57P02" || native == u"57P03")
+        return DbErrorCode::ConnectionLost;
+    if (native == u"57014")
+        return DbErrorCode::StatementTimeout;
+    // libpq reports a link that broke under it without a code of the server's.
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    for (const char* lost : { "server closed the connection unexpectedly", "no connection to the server",
+             "could not receive data from server", "could not send data to server" }) {
+        if (text.contains(QLatin1StringView(lost), Qt::CaseInsensitive))
+            return DbErrorCode::ConnectionLost;
+    }
     return DbErrorCode::None;
 }
