@@ -44,6 +44,11 @@ const QString kOpenDeliveries = QStringLiteral(
     "o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" FROM \"Order\" o "
     "WHERE (o.\"Driver\" = ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) "
     "AND (o.\"Business Day\" = ?)) AS open_deliveries");
+const QString kWrittenRow
+    = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
+const QString kTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
+
+const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 
 // Whole minutes from whole seconds, truncated.
 qint64 wholeMinutes(const QDateTime& from, const QDateTime& to)
@@ -58,6 +63,37 @@ ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModu
 {
 }
 
+bool ClockEntries::runEntry(const std::function<bool()>& entry)
+{
+    try {
+        if (m_session.unconfirmed) {
+            settleUnconfirmed();
+            return false;
+        }
+        return entry();
+    } catch (const DbError& error) {
+        clearPassword();
+        if (!error.serverUnreachable())
+            throw;
+    } catch (...) {
+        clearPassword();
+        throw;
+    }
+    // A commit without an answer is checked at once, in case the
+    // connection is back already; else on the next entry.
+    if (m_session.unconfirmed) {
+        try {
+            settleUnconfirmed();
+            return false;
+        } catch (const DbError& error) {
+            if (!error.serverUnreachable())
+                throw;
+        }
+    }
+    m_screen.showError(kServerUnreachable);
+    return false;
+}
+
 void ClockEntries::sbInClick()
 {
     ClockInOut(true, false, false, false, false);
@@ -70,26 +106,12 @@ void ClockEntries::sbOutClick()
 
 void ClockEntries::btnStartBreakClick()
 {
-    const QString password = m_session.FPassword;
-    const QString userCode = m_session.FUserCode;
-    if (!ClockInOut(false, false, false, false, false))
-        return;
-    m_session.FPassword = password;
-    m_screen.showPassword();
-    m_session.FUserCode = userCode;
-    ClockInOut(true, false, true, false, false);
+    runEntry([this] { return takeBreak(BreakStep::Start); });
 }
 
 void ClockEntries::btnEndBreakClick()
 {
-    const QString password = m_session.FPassword;
-    const QString userCode = m_session.FUserCode;
-    if (!ClockInOut(false, false, true, false, false))
-        return;
-    m_session.FPassword = password;
-    m_screen.showPassword();
-    m_session.FUserCode = userCode;
-    ClockInOut(true, false, false, true, false);
+    runEntry([this] { return takeBreak(BreakStep::End); });
 }
 
 bool ClockEntries::findStaff(const QString& key, bool byCode, Staff& staff)
@@ -146,13 +168,22 @@ void ClockEntries::refuseAlreadyClockedIn(const Staff& staff)
         staff.code);
 }
 
+void ClockEntries::refuseRecordGone(const Staff& staff)
+{
+    refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
+}
+
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
+{
+    return runEntry([&] { return clockInOut(clockIn, askTips, isBreak, returnFromBreak, printReceipt); });
+}
+
+bool ClockEntries::identify(Staff& staff)
 {
     const bool byCode = m_session.FDoFingerprintLogin;
     const QString key = byCode ? m_session.FUserCode : m_session.FPassword;
     m_session.FUserCode.clear();
 
-    Staff staff;
     if (key.isEmpty() || !findStaff(key, byCode, staff)) {
         refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
@@ -165,17 +196,28 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
         return false;
     }
     m_module.setUserGroup(staff.group);
+    return true;
+}
+
+bool ClockEntries::mayClock(const Staff& staff, Direction direction)
+{
     if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.managerApproves(kTimeClockEntry)) {
         if (m_screen.closingRequested())
             return false;
         m_module.WriteAuditRecord(autAccess, QString(), QString(),
             QStringLiteral("Access denied. Manager approval required for clock %1.  Staff Member: %2")
-                .arg(clockIn ? QStringLiteral("in") : QStringLiteral("out"), staff.code),
+                .arg(direction == Direction::In ? QStringLiteral("in") : QStringLiteral("out"), staff.code),
             staff.code, QString(), Money());
         m_screen.showError(QStringLiteral("Access Denied!"));
         return false;
     }
-    if (m_screen.closingRequested())
+    return !m_screen.closingRequested();
+}
+
+bool ClockEntries::clockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
+{
+    Staff staff;
+    if (!identify(staff) || !mayClock(staff, clockIn ? Direction::In : Direction::Out))
         return false;
 
     qint64 openNumber = 0;
@@ -183,12 +225,13 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     const QDateTime now = m_module.GetADSServerDateTime();
     const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
     const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    ClockWrite entry;
     if (clockIn) {
         if (open) {
             refuseAlreadyClockedIn(staff);
             return false;
         }
-        return clockInStaff(staff, now, early, isBreak, returnFromBreak);
+        return prepareClockIn(staff, now, early, isBreak, returnFromBreak, entry) && write(staff, entry);
     }
     if (!open) {
         refuse(staff.firstName + u' ' + staff.lastName
@@ -196,10 +239,55 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
             Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
-    return clockOutStaff(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt);
+    return prepareClockOut(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt, entry)
+        && write(staff, entry);
 }
 
-bool ClockEntries::clockInStaff(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak)
+// A break is a clock-out and a clock-in of the same staff member at the
+// same moment. Both are checked, with their dialogs, before anything is
+// written, and their rows are written together, so no failure and no other
+// workstation can come between the two.
+bool ClockEntries::takeBreak(BreakStep step)
+{
+    const bool start = step == BreakStep::Start;
+    Staff staff;
+    if (!identify(staff) || !mayClock(staff, Direction::Out))
+        return false;
+
+    qint64 openNumber = 0;
+    const bool open = openRowExists(staff.code, &openNumber);
+    const QDateTime now = m_module.GetADSServerDateTime();
+    const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
+    const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    if (!open) {
+        refuse(staff.firstName + u' ' + staff.lastName
+                + (start ? QStringLiteral(" has not clocked in!") : QStringLiteral(" is not on break!")),
+            Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
+        return false;
+    }
+    ClockWrite entry;
+    if (!prepareClockOut(staff, openNumber, now, late, false, !start, false, false, entry))
+        return false;
+
+    if (!mayClock(staff, Direction::In))
+        return false;
+    // Any open row besides the one this break ends.
+    {
+        DbQuery rows(m_data, kOpenRows);
+        rows.bind(staff.code).exec();
+        bool another = false;
+        while (!another && rows.next())
+            another = rows.integer(0) != openNumber;
+        if (another) {
+            refuseAlreadyClockedIn(staff);
+            return false;
+        }
+    }
+    return prepareClockIn(staff, now, early, start, !start, entry) && write(staff, entry);
+}
+
+bool ClockEntries::prepareClockIn(
+    const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry)
 {
     int position = 1;
     if (!staff.titles[1].isEmpty() || !staff.titles[2].isEmpty()) {
@@ -212,56 +300,24 @@ bool ClockEntries::clockInStaff(const Staff& staff, const QDateTime& now, int ea
     if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In))
         return false;
 
-    // The dialogs above leave time for another workstation: check again and
-    // write in one short transaction, holding the staff member's row.
-    {
-        WriteTransaction tx(m_data);
-        tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
-        if (openRowExists(staff.code, nullptr)) {
-            tx.commit();
-            refuseAlreadyClockedIn(staff);
-            return false;
-        }
-        DbQuery insert(m_data, kInsertRow);
-        insert.bind(staff.code).bind(now).bind(false).bind(false);
-        insert.bind(isBreak ? QStringLiteral("B") : QStringLiteral("T")).bind(QStringLiteral("Pending")).bind(false);
-        insert.bind(0).bind(now).bind(now).bind(m_session.FCurrentBusinessDay).bind(position);
-        insert.exec();
-        tx.commit();
-    }
-    clearPassword();
-
-    if (isBreak) {
-        m_screen.ShowDisplayMessage(
-            QStringLiteral("%1 minute break for %2").arg(m_session.FBreakMinutes).arg(staff.firstName));
-    } else if (returnFromBreak) {
-        const int over = m_session.FTotalBreakMinutes - m_session.FBreakMinutes;
-        if (over > 0) {
-            m_screen.ShowDisplayMessage(QStringLiteral("%1 minute%2 over limit for %3")
-                                            .arg(over)
-                                            .arg(over == 1 ? QString() : QStringLiteral("s"), staff.firstName));
-            appBeeper().beep();
-        } else {
-            m_screen.ShowDisplayMessage(QStringLiteral("Return from break for ") + staff.firstName);
-        }
-    } else {
-        m_screen.ShowDisplayMessage(QStringLiteral("Hello ") + staff.firstName);
-    }
+    entry.staffCode = staff.code;
+    entry.firstName = staff.firstName;
+    entry.open = ClockWrite::Open { now, position, m_session.FCurrentBusinessDay, isBreak, returnFromBreak };
     return true;
 }
 
-bool ClockEntries::clockOutStaff(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips,
-    bool isBreak, bool returnFromBreak, bool printReceipt)
+bool ClockEntries::prepareClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips,
+    bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry)
 {
     QDateTime timeIn;
     int position = 0;
     {
         // Read and let go: a statement left open keeps SQLite's snapshot, which
-        // the write below would then find stale.
+        // the write would then find stale.
         DbQuery row(m_data, kHoursRow);
         row.bind(number).exec();
         if (!row.next()) {
-            refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
+            refuseRecordGone(staff);
             return false;
         }
         if (row.text(0) != staff.code) {
@@ -290,25 +346,132 @@ bool ClockEntries::clockOutStaff(const Staff& staff, qint64 number, const QDateT
             return false;
     }
 
-    const qint64 minutes = wholeMinutes(timeIn, now);
-    DbQuery close(m_data, kCloseRow);
-    close.bind(now).bind(qint64(minutes)).bind(tips).bind(now).bind(number).exec();
-    if (close.rowsAffected() != 1) {
-        // Closed by another workstation since it was found.
-        refuse(QStringLiteral("Clock in record cannot be found"), Refusal::ClearPin, QString(), staff.code);
-        return false;
-    }
-    clearPassword();
-
-    if (isBreak) {
-        m_session.FTotalBreakMinutes = int(minutes);
-        m_screen.ShowDisplayMessage(QString());
-    } else {
-        m_screen.ShowDisplayMessage(QStringLiteral("Goodbye ") + staff.firstName);
-    }
-    if (printReceipt)
-        PrintTimeReceipt(staff.code);
+    entry.staffCode = staff.code;
+    entry.firstName = staff.firstName;
+    entry.close = ClockWrite::Close { number, now, wholeMinutes(timeIn, now), tips, isBreak, printReceipt };
     return true;
+}
+
+bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
+{
+    enum class Outcome { Written, RowGone, AlreadyIn };
+    Outcome outcome = Outcome::Written;
+    {
+        // The dialogs before leave time for another workstation: check again
+        // and write in one short transaction, holding the staff member's row.
+        WriteTransaction tx(m_data);
+        tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
+        if (entry.close) {
+            DbQuery close(m_data, kCloseRow);
+            close.bind(entry.close->timeOut).bind(entry.close->minutes).bind(entry.close->tips);
+            close.bind(entry.close->timeOut).bind(entry.close->number).exec();
+            if (close.rowsAffected() != 1)
+                outcome = Outcome::RowGone;
+        }
+        if (outcome == Outcome::Written && entry.open) {
+            if (openRowExists(staff.code, nullptr)) {
+                outcome = Outcome::AlreadyIn;
+            } else {
+                const ClockWrite::Open& open = *entry.open;
+                DbQuery insert(m_data, kInsertRow);
+                insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
+                insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T"))
+                    .bind(QStringLiteral("Pending"))
+                    .bind(false);
+                insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
+                insert.exec();
+            }
+        }
+        if (outcome == Outcome::Written) {
+            try {
+                tx.commit();
+            } catch (const DbError& error) {
+                // The server may have committed before the link went.
+                if (error.serverUnreachable())
+                    m_session.unconfirmed = entry;
+                throw;
+            }
+        }
+    }
+    switch (outcome) {
+    case Outcome::RowGone:
+        // Closed by another workstation since it was found.
+        refuseRecordGone(staff);
+        return false;
+    case Outcome::AlreadyIn:
+        refuseAlreadyClockedIn(staff);
+        return false;
+    case Outcome::Written:
+        break;
+    }
+    announce(entry);
+    return true;
+}
+
+void ClockEntries::announce(const ClockWrite& entry)
+{
+    if (const auto& close = entry.close) {
+        clearPassword();
+        if (close->isBreak) {
+            m_session.FTotalBreakMinutes = int(close->minutes);
+            m_screen.ShowDisplayMessage(QString());
+        } else {
+            m_screen.ShowDisplayMessage(QStringLiteral("Goodbye ") + entry.firstName);
+        }
+        if (close->printReceipt)
+            PrintTimeReceipt(entry.staffCode);
+    }
+    if (const auto& open = entry.open) {
+        clearPassword();
+        if (open->isBreak) {
+            m_screen.ShowDisplayMessage(
+                QStringLiteral("%1 minute break for %2").arg(m_session.FBreakMinutes).arg(entry.firstName));
+        } else if (open->returnFromBreak) {
+            const int over = m_session.FTotalBreakMinutes - m_session.FBreakMinutes;
+            if (over > 0) {
+                m_screen.ShowDisplayMessage(QStringLiteral("%1 minute%2 over limit for %3")
+                                                .arg(over)
+                                                .arg(over == 1 ? QString() : QStringLiteral("s"), entry.firstName));
+                appBeeper().beep();
+            } else {
+                m_screen.ShowDisplayMessage(QStringLiteral("Return from break for ") + entry.firstName);
+            }
+        } else {
+            m_screen.ShowDisplayMessage(QStringLiteral("Hello ") + entry.firstName);
+        }
+    }
+}
+
+bool ClockEntries::wasWritten(const ClockWrite& entry)
+{
+    // One transaction wrote every row of the entry, so each row tells the same.
+    if (const auto& open = entry.open) {
+        DbQuery row(m_data, kWrittenRow);
+        row.bind(entry.staffCode).bind(open->timeIn).bind(open->isBreak ? QStringLiteral("B") : QStringLiteral("T"));
+        row.exec();
+        return row.next() && row.integer(0) > 0;
+    }
+    DbQuery row(m_data, kTimeOut);
+    row.bind(entry.close->number).exec();
+    return row.next() && row.dateTime(0) == entry.close->timeOut;
+}
+
+void ClockEntries::settleUnconfirmed()
+{
+    const ClockWrite entry = *m_session.unconfirmed;
+    const bool written = wasWritten(entry);
+    m_session.unconfirmed.reset();
+    if (written) {
+        announce(entry);
+        return;
+    }
+    QString what = QStringLiteral("clock in");
+    if (entry.open && entry.close)
+        what = entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
+    else if (entry.close)
+        what = QStringLiteral("clock out");
+    refuse(QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName),
+        Refusal::ClearPin, QString(), entry.staffCode);
 }
 
 bool ClockEntries::scheduleAllows(

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFlags>
 #include <QString>
+#include <functional>
 
 class TDataModuleMain;
 
@@ -75,18 +76,44 @@ private:
         int group = 0;
         QString titles[3];
     };
+    enum class Direction { In, Out };
+    // Which of its rows a break entry ends and which it starts.
+    enum class BreakStep { Start, End };
+    // Runs an entry to its end: an entry left unconfirmed by a lost server is
+    // settled first, the server being away is said plainly, and the PIN is
+    // cleared whatever the entry lets out.
+    bool runEntry(const std::function<bool()>& entry);
+    bool clockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
+    bool takeBreak(BreakStep step);
+    // Finds the staff member by the PIN or the fingerprint's code, with the
+    // refusals of an unknown PIN and a former employee.
+    bool identify(Staff& staff);
+    // Permission 74 or a manager's approval for the direction.
+    bool mayClock(const Staff& staff, Direction direction);
     bool findStaff(const QString& key, bool byCode, Staff& staff);
     bool openRowExists(const QString& code, qint64* number);
-    bool clockInStaff(const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak);
-    bool clockOutStaff(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
-        bool returnFromBreak, bool printReceipt);
+    // Everything before the write of a clock-in (position, business day,
+    // schedule) and of a clock-out (its row, open orders, schedule, tips);
+    // false when the entry stops there.
+    bool prepareClockIn(
+        const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry);
+    bool prepareClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
+        bool returnFromBreak, bool printReceipt, ClockWrite& entry);
+    // Checks again and writes the entry's rows in one transaction, then tells.
+    bool write(const Staff& staff, const ClockWrite& entry);
+    // What a written entry shows, beeps and prints.
+    void announce(const ClockWrite& entry);
+    // Finds out from the database whether the unconfirmed entry was written
+    // and tells the user which.
+    void settleUnconfirmed();
+    bool wasWritten(const ClockWrite& entry);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
-    enum class Direction { In, Out };
     bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
     // Shows the error; an audit row is written when auditComment is given.
     void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
     void refuseAlreadyClockedIn(const Staff& staff);
+    void refuseRecordGone(const Staff& staff);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
 

@@ -1,7 +1,37 @@
 #pragma once
 
+#include "format/Money.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <optional>
+
+// The rows one clock entry writes in one transaction: the open row it
+// closes, the row it opens, or both (a break ends one row and starts the
+// next), and what the user is told once they are written.
+struct ClockWrite {
+    struct Close {
+        qint64 number = 0;
+        QDateTime timeOut;
+        qint64 minutes = 0;
+        Money tips;
+        // The row closed was a break: its minutes are kept, nothing is said.
+        bool isBreak = false;
+        bool printReceipt = false;
+    };
+    struct Open {
+        QDateTime timeIn;
+        int position = 1;
+        QDate businessDay;
+        bool isBreak = false;
+        bool returnFromBreak = false;
+    };
+    QString staffCode;
+    QString firstName;
+    std::optional<Close> close;
+    std::optional<Open> open;
+};
 
 // Who stands at the main screen and the day they work in: what the clock
 // entries, corrections and cash-tip editing read and leave behind. The main
@@ -18,4 +48,7 @@ struct ClockSession {
     int FBreakMinutes = 0;
     // Minutes of the break row that End Break closed last.
     int FTotalBreakMinutes = 0;
+    // An entry whose commit went out but whose answer was lost with the
+    // server: whether it was written is found out before anything else.
+    std::optional<ClockWrite> unconfirmed;
 };

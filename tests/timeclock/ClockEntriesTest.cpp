@@ -3,8 +3,10 @@
 
 #include "timeclock/ClockEntries.h"
 #include "format/FormatSettings.h"
+#include "format/NumberText.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
+#include "support/LinkCuttingProxy.h"
 #include "support/RecordingScreen.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,19 @@ protected:
         q.exec();
         while (q.next())
             rows << q.text(0) + u'|' + q.text(1) + u'|' + q.text(2).section(QStringLiteral("\r\n"), 1);
+        return rows;
+    }
+
+    // The staff member's open rows, as "Type hh:mm" of their Time In.
+    QStringList openRowsOf(const char* code)
+    {
+        QStringList rows;
+        DbQuery q(data(),
+            QStringLiteral("SELECT \"Type\", \"Time In\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND "
+                           "\"Time Out\" IS NULL ORDER BY \"Number\""));
+        q.bind(code).exec();
+        while (q.next())
+            rows << q.text(0) + u' ' + q.dateTime(1).toString(QStringLiteral("hh:mm"));
         return rows;
     }
 
@@ -319,6 +334,172 @@ TEST_P(ClockEntriesTest, NothingIsWrittenOnceTheScreenIsClosing)
     EXPECT_TRUE(screen.errors.isEmpty());
 }
 
+// A break ends one row and starts the next in one transaction: when the
+// second write fails, the first is undone with it, and the PIN is cleared.
+TEST_P(ClockEntriesTest, ABreakWritesBothOfItsRowsOrNeither)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+    // A row already starting at 10:00 and at 10:30 makes a break row's insert fail then.
+    exec(QStringLiteral("CREATE UNIQUE INDEX \"Hours By Staff And Start\" ON \"Hours\" (\"Staff Code\", \"Time In\")"));
+    for (const QTime& t : { QTime(10, 0), QTime(10, 30) })
+        insertShift({ QStringLiteral("100"), QStringLiteral("X"), kDay, db::naive(kDay, t), db::naive(kDay, t) });
+
+    setServerTime(clock, at(10, 0));
+    session.FPassword = QStringLiteral("1234");
+    EXPECT_THROW(entries.btnStartBreakClick(), DbError);
+    EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("T 09:00") }));
+    EXPECT_TRUE(session.FPassword.isEmpty());
+
+    setServerTime(clock, at(10, 5));
+    session.FPassword = QStringLiteral("1234");
+    entries.btnStartBreakClick();
+    EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
+
+    setServerTime(clock, at(10, 30));
+    session.FPassword = QStringLiteral("1234");
+    EXPECT_THROW(entries.btnEndBreakClick(), DbError);
+    EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Type\" = 'T' AND \"Time Out\" IS NULL")).toInt(),
+        0);
+}
+
+// Another workstation enters the same staff member while a break's dialog is
+// open: nothing of the break is written yet, so it cannot come between its rows.
+TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen otherScreen;
+    ClockSession otherSession = session;
+    ClockEntries here(screen, session, dm(), data());
+    ClockEntries there(otherScreen, otherSession, dm(), other);
+    ASSERT_TRUE(run(here, "2222", at(9, 0), true));
+
+    screen.duringDialog = [&] {
+        otherSession.FPassword = QStringLiteral("2222");
+        EXPECT_FALSE(there.ClockInOut(true, false, false, false, false));
+    };
+    setServerTime(clock, at(10, 0));
+    session.FPassword = QStringLiteral("2222");
+    here.btnStartBreakClick();
+    EXPECT_EQ(otherScreen.errors,
+        QStringList(
+            { QStringLiteral("Aisha Khan is already clocked in! See supervisor to make a time clock correction.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Aisha"));
+    EXPECT_EQ(openRowsOf("102"), QStringList({ QStringLiteral("B 10:00") }));
+
+    // Clocked out there meanwhile: the break's end finds its row gone and opens none.
+    screen.duringDialog = [&] {
+        otherSession.FPassword = QStringLiteral("2222");
+        EXPECT_TRUE(there.ClockInOut(false, true, false, false, false));
+    };
+    setServerTime(clock, at(10, 15));
+    session.FPassword = QStringLiteral("2222");
+    here.btnEndBreakClick();
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("Clock in record cannot be found"));
+    EXPECT_TRUE(openRowsOf("102").isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
+}
+
+// Whatever error leaves an entry, the next staff member starts without the PIN.
+TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    option("Early Clock In Allowance", "ten");
+    EXPECT_THROW(run(entries, "1111", at(9, 0), true), ConvertError);
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
+}
+
 CVN_DB_TEST_SUITE(ClockEntriesTest);
+
+const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
+const QString kLink = QStringLiteral("link");
+
+// The entries write through a relay that cuts the link to the server at a
+// commit, as a server restart or a network drop does.
+class ClockEntriesLinkTest : public ClockEntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        ClockEntriesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy = std::make_unique<LinkCuttingProxy>(server().host, quint16(server().port));
+        ASSERT_NE(proxy->port(), 0);
+        relink();
+    }
+    void TearDown() override
+    {
+        Database::close(kLink);
+        ClockEntriesTest::TearDown();
+    }
+    // The connection opened again, as the data layer does once the server is back.
+    void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), kLink); }
+
+    std::unique_ptr<LinkCuttingProxy> proxy;
+};
+
+TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+
+    // The server commits the clock-in, the answer is lost: the user hears only that the server is away.
+    proxy->cutAtNextCommit(LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable }));
+    EXPECT_EQ(screen.display, QString());
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_EQ(openRows("101"), 1);
+
+    // Back on line, the next entry, whoever's, first tells what became of it.
+    relink();
+    EXPECT_FALSE(run(entries, "1234", at(9, 1), true));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+    EXPECT_EQ(screen.errors.size(), 1);
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_EQ(openRows("101"), 1);
+    EXPECT_EQ(openRows("100"), 0);
+    EXPECT_TRUE(run(entries, "1234", at(9, 2), true));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+
+    // A break committed without an answer is told as the break it is.
+    proxy->cutAtNextCommit(LinkCut::AfterCommit);
+    setServerTime(clock, at(10, 0));
+    session.FPassword = QStringLiteral("1234");
+    entries.btnStartBreakClick();
+    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    relink();
+    EXPECT_FALSE(run(entries, "1111", at(10, 1), false));
+    EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
+    EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:00") }));
+
+    // A clock-out whose commit never reached the server is said not to be recorded.
+    proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
+    EXPECT_EQ(proxy->cuts(), 3);
+    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    relink();
+    EXPECT_FALSE(run(entries, "1111", at(17, 1), false, true, true));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("The clock out for James was not recorded. Please try again."));
+    EXPECT_EQ(screen.errors.size(), 4);
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_EQ(openRows("101"), 1);
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_TRUE(run(entries, "1111", at(17, 2), false, true, true));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(
+        db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = '101'"))),
+        at(17, 2));
+}
+
+// Only a server has a link to lose.
+INSTANTIATE_TEST_SUITE_P(Engines, ClockEntriesLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/LinkCuttingProxy.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
 #include "timeclock/mainTimeClock.h"
@@ -686,6 +687,76 @@ TEST_P(MainScreenEntriesTest, ManagerApprovesAClockInThroughTheDialogAndTheKeypa
     EXPECT_EQ(openRows("103"), 1);
 }
 
+// An error inside an entry is shown by the program's error display and the
+// PIN goes with it.
+TEST_P(MainScreenEntriesTest, AnErrorInsideAnEntryIsShownAndThePinCleared)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    setOption("Early Clock In Allowance", "ten");
+    typePin("3333");
+    modal::click(form->sbIn);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().second, QStringLiteral("'ten' is not a valid integer value"));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
+}
+
 CVN_DB_TEST_SUITE(MainScreenEntriesTest);
+
+// The screen's data connection runs through a relay that cuts the link to
+// the server at an entry's commit.
+class MainScreenLinkTest : public MainScreenEntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        MainScreenEntriesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy = std::make_unique<LinkCuttingProxy>(server().host, quint16(server().port));
+        ASSERT_NE(proxy->port(), 0);
+        relink();
+    }
+    // The data connection opened again, as the data layer does once the server is back.
+    void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), DbConnection::Data); }
+
+    std::unique_ptr<LinkCuttingProxy> proxy;
+};
+
+TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("3333");
+    proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts,
+        QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+
+    // Once the server is back, the next entry says that the clock-in was lost.
+    relink();
+    catcher.texts.clear();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(
+        catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
+    EXPECT_EQ(openRows("103"), 0);
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+}
+
+// Only a server has a link to lose.
+INSTANTIATE_TEST_SUITE_P(Engines, MainScreenLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace

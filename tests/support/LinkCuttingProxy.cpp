@@ -1,0 +1,134 @@
+#include "support/LinkCuttingProxy.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+namespace
+{
+
+// The protocol's messages that end a transaction: the simple query "COMMIT"
+// the program sends, and the server's "COMMIT" command-complete answer.
+const QByteArray kCommitQuery = QByteArray("Q\0\0\0\x0b"
+                                           "COMMIT\0",
+    12);
+const QByteArray kCommitDone = QByteArray("C\0\0\0\x0b"
+                                          "COMMIT\0",
+    12);
+
+} // namespace
+
+// Lives on the proxy's thread: the listening socket and every link.
+class LinkCuttingRelay : public QObject
+{
+public:
+    LinkCuttingRelay(const QString& host, quint16 port) : m_host(host), m_port(port) { }
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(m_server, &QTcpServer::newConnection, this, &LinkCuttingRelay::accept);
+        return m_server->serverPort();
+    }
+
+    std::atomic<int> armed { -1 };
+    std::atomic<int> cuts { 0 };
+    // After a cut the server stays away, refusing new links, until the test brings it back.
+    std::atomic<bool> away { false };
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* client = m_server->nextPendingConnection()) {
+            client->setParent(this);
+            if (away) {
+                client->abort();
+                continue;
+            }
+            auto* server = new QTcpSocket(this);
+            server->connectToHost(m_host, m_port);
+            if (!server->waitForConnected(5000)) {
+                client->abort();
+                continue;
+            }
+            // Whether this link is waiting for the server's answer to a COMMIT, to cut after it.
+            auto awaitingAnswer = std::make_shared<bool>(false);
+            const auto cut = [this, client, server] {
+                ++cuts;
+                away = true;
+                client->disconnect(this);
+                server->disconnect(this);
+                client->close();
+                server->close();
+            };
+            connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, cut] {
+                const QByteArray bytes = client->readAll();
+                const int where = armed.load();
+                if (where >= 0 && bytes.contains(kCommitQuery)) {
+                    armed = -1;
+                    if (LinkCut(where) == LinkCut::BeforeCommit) {
+                        cut();
+                        return;
+                    }
+                    *awaitingAnswer = true;
+                }
+                server->write(bytes);
+            });
+            connect(server, &QTcpSocket::readyRead, this, [client, server, awaitingAnswer, cut] {
+                const QByteArray bytes = server->readAll();
+                if (*awaitingAnswer) {
+                    // The server has committed; its answer is lost with the link.
+                    if (bytes.contains(kCommitDone))
+                        cut();
+                    return;
+                }
+                client->write(bytes);
+            });
+            connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+            connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        }
+    }
+
+    QString m_host;
+    quint16 m_port;
+    QTcpServer* m_server = nullptr;
+};
+
+LinkCuttingProxy::LinkCuttingProxy(const QString& serverHost, quint16 serverPort)
+{
+    m_relay = new LinkCuttingRelay(serverHost, serverPort);
+    m_relay->moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(
+        m_relay, [this] { m_port = m_relay->listen(); }, Qt::BlockingQueuedConnection);
+}
+
+LinkCuttingProxy::~LinkCuttingProxy()
+{
+    QMetaObject::invokeMethod(
+        m_relay, [this] { delete m_relay; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+Database LinkCuttingProxy::open(const DbServer& server, const QString& remoteName, const QString& connectionName) const
+{
+    m_relay->away = false;
+    DbServer relayed = server;
+    relayed.host = QHostAddress(QHostAddress::LocalHost).toString();
+    relayed.port = m_port;
+    return Database::open(relayed, remoteName, connectionName);
+}
+
+void LinkCuttingProxy::cutAtNextCommit(LinkCut where)
+{
+    m_relay->armed = int(where);
+}
+
+int LinkCuttingProxy::cuts() const
+{
+    return m_relay->cuts.load();
+}

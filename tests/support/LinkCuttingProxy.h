@@ -1,0 +1,40 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QThread>
+#include <atomic>
+
+class LinkCuttingRelay;
+
+// Where the link to the database server breaks: right before the commit
+// reaches the server (it never commits), or right after the server has
+// committed, before its answer reaches the program.
+enum class LinkCut { BeforeCommit, AfterCommit };
+
+// A loopback TCP relay between the program's connections and a PostgreSQL
+// server that, when told, cuts the link at the next COMMIT of a connection
+// through it. It relays on its own thread, since a database call blocks the
+// test's thread until the answer comes or the link breaks.
+class LinkCuttingProxy
+{
+public:
+    LinkCuttingProxy(const QString& serverHost, quint16 serverPort);
+    ~LinkCuttingProxy();
+    LinkCuttingProxy(const LinkCuttingProxy&) = delete;
+    LinkCuttingProxy& operator=(const LinkCuttingProxy&) = delete;
+
+    // The loopback port the program connects to in place of the server's.
+    quint16 port() const { return m_port; }
+    // Brings the server back after a cut (until then new links are refused)
+    // and opens the named connection to its database through the proxy.
+    Database open(const DbServer& server, const QString& remoteName, const QString& connectionName) const;
+    void cutAtNextCommit(LinkCut where);
+    // How many links were cut so far.
+    int cuts() const;
+
+private:
+    QThread m_thread;
+    LinkCuttingRelay* m_relay = nullptr;
+    quint16 m_port = 0;
+};
