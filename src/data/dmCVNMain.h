@@ -38,7 +38,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(StaffChecks)
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
 // Reached through the global DataModuleMain.
-class TDataModuleMain : public QObject {
+class TDataModuleMain : public QObject
+{
     Q_OBJECT
 
 public:
@@ -46,11 +47,11 @@ public:
     ~TDataModuleMain() override;
 
     // Components
-    DbSession sesAppSession{QStringLiteral("RemoteSession")};
-    DbSession sessionInstall{QStringLiteral("AppInstall")};
-    Database DatabaseApp{DbConnection::Data};
-    Database DatabaseSystem{DbConnection::System};
-    Database dbSoftware{DbConnection::Install};
+    DbSession sesAppSession { QStringLiteral("RemoteSession") };
+    DbSession sessionInstall { QStringLiteral("AppInstall") };
+    Database DatabaseApp { DbConnection::Data };
+    Database DatabaseSystem { DbConnection::System };
+    Database dbSoftware { DbConnection::Install };
 
     // Connection
     bool OpenAppConnection();
@@ -90,8 +91,10 @@ public:
         const std::function<void()>& DataSet, const std::exception& E, TDataAction& Action);
 
     // Audit
-    // Appends one row to Audit. No error leaves it: a row that cannot be
-    // written is lost, after a message when the row itself was refused.
+    // Appends one row to Audit, waiting for another workstation's lock as
+    // long as the connection does. No error leaves it: a row that cannot be
+    // written is lost, after a message when the row itself was refused (a
+    // lock held past the wait is named as a lock, not as damage).
     void WriteAuditRecord(TAuditType aType, const QString& sTableName, const QString& sItemID, const QString& sComment,
         const QString& sUser, const QString& sOverride, Money dAmount);
 
