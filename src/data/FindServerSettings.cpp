@@ -2,16 +2,15 @@
 
 #include "data/FindServer.h"
 
+#include "data/BestEffortFiles.h"
 #include "data/CVNCommon.h"
 #include "db/Clock.h"
 #include "db/SqlDialect.h"
-#include "format/Windows1252.h"
 #include "os/IniFile.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace
@@ -55,8 +54,9 @@ QString discoverySettingsFileName(const QString& sAppCode)
 
 DataServerSettings loadDataServerSettings(const QString& sAppCode)
 {
-    QString folder;
-    GetSettingsFolder(folder);
+    // A settings folder that cannot be created holds no settings: the
+    // environment may still name the engine and a data folder elsewhere.
+    const QString folder = GetAppDataFolder();
     const IniFile ini(folder + u'/' + discoverySettingsFileName(sAppCode));
 
     DataServerSettings result;
@@ -147,14 +147,7 @@ void TformFindDatabaseServer::AddTrace(const QString& sText)
 
 void TformFindDatabaseServer::SaveTraceLog()
 {
-    QString folder;
-    GetSettingsFolder(folder);
-    const QString path = folder + u'/' + kTraceFileName;
-    QByteArray bytes;
-    for (const QString& line : FTraceLog)
-        bytes += toWindows1252(line) + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    // The trace only helps to look into a search afterwards; the search goes
+    // on without it.
+    appBestEffortFiles().save(GetAppDataFolder() + u'/' + kTraceFileName, FTraceLog);
 }

@@ -91,8 +91,10 @@ public:
         const std::function<void()>& DataSet, const std::exception& E, TDataAction& Action);
 
     // Audit
-    // Appends one row to Audit. No error leaves it: a row that cannot be
-    // written is lost, after a message when the row itself was refused.
+    // Appends one row to Audit, waiting for another workstation's lock as
+    // long as the connection does. No error leaves it: a row that cannot be
+    // written is lost, after a message when the row itself was refused (a
+    // lock held past the wait is named as a lock, not as damage).
     void WriteAuditRecord(TAuditType aType, const QString& sTableName, const QString& sItemID, const QString& sComment,
         const QString& sUser, const QString& sOverride, Money dAmount);
 

@@ -40,6 +40,15 @@ bool carriesAmount(TAuditType aType)
     return aType == autDelete || aType == autVoid || aType == autDiscard;
 }
 
+// Another workstation held the table past the connection's lock wait: the
+// data is sound, so the damage message and its repair advice do not apply.
+void auditLockedMessage()
+{
+    appMessages().show(MessageType::Plain,
+        QStringLiteral("Record Locked: Could not write to audit file. \n\n"
+                       "It is in use by another workstation; this entry was not recorded."));
+}
+
 void tblAuditPostError(int engineCode)
 {
     QString prefix;
@@ -91,7 +100,10 @@ void TDataModuleMain::WriteAuditRecord(TAuditType aType, const QString& sTableNa
         try {
             row.exec();
         } catch (const DbError& e) {
-            tblAuditPostError(e.code());
+            if (e.code() == DbErrorCode::RecordLocked)
+                auditLockedMessage();
+            else
+                tblAuditPostError(e.code());
         } catch (const std::exception&) {
             tblAuditPostError(DbErrorCode::None);
         }

@@ -1,6 +1,7 @@
 #include "timeclock/mainTimeClock.h"
 
 #include "cards/ECardReader.h"
+#include "data/BestEffortFiles.h"
 #include "data/BigMessage.h"
 #include "data/CVNColors.h"
 #include "data/CVNCommon.h"
@@ -10,7 +11,6 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "format/DateTimeFormat.h"
-#include "format/Windows1252.h"
 #include "os/FingerprintCapture.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
@@ -18,10 +18,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -124,17 +122,9 @@ void TformTimeClockMain::startUp()
 
     FStartUpFile.append(
         formatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - Time Clock Startup <<"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
-    for (const QString& line : std::as_const(FStartUpFile))
-        file.write(toWindows1252(line + QStringLiteral("\r\n")));
-    if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+    // The marker only lets the next start tell an improper shutdown; the
+    // clock runs without it.
+    appBestEffortFiles().save(path, FStartUpFile);
 }
 
 void TformTimeClockMain::setUpEmployeeCard()

@@ -1,11 +1,51 @@
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace
 {
 
 const QString kNotWritten
     = QStringLiteral("Could not write to audit file. \n\nUse Database Maintenance to repair your data.");
+
+// Another workstation writing: its own connection, on a thread of its own,
+// holds the write lock that an Audit insert needs for holdMs, then commits.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(const DbServer& server, const QString& remoteName, int holdMs)
+    {
+        std::promise<void> held;
+        std::future<void> taken = held.get_future();
+        m_thread = std::thread([server, remoteName, holdMs, held = std::move(held)]() mutable {
+            const QString name = QStringLiteral("other-workstation");
+            try {
+                Database db = Database::open(server, remoteName, name);
+                {
+                    WriteTransaction hold(db);
+                    // SQLite's BEGIN IMMEDIATE already holds the database;
+                    // PostgreSQL inserts wait only on a lock of the table.
+                    if (db.engine() == DbEngine::Postgres)
+                        db.execute(QStringLiteral("LOCK TABLE \"Audit\" IN EXCLUSIVE MODE"));
+                    held.set_value();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                    hold.commit();
+                }
+            } catch (...) {
+                held.set_exception(std::current_exception());
+            }
+            Database::close(name);
+        });
+        taken.get();
+    }
+    ~WriteLockHolder() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 class AuditTest : public DataModuleTest
 {
@@ -103,6 +143,31 @@ TEST_P(AuditTest, RefusedRowShowsTheEngineMessageAndReturnsNormally)
     // The failed row leaves the table usable for the next one.
     write(autAccess, QStringLiteral("102"));
     EXPECT_EQ(rowCount().toInt(), 2);
+    EXPECT_EQ(messages.shown.size(), 1);
+}
+
+TEST_P(AuditTest, LockReleasedWithinTheWaitIsWaitedFor)
+{
+    const WriteLockHolder other(server(), remoteName(QStringLiteral("data")), server().lockWaitMs / 4);
+    EXPECT_NO_THROW(write(autAccess));
+    EXPECT_EQ(rowCount().toInt(), 1);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_P(AuditTest, LockHeldPastTheWaitIsReportedAsALockNotAsDamage)
+{
+    {
+        const WriteLockHolder other(server(), remoteName(QStringLiteral("data")), server().lockWaitMs + 1500);
+        EXPECT_NO_THROW(write(autAccess));
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown[0].first, MessageType::Plain);
+        EXPECT_TRUE(messages.shown[0].second.startsWith(QStringLiteral("Record Locked: ")));
+        EXPECT_FALSE(messages.shown[0].second.contains(QStringLiteral("repair")));
+    }
+    EXPECT_EQ(rowCount().toInt(), 0);
+    // Once the other workstation is done the next row goes in as usual.
+    write(autAccess);
+    EXPECT_EQ(rowCount().toInt(), 1);
     EXPECT_EQ(messages.shown.size(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "support/Fakes.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
+#include "support/UnwritableFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -386,6 +387,38 @@ TEST_F(FindServerTest, EmbeddedModeOpensTheDataFolderAndSendsNothing)
     EXPECT_TRUE(listener->received.isEmpty());
     EXPECT_TRUE(DiscoveryLocalAddress.isEmpty());
     EXPECT_FALSE(QFile::exists(tracePath()));
+}
+
+TEST_F(FindServerTest, EmbeddedModeConnectsWhenTheSettingsFolderCannotBeCreated)
+{
+    const UnwritableFolder config;
+    const QString data = m_config.filePath(QStringLiteral("shop data"));
+    m_environment.set("XDG_CONFIG_HOME", QFile::encodeName(config.path()))
+        .set("CVN_DB_ENGINE", "sqlite")
+        .set("CVN_DB_FOLDER", QFile::encodeName(data));
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    ASSERT_TRUE(connect(session)) << status.toStdString();
+    EXPECT_EQ(session.server().dataFolder, data);
+    EXPECT_EQ(status, QStringLiteral("Connected to LocalHost"));
+    EXPECT_TRUE(m_messages.shown.isEmpty());
+}
+
+TEST_F(FindServerTest, TraceThatCannotBeWrittenIsToldOnceAndTheSearchGoesOn)
+{
+    TestBestEffortFiles files;
+    const UnwritableFolder config;
+    m_environment.set("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TformFindDatabaseServer form(m_network);
+    form.FServerList << discoveryAnswer(QStringLiteral("PGSRV"), 22007, 22008, QStringLiteral("4.45"));
+    // Searched again: the trace is saved at the end of each search.
+    for (int search = 0; search < 2; ++search) {
+        form.AddTrace(QStringLiteral("Send broadcast"));
+        EXPECT_TRUE(form.FinishSearch());
+        EXPECT_EQ(form.FServerIndex, 0);
+    }
+    ASSERT_EQ(m_messages.shown.size(), 1);
+    EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("SDTraceLog.txt")));
 }
 
 TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmentSays)

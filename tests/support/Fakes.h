@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BestEffortFiles.h"
 #include "db/Clock.h"
 #include "db/DbTypes.h"
 #include "widgets/Beeper.h"
@@ -42,6 +43,15 @@ public:
     ~FakeBeeper() override { setAppBeeper(nullptr); }
     void beep() override { ++count; }
     int count = 0;
+};
+
+// The best-effort files of one test: what an earlier test could not write
+// does not silence the message this one expects.
+class TestBestEffortFiles final : public BestEffortFiles
+{
+public:
+    TestBestEffortFiles() { setAppBestEffortFiles(this); }
+    ~TestBestEffortFiles() { setAppBestEffortFiles(nullptr); }
 };
 
 // Idle time as the test sets it.

@@ -17,6 +17,7 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
+#include "support/UnwritableFolder.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/BgrColor.h"
 #include "widgets/IdleSource.h"
@@ -549,6 +550,17 @@ protected:
         delete DataModuleMain;
         DataModuleMain = nullptr;
     }
+    void createDatabases()
+    {
+        DbServer files;
+        files.dataFolder = data.path();
+        for (const auto& [name, role] :
+            { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
+            createSchema(Database::open(files, QString::fromUtf8(name), QStringLiteral("setup")), role);
+            Database::close(QStringLiteral("setup"));
+        }
+    }
+
     QTemporaryDir config;
     QTemporaryDir data;
     EnvironmentOverride xdg { "XDG_CONFIG_HOME", QFile::encodeName(config.path()) };
@@ -560,17 +572,30 @@ protected:
 
 TEST_F(MainScreenStartUpTest, ConnectsThenWritesTheMarker)
 {
-    DbServer files;
-    files.dataFolder = data.path();
-    for (const auto& [name, role] : { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
-        createSchema(Database::open(files, QString::fromUtf8(name), QStringLiteral("setup")), role);
-        Database::close(QStringLiteral("setup"));
-    }
+    createDatabases();
     TformTimeClockMain screen;
     EXPECT_FALSE(screen.connectionFailed());
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_TRUE(QFile::exists(markerPath()));
     screen.close();
+    EXPECT_FALSE(QFile::exists(markerPath()));
+}
+
+TEST_F(MainScreenStartUpTest, SettingsFolderThatCannotBeWrittenIsToldOnceAndTheScreenOpens)
+{
+    TestBestEffortFiles files;
+    const UnwritableFolder unwritable;
+    xdg.set("XDG_CONFIG_HOME", QFile::encodeName(unwritable.path()));
+    createDatabases();
+    {
+        TformTimeClockMain screen;
+        EXPECT_FALSE(screen.connectionFailed());
+        EXPECT_TRUE(screen.timerTime->isActive());
+        screen.close();
+    }
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].first, MessageType::Warning);
+    EXPECT_TRUE(messages.shown[0].second.contains(QStringLiteral("TimeClockStartUp.txt")));
     EXPECT_FALSE(QFile::exists(markerPath()));
 }
 

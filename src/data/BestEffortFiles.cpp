@@ -1,0 +1,45 @@
+#include "data/BestEffortFiles.h"
+
+#include "format/Windows1252.h"
+#include "widgets/MessageSink.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+bool BestEffortFiles::save(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += toWindows1252(line) + "\r\n";
+    QSaveFile file(path);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly))
+        failure = QStringLiteral("Cannot create file \"%1\". %2");
+    else if (file.write(bytes) != bytes.size() || !file.commit())
+        failure = QStringLiteral("Cannot write file \"%1\". %2");
+    if (failure.isEmpty())
+        return true;
+    if (!m_failureShown) {
+        m_failureShown = true;
+        appMessages().show(MessageType::Warning,
+            failure.arg(QDir::toNativeSeparators(path), file.errorString())
+                + QStringLiteral("\n\nThe program goes on without it."));
+    }
+    return false;
+}
+
+namespace
+{
+BestEffortFiles g_programFiles;
+BestEffortFiles* g_files = &g_programFiles;
+} // namespace
+
+BestEffortFiles& appBestEffortFiles()
+{
+    return *g_files;
+}
+
+void setAppBestEffortFiles(BestEffortFiles* files)
+{
+    g_files = files ? files : &g_programFiles;
+}
