@@ -148,6 +148,9 @@ public:
 
     DbQuery& exec();
     bool next() { return m_query.next(); }
+    // Lets go of the result: on SQLite an open read keeps its snapshot, and a
+    // write on the same connection (an audit row) would then fail at once.
+    void finish() { m_query.finish(); }
     int rowsAffected() const { return m_query.numRowsAffected(); }
 
     QVariant value(int column) const { return m_query.value(column); }

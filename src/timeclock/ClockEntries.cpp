@@ -278,6 +278,7 @@ bool ClockEntries::takeBreak(BreakStep step)
         bool another = false;
         while (!another && rows.next())
             another = rows.integer(0) != openNumber;
+        rows.finish();
         if (another) {
             refuseAlreadyClockedIn(staff);
             return false;
@@ -317,10 +318,12 @@ bool ClockEntries::prepareClockOut(const Staff& staff, qint64 number, const QDat
         DbQuery row(m_data, kHoursRow);
         row.bind(number).exec();
         if (!row.next()) {
+            row.finish();
             refuseRecordGone(staff);
             return false;
         }
         if (row.text(0) != staff.code) {
+            row.finish();
             refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
                 Refusal::Beep | Refusal::ClearPin,
                 QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
@@ -524,6 +527,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
         DbQuery query(m_data, kOpenOrders);
         query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
         orders = query.next() ? int(query.integer(0)) : 0;
+        query.finish();
         if (orders > 0)
             refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
                        .arg(code),
@@ -534,6 +538,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
         DbQuery query(m_data, kOpenDeliveries);
         query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
         deliveries = query.next() ? int(query.integer(0)) : 0;
+        query.finish();
         if (deliveries > 0)
             refuse(QStringLiteral(
                        "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")

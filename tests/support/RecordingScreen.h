@@ -17,7 +17,12 @@ public:
     // The session's business day stays as the test set it.
     void RefreshBusinessDay() override { }
     bool closingRequested() const override { return closing; }
-    void showError(const QString& text) override { errors << text; }
+    void showError(const QString& text) override
+    {
+        errors << text;
+        if (duringError)
+            duringError();
+    }
     bool managerApproves(int nOperation) override
     {
         asked << nOperation;
@@ -59,4 +64,6 @@ public:
     // Runs while a dialog is open: what another workstation or the
     // auto-close does meanwhile.
     std::function<void()> duringDialog;
+    // Runs while an error message is up.
+    std::function<void()> duringError;
 };

@@ -294,6 +294,32 @@ TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
     EXPECT_TRUE(run(entries, "1111", at(17, 15, 30), false));
 }
 
+// Another workstation writes while a refusal's message is up: the refusal's
+// audit row still goes in (on SQLite a read left open would make that write
+// fail at once, as if the audit file were damaged).
+TEST_P(ClockEntriesTest, ARefusalIsAuditedWhileAnotherWorkstationWrites)
+{
+    FakeMessages messages;
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen otherScreen;
+    ClockSession otherSession = session;
+    ClockEntries here(screen, session, dm(), data());
+    ClockEntries there(otherScreen, otherSession, dm(), other);
+    ASSERT_TRUE(run(here, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(here, "1234", at(9, 0), true));
+    order("101", QVariant(), false);
+    screen.duringError = [&] {
+        otherSession.FPassword = QStringLiteral("1234");
+        EXPECT_TRUE(there.ClockInOut(false, false, false, false, false));
+    };
+
+    EXPECT_FALSE(run(here, "1111", at(17, 0), false));
+    EXPECT_EQ(audit(),
+        QStringList({ QStringLiteral("Access|101|Staff Member 101 tried to clock out, but has open orders!") }));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(openRows("100"), 0);
+}
+
 // Another workstation clocks the same staff member while this one's
 // dialog is open: the second write is refused and one row stays open.
 TEST_P(ClockEntriesTest, ASecondWorkstationNeverOpensASecondRow)
