@@ -25,7 +25,7 @@ QString managerCodeFromNameId(const QString& sManagerNameID)
     return code;
 }
 
-TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, CloseButton::Shown, EscapeKey::Closes)
+TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner)
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
