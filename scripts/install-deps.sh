@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql
   fonts-liberation poppler-utils xvfb xauth libxss-dev
+  openbox xdotool x11-utils
 )
 
 missing=()

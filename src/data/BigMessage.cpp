@@ -61,6 +61,8 @@ TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
     connect(sbOK, &QAbstractButton::clicked, this, &TformBigMessage::sbOKClick);
     sbCancel->hide();
+    // Escape answers No where the question offers it; elsewhere nothing.
+    setCancelButton(sbCancel);
     connect(sbCancel, &QAbstractButton::clicked, this, &TformBigMessage::sbCancelAllClick);
 
     Timer = new QTimer(this);

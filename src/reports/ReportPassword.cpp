@@ -46,7 +46,8 @@ QString ScrambleReportPassword(const QString& text)
 }
 
 TformAskReportPassword::TformAskReportPassword(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    // A standard dialog: caption and close box; closing is Cancel.
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("formAskReportPassword"));
     setWindowTitle(QStringLiteral("Enter Report Password"));

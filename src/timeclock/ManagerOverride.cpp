@@ -25,7 +25,7 @@ QString managerCodeFromNameId(const QString& sManagerNameID)
     return code;
 }
 
-TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner, CloseButton::Shown, EscapeKey::Closes)
+TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner)
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
@@ -101,6 +101,13 @@ bool ShowManagerOverride(
     form->FOperation = nOperation;
     form->FDiscountGroups = sDiscountGroups;
 
+    // The screen the dialog is shown over. Once that has closed (the idle
+    // close ends the program) the dialog never shows again.
+    const QPointer<QWidget> screen = windowShownOver(form.get());
+    const auto screenClosed = [&, shownOverScreen = !screen.isNull()] {
+        return shownOverScreen && (screen.isNull() || !screen->isVisible());
+    };
+
     bool approved = false;
     while (form) {
         form->overrideAsked = false;
@@ -112,6 +119,8 @@ bool ShowManagerOverride(
             break;
         }
         // Not approved: the dialog shows again for another try or OK.
+        if (screenClosed())
+            break;
     }
 
     if (approved) {

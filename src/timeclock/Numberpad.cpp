@@ -89,6 +89,8 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), m_capture(c
     btnCancel = makeTouchKey(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), QRect(217, 237, 125, 50),
         tbsFlat, arialFont(19, QFont::Bold));
     setKeyColors(btnCancel, kCancelKeyColor, Qt::white);
+    // Hidden in the PIN modes, where nothing but a good PIN closes the keypad.
+    setCancelButton(btnCancel);
 
     labFingerprintMessage = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(216, 239, 131, 56),
         arialFont(16), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);

@@ -33,7 +33,7 @@ QList<PositionChoice> positionChoices(const QString& sTitle, const QString& sTit
     return choices;
 }
 
-TformPositionClockIn::TformPositionClockIn(QWidget* owner) : TouchDialog(owner, CloseButton::Shown, EscapeKey::Closes)
+TformPositionClockIn::TformPositionClockIn(QWidget* owner) : TouchDialog(owner)
 {
     setObjectName(QStringLiteral("formPositionClockIn"));
     setWindowTitle(QStringLiteral("Choose Clock In Position"));

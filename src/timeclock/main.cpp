@@ -7,9 +7,7 @@
 int main(int argc, char* argv[])
 {
     TimeClockApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Time Clock"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Employee Time Clock"));
-    QApplication::setApplicationVersion(QStringLiteral(CVN_VERSION));
+    TimeClockApplication::setProgramNames();
     // Display formats come from the user's locale before any screen exists.
     SetInternationalFormats();
 

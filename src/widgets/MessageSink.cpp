@@ -1,5 +1,8 @@
 #include "widgets/MessageSink.h"
 
+#include "widgets/ModalDialog.h"
+#include "widgets/TimeClockApplication.h"
+
 #include <QApplication>
 
 QMessageBox::StandardButton DialogMessageSink::show(
@@ -22,8 +25,9 @@ QMessageBox::StandardButton DialogMessageSink::show(
         icon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, QApplication::activeWindow());
-    return QMessageBox::StandardButton(box.exec());
+    QMessageBox box(icon, TimeClockApplication::title(), text, buttons, QApplication::activeWindow());
+    runModal(&box);
+    return QMessageBox::StandardButton(box.result());
 }
 
 namespace

@@ -1,8 +1,44 @@
 #include "widgets/ModalDialog.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+QWidget* windowShownOver(const QWidget* dialog)
+{
+    // A dialog that hid itself to let another ask (the approval hides while
+    // its keypad runs) is no window to stand over: its own owner is.
+    for (QWidget* owner = dialog->parentWidget(); owner; owner = owner->parentWidget()) {
+        owner = owner->window();
+        if (owner->isVisible())
+            return owner;
+    }
+    return nullptr;
+}
+
+void placeOver(QDialog* dialog, QWidget* over)
+{
+    if (over) {
+        // A full-screen window that stays on top would cover anything less.
+        const bool onTop = over->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        if (dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+            dialog->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        dialog->winId();
+        over->winId();
+        dialog->windowHandle()->setTransientParent(over->windowHandle());
+    }
+    // Once shown it takes the input, even where the window manager would
+    // leave the focus on the window underneath.
+    QTimer::singleShot(0, dialog, [dialog] {
+        dialog->raise();
+        dialog->activateWindow();
+    });
+}
+
 bool runModal(QDialog* dialog)
 {
     const QPointer<QDialog> alive(dialog);
+    placeOver(dialog, windowShownOver(dialog));
     dialog->exec();
     return !alive.isNull();
 }

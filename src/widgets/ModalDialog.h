@@ -5,9 +5,18 @@
 #include <utility>
 
 // Runs dialog modally. Every dialog's modal run starts here, so how a dialog
-// stands to the window it is shown over is decided in this one place. False
-// when the dialog was freed meanwhile, taken along by its owner.
+// stands to the window it is shown over is decided in this one place: it is
+// transient for that window, stays on top where that window does, and takes
+// the input once shown. False when the dialog was freed meanwhile, taken
+// along by its owner.
 bool runModal(QDialog* dialog);
+
+// The window a dialog is shown over: its owner's window, or, while that is
+// hidden, the nearest owner above it that shows. Null when none shows.
+QWidget* windowShownOver(const QWidget* dialog);
+// Makes dialog transient for over (nothing when null) and, with over's
+// stay-on-top, above it; once shown the dialog is raised and activated.
+void placeOver(QDialog* dialog, QWidget* over);
 
 // The modal life of one dialog in its show function: created on construction,
 // run by exec as often as the show function asks, read between runs, and

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
+class QAbstractButton;
 class QScreen;
 
 // The base of the touch screens' dialogs. Enter never closes one by itself,
-// and Escape only where the dialog asks for it, so a form that acts on
+// and Escape is the dialog's Cancel button or nothing, so a form that acts on
 // released keys sees them first. Without an owner a dialog belongs to the
 // active window, so it still stays above whatever is in front.
 class TouchDialog : public QDialog
@@ -13,13 +15,14 @@ class TouchDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Whether the title bar offers a close button beside the caption.
+    // A title bar with the caption and a close button, or no frame at all.
     enum class CloseButton { Hidden, Shown };
-    // What Escape does: nothing, or close the dialog as its rejection.
-    enum class EscapeKey { Ignored, Closes };
 
-    explicit TouchDialog(
-        QWidget* owner, CloseButton closeButton = CloseButton::Hidden, EscapeKey escapeKey = EscapeKey::Ignored);
+    explicit TouchDialog(QWidget* owner, CloseButton closeButton = CloseButton::Hidden);
+
+    // Escape presses button while it shows and may be pressed. A dialog
+    // without a Cancel button has none, and Escape does nothing there.
+    void setCancelButton(QAbstractButton* button);
 
     // The screen of the window the dialog is shown over; the primary screen
     // without one.
@@ -29,9 +32,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    EscapeKey m_escapeKey;
+    QPointer<QAbstractButton> m_cancelButton;
 };
 
 // Centres window, at its present size, on the available area of screen; a

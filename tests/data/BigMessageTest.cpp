@@ -142,6 +142,18 @@ TEST(BigMessage, NoAnswersFalse)
     EXPECT_TRUE(driver.done());
 }
 
+// Escape is the question's No, the only Cancel the dialog has.
+TEST(BigMessage, EscapeAnswersNoWhereTheQuestionOffersIt)
+{
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        modal::pressKey(modal::findChildWidget(dlg, QStringLiteral("labMessage")), Qt::Key_Escape);
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_FALSE(ShowBigMessage(nullptr, QStringLiteral("Delete the tip?"), 1));
+    EXPECT_TRUE(driver.done());
+}
+
 TEST(BigMessage, ClosingTheWindowAnswersFalse)
 {
     ModalDriver driver;

@@ -64,6 +64,7 @@ TEST_F(AskReportPasswordTest, RightPasswordWithOk)
     ModalDriver driver;
     driver.then([&](QWidget* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Enter Report Password"));
+        EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         type(dlg, QStringLiteral("OPEN4ME"));
         press(dlg, "btnOk");
     });

@@ -100,6 +100,23 @@ public:
     }
 };
 
+// The names of the windows shown while it lives, in order.
+class WindowsShown : public QObject
+{
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    ~WindowsShown() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            names << watched->objectName();
+        return false;
+    }
+};
+
 QColor faceOf(SmoothButton* button)
 {
     return button->faceColor();
@@ -727,6 +744,43 @@ TEST_P(MainScreenEntriesTest, AnErrorInsideAnEntryIsShownAndThePinCleared)
     EXPECT_EQ(display(), QString());
     EXPECT_FALSE(form->sbIn->isEnabled());
     EXPECT_EQ(openRows("103"), 0);
+}
+
+// The idle close comes while the manager types on the approval's keypad: the
+// keypad closes, and with the screen gone the approval must not ask again,
+// or the program would run on behind a lone dialog with no screen.
+TEST_P(MainScreenEntriesTest, IdleCloseDuringAnApprovalAsksNothingMore)
+{
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    setOption("Time Clock Auto Close", "T");
+    setOption("Time Clock Auto Close Time", "120");
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager")));
+    });
+    driver.then([&](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey1")));
+        // The real timer closes the screen from inside the keypad.
+        idle.seconds = 120;
+    });
+    WindowsShown shown;
+    modal::click(form->sbIn);
+
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(shown.names, QStringList({ QStringLiteral("formManagerOverride"), QStringLiteral("formNumberPad") }));
+    EXPECT_TRUE(form->closingRequested());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    EXPECT_FALSE(QFile::exists(markerPath()));
+    EXPECT_EQ(openRows("103"), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 CVN_DB_TEST_SUITE(MainScreenEntriesTest);

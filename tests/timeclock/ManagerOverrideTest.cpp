@@ -128,6 +128,24 @@ TEST_P(ManagerOverrideTest, DialogFreedUnderTheKeypadApprovesNothing)
     EXPECT_EQ(nameId, QString());
 }
 
+// The dialog has OK and Override but no Cancel: Escape answers nothing, and
+// no close box offers a way out either.
+TEST_P(ManagerOverrideTest, EscapeAndTheTitleBarCannotAnswer)
+{
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        modal::pressKey(dlg, Qt::Key_Escape);
+        modal::pressKey(modal::findChildWidget(dlg, QStringLiteral("sbOK")), Qt::Key_Escape);
+    });
+    overrideWith(driver, QStringLiteral("4321"));
+    QString id;
+    QString nameId;
+    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(id, QStringLiteral("M7"));
+}
+
 CVN_DB_TEST_SUITE(ManagerOverrideTest);
 
 } // namespace

@@ -77,6 +77,26 @@ TEST_P(PositionClockInTest, ClosingWithoutAChoiceGivesTheFirstPosition)
     EXPECT_TRUE(driver.done());
 }
 
+// No Cancel on the chooser: Escape must not pass for a choice of the first
+// title, which may be blank; neither is there a close box.
+TEST_P(PositionClockInTest, EscapeAndTheTitleBarCannotChoose)
+{
+    addStaff(QStringLiteral("101"), QStringLiteral("1111"), 1, QStringLiteral("James"), QStringLiteral("Carter"),
+        QString(), QStringLiteral("Grill"), QStringLiteral("Host"));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        modal::pressKey(dlg, Qt::Key_Escape);
+        modal::pressKey(modal::findChildWidget(dlg, QStringLiteral("btnPosition1")), Qt::Key_Escape);
+    });
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formPositionClockIn"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnPosition2")));
+    });
+    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("101")), 3);
+    EXPECT_TRUE(driver.done());
+}
+
 TEST_P(PositionClockInTest, UnknownCodeSaysSoAndGivesTheFirstPosition)
 {
     ModalDriver driver;

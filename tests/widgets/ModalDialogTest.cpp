@@ -1,7 +1,12 @@
 #include "widgets/ModalDialog.h"
 #include "support/ModalDriver.h"
+#include "widgets/MessageSink.h"
+#include "widgets/TimeClockApplication.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace
@@ -51,6 +56,68 @@ TEST(ModalDialog, OwnerFreedWhileTheDialogRunsEndsItsLife)
     EXPECT_EQ(form.get(), nullptr);
     // Asking again runs nothing.
     EXPECT_FALSE(form.exec());
+}
+
+// The main screen fills the display and stays on top; what it opens must
+// stand over it and take the input, even where the dialog's owner is a
+// dialog that hid itself to let another one ask.
+TEST(ModalDialog, StandsOverTheNearestShownWindowAboveTheScreenAndTakesTheInput)
+{
+    QWidget screen(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    screen.show();
+    QWidget plain;
+    plain.show();
+    QDialog hiddenOnScreen(&screen);
+    hiddenOnScreen.show();
+    hiddenOnScreen.hide();
+
+    const struct {
+        const char* name;
+        QWidget* owner;
+        QWidget* over;
+        bool onTop;
+    } cases[] = {
+        { "screen", &screen, &screen, true },
+        { "dialog hidden over the screen", &hiddenOnScreen, &screen, true },
+        { "plain window", &plain, &plain, false },
+        { "no owner", nullptr, nullptr, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDialog<QDialog> form(c.owner);
+        EXPECT_EQ(windowShownOver(form.get()), c.over);
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            ASSERT_NE(dlg->windowHandle(), nullptr);
+            EXPECT_EQ(dlg->windowHandle()->transientParent(), c.over ? c.over->windowHandle() : nullptr);
+            EXPECT_EQ(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+            EXPECT_EQ(QApplication::activeWindow(), dlg);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        EXPECT_TRUE(form.exec());
+        EXPECT_TRUE(driver.done());
+    }
+}
+
+// The standard messages run the same way, captioned with the program's title.
+TEST(ModalDialog, StandardMessagesStandOverTheScreenUnderTheProgramsTitle)
+{
+    const auto restore = qScopeGuard([] { TimeClockApplication::setTitle(QString()); });
+    TimeClockApplication::setTitle(QStringLiteral("Employee Time Clock"));
+    QWidget screen(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ModalDriver driver;
+    driver.then([&](QWidget* box) {
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Employee Time Clock"));
+        EXPECT_EQ(box->windowHandle()->transientParent(), screen.windowHandle());
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        static_cast<QDialog*>(box)->done(QMessageBox::No);
+    });
+    EXPECT_EQ(DialogMessageSink().show(
+                  MessageType::Confirmation, QStringLiteral("Go on?"), QMessageBox::Yes | QMessageBox::No),
+        QMessageBox::No);
+    EXPECT_TRUE(driver.done());
 }
 
 } // namespace

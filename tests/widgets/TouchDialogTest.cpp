@@ -9,10 +9,13 @@
 namespace
 {
 
+// Whether the dialog has a Cancel button for Escape, and whether it shows.
+enum class Cancel { None, Shown, Hidden };
+
 struct KeyCase {
     const char* name;
     int key;
-    TouchDialog::EscapeKey escape;
+    Cancel cancel;
     bool closes;
 };
 
@@ -25,11 +28,12 @@ class TouchDialogKeyTest : public ::testing::TestWithParam<KeyCase>
 {
 };
 
-// A default button is there to be pressed by Enter in a standard dialog.
+// A default button is there to be pressed by Enter in a standard dialog;
+// Escape is the Cancel button's press, and nothing without one.
 TEST_P(TouchDialogKeyTest, OnlyEscapeWhereAskedClosesTheDialog)
 {
     const KeyCase c = GetParam();
-    TouchDialog dialog(nullptr, TouchDialog::CloseButton::Hidden, c.escape);
+    TouchDialog dialog(nullptr, TouchDialog::CloseButton::Hidden);
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
     ok->setDefault(true);
     int pressed = 0;
@@ -37,9 +41,20 @@ TEST_P(TouchDialogKeyTest, OnlyEscapeWhereAskedClosesTheDialog)
         ++pressed;
         dialog.accept();
     });
+    int cancelled = 0;
+    if (c.cancel != Cancel::None) {
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+        cancel->setVisible(c.cancel == Cancel::Shown);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, [&] {
+            ++cancelled;
+            dialog.reject();
+        });
+        dialog.setCancelButton(cancel);
+    }
     dialog.show();
     modal::pressKey(&dialog, c.key);
     EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(cancelled, c.closes ? 1 : 0);
     EXPECT_EQ(dialog.isVisible(), !c.closes);
     if (c.closes) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
@@ -47,12 +62,13 @@ TEST_P(TouchDialogKeyTest, OnlyEscapeWhereAskedClosesTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TouchDialogKeyTest,
-    ::testing::Values(KeyCase { "Escape", Qt::Key_Escape, TouchDialog::EscapeKey::Ignored, false },
-        KeyCase { "Return", Qt::Key_Return, TouchDialog::EscapeKey::Ignored, false },
-        KeyCase { "Enter", Qt::Key_Enter, TouchDialog::EscapeKey::Ignored, false },
-        KeyCase { "EscapeThatCloses", Qt::Key_Escape, TouchDialog::EscapeKey::Closes, true },
-        KeyCase { "ReturnWhereEscapeCloses", Qt::Key_Return, TouchDialog::EscapeKey::Closes, false },
-        KeyCase { "EnterWhereEscapeCloses", Qt::Key_Enter, TouchDialog::EscapeKey::Closes, false }),
+    ::testing::Values(KeyCase { "Escape", Qt::Key_Escape, Cancel::None, false },
+        KeyCase { "Return", Qt::Key_Return, Cancel::None, false },
+        KeyCase { "Enter", Qt::Key_Enter, Cancel::None, false },
+        KeyCase { "EscapeThatCloses", Qt::Key_Escape, Cancel::Shown, true },
+        KeyCase { "EscapeWithTheCancelHidden", Qt::Key_Escape, Cancel::Hidden, false },
+        KeyCase { "ReturnWhereEscapeCloses", Qt::Key_Return, Cancel::Shown, false },
+        KeyCase { "EnterWhereEscapeCloses", Qt::Key_Enter, Cancel::Shown, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TouchDialog, WithoutAnOwnerBelongsToTheActiveWindow)
@@ -69,15 +85,19 @@ TEST(TouchDialog, WithoutAnOwnerBelongsToTheActiveWindow)
     EXPECT_EQ(owned.parentWidget(), &owner);
 }
 
+// A window manager may draw a close box on any title bar it draws, so a
+// dialog without a close button has no frame at all.
 TEST(TouchDialog, TitleBarCarriesTheCaptionAndTheCloseButtonOnlyWhenAsked)
 {
     for (const auto closeButton : { TouchDialog::CloseButton::Hidden, TouchDialog::CloseButton::Shown }) {
         TouchDialog dialog(nullptr, closeButton);
         const Qt::WindowFlags flags = dialog.windowFlags();
+        const bool shown = closeButton == TouchDialog::CloseButton::Shown;
         EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
         EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
-        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
-        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), closeButton == TouchDialog::CloseButton::Shown);
+        EXPECT_EQ(flags.testFlag(Qt::WindowTitleHint), shown);
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), shown);
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), !shown);
     }
 }
 
