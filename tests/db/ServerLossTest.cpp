@@ -1,5 +1,5 @@
 #include "support/DbTest.h"
-#include "support/TcpRelay.h"
+#include "support/LinkCuttingProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,9 @@ TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)
 TEST_P(ServerLossTest, AStatementOnASilentServerIsCutOffAtItsLimit)
 {
     openDatabase(QStringLiteral("data"));
-    TcpRelay relay(server().host.toLatin1().constData(), server().port);
+    LinkCuttingProxy relay(server().host, quint16(server().port));
     DbServer relayed = server();
+    relayed.host = QStringLiteral("127.0.0.1");
     relayed.port = relay.port();
     relayed.statementTimeoutMs = 300;
     const QString name = QStringLiteral("relayed");

@@ -1,6 +1,7 @@
 #include "support/LinkCuttingProxy.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <memory>
@@ -38,11 +39,25 @@ public:
     std::atomic<int> cuts { 0 };
     // After a cut the server stays away, refusing new links, until the test brings it back.
     std::atomic<bool> away { false };
+    // A server that has stopped: links stay open, nothing passes, new ones wait.
+    std::atomic<bool> frozen { false };
+
+    void thaw()
+    {
+        frozen = false;
+        for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
+            if (socket)
+                socket->abort();
+        }
+        m_sockets.clear();
+        accept();
+    }
 
 private:
     void accept()
     {
-        while (QTcpSocket* client = m_server->nextPendingConnection()) {
+        while (!frozen && m_server->hasPendingConnections()) {
+            QTcpSocket* client = m_server->nextPendingConnection();
             client->setParent(this);
             if (away) {
                 client->abort();
@@ -54,6 +69,7 @@ private:
                 client->abort();
                 continue;
             }
+            m_sockets << client << server;
             // Whether this link is waiting for the server's answer to a COMMIT, to cut after it.
             auto awaitingAnswer = std::make_shared<bool>(false);
             const auto cut = [this, client, server] {
@@ -65,6 +81,8 @@ private:
                 server->close();
             };
             connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, cut] {
+                if (frozen)
+                    return;
                 const QByteArray bytes = client->readAll();
                 const int where = armed.load();
                 if (where >= 0 && bytes.contains(kCommitQuery)) {
@@ -77,7 +95,9 @@ private:
                 }
                 server->write(bytes);
             });
-            connect(server, &QTcpSocket::readyRead, this, [client, server, awaitingAnswer, cut] {
+            connect(server, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, cut] {
+                if (frozen)
+                    return;
                 const QByteArray bytes = server->readAll();
                 if (*awaitingAnswer) {
                     // The server has committed; its answer is lost with the link.
@@ -95,6 +115,7 @@ private:
     QString m_host;
     quint16 m_port;
     QTcpServer* m_server = nullptr;
+    QList<QPointer<QTcpSocket>> m_sockets;
 };
 
 LinkCuttingProxy::LinkCuttingProxy(const QString& serverHost, quint16 serverPort)
@@ -131,4 +152,15 @@ void LinkCuttingProxy::cutAtNextCommit(LinkCut where)
 int LinkCuttingProxy::cuts() const
 {
     return m_relay->cuts.load();
+}
+
+void LinkCuttingProxy::freeze()
+{
+    m_relay->frozen = true;
+}
+
+void LinkCuttingProxy::thaw()
+{
+    QMetaObject::invokeMethod(
+        m_relay, [this] { m_relay->thaw(); }, Qt::BlockingQueuedConnection);
 }

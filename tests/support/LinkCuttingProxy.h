@@ -14,7 +14,7 @@ enum class LinkCut { BeforeCommit, AfterCommit };
 
 // A loopback TCP relay between the program's connections and a PostgreSQL
 // server that, when told, cuts the link at the next COMMIT of a connection
-// through it. It relays on its own thread, since a database call blocks the
+// through it, or stops passing anything on. It relays on its own thread, since a database call blocks the
 // test's thread until the answer comes or the link breaks.
 class LinkCuttingProxy
 {
@@ -30,6 +30,11 @@ public:
     // and opens the named connection to its database through the proxy.
     Database open(const DbServer& server, const QString& remoteName, const QString& connectionName) const;
     void cutAtNextCommit(LinkCut where);
+    // A server that has stopped, as far as its clients can tell: every link
+    // stays open and passes nothing on, and new links wait.
+    void freeze();
+    // Ends every link so far and passes new ones on again.
+    void thaw();
     // How many links were cut so far.
     int cuts() const;
 
