@@ -6,6 +6,7 @@
 #include "discovery/ServerDiscovery.h"
 
 #include <QDialog>
+#include <QRegularExpression>
 #include <QStringList>
 #include <exception>
 #include <functional>
@@ -75,6 +76,15 @@ struct DataServerSettings {
     QString remotePassword;
 };
 DataServerSettings loadDataServerSettings(const QString& sAppCode);
+
+// Keeps a typed server address as the deployment's ServerIP. Called only once
+// a session to it has opened, so a wrong address is never kept.
+void saveServerAddress(const QString& sAppCode, const QString& sServerIP);
+
+// A server address as it may be typed or kept: exactly four groups of 0-255
+// without leading zeros (which some resolvers read as octal).
+const QRegularExpression& serverAddressPattern();
+bool isServerAddress(const QString& text);
 
 // ---------------------------------------------------------------------------
 // The query, the answers and their parsing are in discovery/DiscoveryProtocol.h;
@@ -169,6 +179,9 @@ public:
     // Settings and trace
     void LoadDiscoverySettings();
     void SaveDiscoverySettings();
+    // The typed address the settings keep once a session to it opens; empty
+    // when there is none to keep.
+    QString typedAddressToSave();
     void AddTrace(const QString& sText);
     void SaveTraceLog();
 

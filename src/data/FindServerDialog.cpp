@@ -200,8 +200,7 @@ void TformFindDatabaseServer::buildServerListPage()
     edComputerIP = new QLineEdit(panelServerIP);
     edComputerIP->setObjectName(QStringLiteral("edComputerIP"));
     edComputerIP->setGeometry(62, 1, 130, 24);
-    edComputerIP->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){0,3}")), edComputerIP));
+    edComputerIP->setValidator(new QRegularExpressionValidator(serverAddressPattern(), edComputerIP));
     panelServerIP->hide();
 
     ckDoNotClear = new QCheckBox(QStringLiteral("Do not clear other servers"), tsServerList);
@@ -300,15 +299,17 @@ void TformFindDatabaseServer::runGuarded(const std::function<void()>& handler)
     }
 }
 
+// The dialog has no Cancel and no close box: it ends only through its own
+// buttons, so neither Escape nor the window manager's close may end it (an
+// early close on the searching page would show "not found" while the search
+// runs on).
 void TformFindDatabaseServer::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    runGuarded([this] { requestClose(); });
 }
 
 void TformFindDatabaseServer::reject()
 {
-    runGuarded([this] { requestClose(); });
 }
 
 bool TformFindDatabaseServer::eventFilter(QObject* watched, QEvent* event)
