@@ -222,6 +222,8 @@ private:
     void runGuarded(const std::function<void()>& handler);
 
     DiscoveryNetwork m_network;
+    // The window's title, shown in the dialog's own caption strip.
+    QLabel* m_caption = nullptr;
     // The search the dialog shows; the timer TimerClose and the sockets
     // SendSocket and ListenSocket are its own.
     ServerDiscovery* m_discovery = nullptr;

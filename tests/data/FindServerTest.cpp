@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -642,6 +643,36 @@ TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
         EXPECT_EQ(IniFile(settingsPath()).readString(QStringLiteral("Database"), QStringLiteral("ServerIP")),
             QString::fromLatin1(c.kept));
     }
+}
+
+// The dialog has the touch look of the program's own dialogs and its own
+// caption strip, so no window manager frame (nor its close box) surrounds it.
+TEST_F(FindServerTest, DialogHasTheTouchLookAndItsOwnCaption)
+{
+    TformFindDatabaseServer form(m_network);
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const auto* caption = form.findChild<QLabel*>(QStringLiteral("labCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("Data Server Discovery"));
+    form.setWindowTitle(QStringLiteral("Select Data Server"));
+    EXPECT_EQ(caption->text(), QStringLiteral("Select Data Server"));
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             form.Label3, form.labMessage2, form.lbServers, form.btnClose, form.ckSaveDefault, form.labName }) {
+        w->ensurePolished();
+        EXPECT_GE(QFontInfo(w->font()).pixelSize(), 19) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().family(), QStringLiteral("Liberation Sans")) << w->objectName().toStdString();
+    }
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_GE(button->height(), 44);
+        // Every button lies inside the dialog, below the caption.
+        const QRect inDialog(button->mapTo(&form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form.rect().contains(inDialog));
+        EXPECT_GE(inDialog.top(), caption->geometry().bottom());
+    }
+    const QImage image = form.grab().toImage();
+    EXPECT_EQ(image.pixelColor(form.width() - 10, form.height() - 10), QColor(0x41, 0x41, 0x41));
 }
 
 } // namespace
