@@ -75,9 +75,15 @@ void ListNetworkAdapters(QStringList* aList)
         *aList = networkAdapterLines();
 }
 
-void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
-    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP)
+namespace
 {
+
+// RunServerDiscovery, which also names the typed address to keep once the
+// session to it has opened.
+void runServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
+    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP, QString& addressToSave)
+{
+    addressToSave.clear();
     TformFindDatabaseServer form(discoveryNetwork());
     form.FAbort = false;
     form.FMessageVisible = false;
@@ -134,6 +140,7 @@ void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
         return;
 
     form.SaveDiscoverySettings();
+    addressToSave = form.typedAddressToSave();
     if (boSetupMode)
         return;
     const QString usual = form.FDefaultServer.isEmpty() ? form.FLastServerName : form.FDefaultServer;
@@ -149,6 +156,16 @@ void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
         return;
     }
     unregisterOtherServers(form, sServerIP);
+}
+
+} // namespace
+
+void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
+    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP)
+{
+    QString addressToSave;
+    runServerDiscovery(sAppCode, boSetupMode, sServerName, sServerVersion, nMainPort, nAdminPort, boDetectOnly,
+        sServerIP, addressToSave);
 }
 
 bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sServerName, DbSession& aSession,
@@ -179,7 +196,9 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         QString ip;
         int mainPort = 0;
         int adminPort = 0;
-        RunServerDiscovery(sAppCode, boSetupMode, sServerName, version, mainPort, adminPort, boDetectOnly, ip);
+        QString addressToSave;
+        runServerDiscovery(
+            sAppCode, boSetupMode, sServerName, version, mainPort, adminPort, boDetectOnly, ip, addressToSave);
         if (ip.isEmpty()) {
             sStatus = QStringLiteral("No Data Servers were selected.");
             return false;
@@ -192,6 +211,8 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         server.port = mainPort;
         aSession.server() = server;
         aSession.activate();
+        if (!addressToSave.isEmpty())
+            saveServerAddress(sAppCode, addressToSave);
         sStatus = QStringLiteral("Connected to ") + sServerName;
         return true;
     } catch (const DbError& e) {

@@ -6,6 +6,7 @@
 #include "discovery/ServerDiscovery.h"
 
 #include <QDialog>
+#include <QRegularExpression>
 #include <QStringList>
 #include <exception>
 #include <functional>
@@ -80,6 +81,15 @@ struct DataServerSettings {
     static constexpr int kMaxStatementTimeoutSeconds = 600;
 };
 DataServerSettings loadDataServerSettings(const QString& sAppCode);
+
+// Keeps a typed server address as the deployment's ServerIP. Called only once
+// a session to it has opened, so a wrong address is never kept.
+void saveServerAddress(const QString& sAppCode, const QString& sServerIP);
+
+// A server address as it may be typed or kept: exactly four groups of 0-255
+// without leading zeros (which some resolvers read as octal).
+const QRegularExpression& serverAddressPattern();
+bool isServerAddress(const QString& text);
 
 // ---------------------------------------------------------------------------
 // The query, the answers and their parsing are in discovery/DiscoveryProtocol.h;
@@ -174,6 +184,9 @@ public:
     // Settings and trace
     void LoadDiscoverySettings();
     void SaveDiscoverySettings();
+    // The typed address the settings keep once a session to it opens; empty
+    // when there is none to keep.
+    QString typedAddressToSave();
     void AddTrace(const QString& sText);
     void SaveTraceLog();
 
@@ -214,6 +227,8 @@ private:
     void runGuarded(const std::function<void()>& handler);
 
     DiscoveryNetwork m_network;
+    // The window's title, shown in the dialog's own caption strip.
+    QLabel* m_caption = nullptr;
     // The search the dialog shows; the timer TimerClose and the sockets
     // SendSocket and ListenSocket are its own.
     ServerDiscovery* m_discovery = nullptr;

@@ -44,7 +44,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF folder(6, 14, width() - 20, height() - 20);
+        // Drawn at its designed 64 by 52 and grown with the dialog.
+        p.scale(width() / 64.0, height() / 52.0);
+        const QRectF folder(6, 14, 64 - 20, 52 - 20);
         p.setPen(QPen(QColor(0x9c, 0x7a, 0x1e), 1));
         p.setBrush(QColor(0xf3, 0xc8, 0x4b));
         p.drawRoundedRect(QRectF(folder.left(), folder.top() - 6, folder.width() * 0.4, 10), 2, 2);
@@ -66,18 +68,48 @@ private:
 namespace
 {
 
+// The dialog as designed for the desktop, grown by kTouchScale for a finger
+// and the screens' type sizes (its 11-pixel type becomes 19), inside a frame
+// of its own: a caption strip and a border instead of the window manager's,
+// which would offer a close box the dialog has no use for.
 constexpr int kClientWidth = 437;
 constexpr int kClientHeight = 212;
+constexpr double kTouchScale = 19.0 / 11.0;
+constexpr int kTouchFontSize = 19;
+constexpr int kTitleHeight = 40;
+constexpr int kFrame = 2;
+
+QRect touch(const QRect& designed)
+{
+    const auto grow = [](int value) { return qRound(value * kTouchScale); };
+    return QRect(grow(designed.x()), grow(designed.y()), grow(designed.width()), grow(designed.height()));
+}
+
+// The suite's colour scheme: dark forms, white type, white touch buttons with
+// a silver bevel and near-black captions.
+const QString kTouchStyle = QStringLiteral(
+    "#formFindDatabaseServer { background: #414141; border: 2px solid #c0c0c0; }"
+    // Style sheets end the font's inheritance: each widget is given the type itself.
+    "#formFindDatabaseServer * { font-family: \"Liberation Sans\"; font-size: 19px; }"
+    "#labCaption { background: #333333; color: white; padding-left: 12px; }"
+    "QLabel, QCheckBox, QGroupBox { color: white; }"
+    "QGroupBox { border: 1px solid #c0c0c0; border-radius: 6px; margin-top: 14px; }"
+    "QGroupBox::title { subcontrol-origin: margin; left: 10px; }"
+    "QListWidget, QLineEdit { background: white; color: black; }"
+    "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:0.5 #f4f4f4, stop:1 white);"
+    " color: #2c2c2c; border: 2px solid #c0c0c0; border-radius: 6px; font-weight: bold; }"
+    "QPushButton:pressed { background: #d9d9d9; }"
+    "QPushButton:disabled { color: #6e6e6e; }");
 
 QLabel* label(
     QWidget* parent, const char* name, const QString& text, const QRect& geometry, QFont::Weight weight = QFont::Normal)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
+    l->setGeometry(touch(geometry));
     // A normal label keeps the dialog's font.
     if (weight != QFont::Normal)
-        l->setFont(arialFont(11, weight));
+        l->setFont(arialFont(kTouchFontSize, weight));
     return l;
 }
 
@@ -85,7 +117,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
+    b->setGeometry(touch(geometry));
     b->setAutoDefault(false);
     return b;
 }
@@ -101,19 +133,26 @@ QWidget* page(QStackedWidget* control, const char* name)
 } // namespace
 
 TformFindDatabaseServer::TformFindDatabaseServer(const DiscoveryNetwork& network, QWidget* owner)
-    : QDialog(owner,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
-            | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(
+        owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       m_network(network)
 {
     setObjectName(QStringLiteral("formFindDatabaseServer"));
     setWindowTitle(QStringLiteral("Data Server Discovery"));
-    setFont(arialFont(11));
-    setFixedSize(kClientWidth, kClientHeight);
+    setFont(arialFont(kTouchFontSize));
+    setStyleSheet(kTouchStyle);
+    const QRect client = touch({ 0, 0, kClientWidth, kClientHeight });
+    setFixedSize(client.width() + 2 * kFrame, client.height() + kTitleHeight + kFrame);
+
+    m_caption = new QLabel(windowTitle(), this);
+    m_caption->setObjectName(QStringLiteral("labCaption"));
+    m_caption->setGeometry(kFrame, kFrame, client.width(), kTitleHeight - kFrame);
+    m_caption->setFont(arialFont(kTouchFontSize, QFont::Bold));
+    connect(this, &QWidget::windowTitleChanged, m_caption, &QLabel::setText);
 
     PageControl = new QStackedWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    PageControl->setGeometry(0, 0, kClientWidth, kClientHeight);
+    PageControl->setGeometry(touch({ 0, 0, kClientWidth, kClientHeight }).translated(kFrame, kTitleHeight));
     buildSearchingPage();
     buildServerListPage();
     buildAdapterPage();
@@ -148,21 +187,21 @@ void TformFindDatabaseServer::buildSearchingPage()
     tsSearching = page(PageControl, "tsSearching");
     RzBackground1 = new QWidget(tsSearching);
     RzBackground1->setObjectName(QStringLiteral("RzBackground1"));
-    RzBackground1->setGeometry(0, 0, 84, kClientHeight);
+    RzBackground1->setGeometry(touch({ 0, 0, 84, kClientHeight }));
     RzBackground1->setStyleSheet(QStringLiteral(
         "#RzBackground1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0a246a, stop:1 #a6caf0); }"));
     RzBackground1->setAttribute(Qt::WA_StyledBackground);
 
     Animate1 = new SearchAnimation(tsSearching);
     Animate1->setObjectName(QStringLiteral("Animate1"));
-    Animate1->setGeometry(98, 8, 64, 52);
+    Animate1->setGeometry(touch({ 98, 8, 64, 52 }));
     labMessage = label(
         tsSearching, "labMessage", QStringLiteral("Searching for server..."), { 172, 16, 250, 16 }, QFont::Bold);
     Label2 = label(tsSearching, "Label2", QStringLiteral("Please wait."), { 172, 36, 250, 16 }, QFont::Bold);
 
     meterRetry = new QProgressBar(tsSearching);
     meterRetry->setObjectName(QStringLiteral("meterRetry"));
-    meterRetry->setGeometry(98, 70, 327, 16);
+    meterRetry->setGeometry(touch({ 98, 70, 327, 16 }));
     meterRetry->setTextVisible(false);
     meterRetry->setStyleSheet(
         QStringLiteral("QProgressBar { border: 1px solid #7a7a7a; background: white; padding: 1px; }"
@@ -191,26 +230,25 @@ void TformFindDatabaseServer::buildServerListPage()
 
     lbServers = new QListWidget(tsServerList);
     lbServers->setObjectName(QStringLiteral("lbServers"));
-    lbServers->setGeometry(10, 96, 282, 52);
+    lbServers->setGeometry(touch({ 10, 96, 282, 52 }));
 
     panelServerIP = new QFrame(tsServerList);
     panelServerIP->setObjectName(QStringLiteral("panelServerIP"));
-    panelServerIP->setGeometry(10, 150, 282, 26);
+    panelServerIP->setGeometry(touch({ 10, 150, 282, 26 }));
     label(panelServerIP, "labServerIP", QStringLiteral("Server IP:"), { 0, 5, 60, 16 });
     edComputerIP = new QLineEdit(panelServerIP);
     edComputerIP->setObjectName(QStringLiteral("edComputerIP"));
-    edComputerIP->setGeometry(62, 1, 130, 24);
-    edComputerIP->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){0,3}")), edComputerIP));
+    edComputerIP->setGeometry(touch({ 62, 1, 130, 24 }));
+    edComputerIP->setValidator(new QRegularExpressionValidator(serverAddressPattern(), edComputerIP));
     panelServerIP->hide();
 
     ckDoNotClear = new QCheckBox(QStringLiteral("Do not clear other servers"), tsServerList);
     ckDoNotClear->setObjectName(QStringLiteral("ckDoNotClear"));
-    ckDoNotClear->setGeometry(10, 178, 282, 16);
+    ckDoNotClear->setGeometry(touch({ 10, 178, 282, 16 }));
     ckDoNotClear->hide();
     ckSaveDefault = new QCheckBox(QStringLiteral("Save selected as the default server"), tsServerList);
     ckSaveDefault->setObjectName(QStringLiteral("ckSaveDefault"));
-    ckSaveDefault->setGeometry(10, 194, 282, 16);
+    ckSaveDefault->setGeometry(touch({ 10, 194, 282, 16 }));
     ckSaveDefault->hide();
 
     btnSelectAdapter
@@ -228,12 +266,12 @@ void TformFindDatabaseServer::buildAdapterPage()
     Label8 = label(tsAdapter, "Label8", QStringLiteral("Select a &Network Adapter"), { 10, 6, 417, 16 });
     lbAdapters = new QListWidget(tsAdapter);
     lbAdapters->setObjectName(QStringLiteral("lbAdapters"));
-    lbAdapters->setGeometry(10, 24, 417, 76);
+    lbAdapters->setGeometry(touch({ 10, 24, 417, 76 }));
     Label8->setBuddy(lbAdapters);
 
     RzGroupBox1 = new QGroupBox(QStringLiteral(" Selected Adapter "), tsAdapter);
     RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    RzGroupBox1->setGeometry(10, 106, 292, 98);
+    RzGroupBox1->setGeometry(touch({ 10, 106, 292, 98 }));
     label(RzGroupBox1, "labNameCaption", QStringLiteral("Name:"), { 10, 24, 40, 16 });
     label(RzGroupBox1, "labIPCaption", QStringLiteral("IP:"), { 10, 46, 40, 16 });
     label(RzGroupBox1, "labMACCaption", QStringLiteral("MAC:"), { 10, 68, 40, 16 });
@@ -300,15 +338,17 @@ void TformFindDatabaseServer::runGuarded(const std::function<void()>& handler)
     }
 }
 
+// The dialog has no Cancel and no close box: it ends only through its own
+// buttons, so neither Escape nor the window manager's close may end it (an
+// early close on the searching page would show "not found" while the search
+// runs on).
 void TformFindDatabaseServer::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    runGuarded([this] { requestClose(); });
 }
 
 void TformFindDatabaseServer::reject()
 {
-    runGuarded([this] { requestClose(); });
 }
 
 bool TformFindDatabaseServer::eventFilter(QObject* watched, QEvent* event)

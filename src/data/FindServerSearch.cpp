@@ -147,8 +147,11 @@ void TformFindDatabaseServer::GetServerAddress(int index, QString& sIP)
         return;
     }
     sIP = edComputerIP->text();
-    if (sIP.isEmpty())
+    // A part of an address ("10.0") is no address.
+    if (!isServerAddress(sIP)) {
+        sIP.clear();
         return;
+    }
     FServerName = sIP;
     FMainPort = m_network.knownMainPort;
     FAdminPort = m_network.knownAdminPort;

@@ -83,6 +83,25 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
     return result;
 }
 
+void saveServerAddress(const QString& sAppCode, const QString& sServerIP)
+{
+    IniFile ini(settingsFilePath(sAppCode));
+    ini.writeString(kDatabase, kServerIP, sServerIP);
+}
+
+const QRegularExpression& serverAddressPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}"));
+    return pattern;
+}
+
+bool isServerAddress(const QString& text)
+{
+    static const QRegularExpression whole(QRegularExpression::anchoredPattern(serverAddressPattern().pattern()));
+    return whole.match(text).hasMatch();
+}
+
 void TformFindDatabaseServer::LoadDiscoverySettings()
 {
     FClearAppRegistries = false;
@@ -101,7 +120,10 @@ void TformFindDatabaseServer::LoadDiscoverySettings()
         FClearAppRegistries = ini.readBool(kDatabase, kClearAppRegistries, true);
         FDefaultServer = ini.readString(kDatabase, kServerName);
         FLastServerName = ini.readString(kDatabase, kLastServerName);
-        edComputerIP->setText(ini.readString(kDatabase, kServerIP));
+        // A kept address that is not a whole address would fail every start.
+        const QString savedIP = ini.readString(kDatabase, kServerIP);
+        if (isServerAddress(savedIP))
+            edComputerIP->setText(savedIP);
         FAdapterMAC = ini.readString(kNetwork, kAdapter);
     }
     ckDoNotClear->setChecked(!FClearAppRegistries);
@@ -115,9 +137,8 @@ void TformFindDatabaseServer::SaveDiscoverySettings()
 {
     if (FSetupMode)
         return;
+    // The typed address waits for the connection (typedAddressToSave).
     IniFile ini(settingsFilePath(FAppCode));
-    if (!edComputerIP->text().isEmpty() && !FServerName.startsWith(QLatin1String("127")))
-        ini.writeString(kDatabase, kServerIP, edComputerIP->text());
     if (!FServerName.isEmpty())
         ini.writeString(kDatabase, kLastServerName, FServerName);
     // The two boxes appear only on request; a hidden box leaves its key alone.
@@ -137,6 +158,13 @@ void TformFindDatabaseServer::SaveDiscoverySettings()
         ini.writeString(kNetwork, kAdapter, FAdapterMAC);
     else
         ini.deleteKey(kNetwork, kAdapter);
+}
+
+QString TformFindDatabaseServer::typedAddressToSave()
+{
+    if (FSetupMode || edComputerIP->text().isEmpty() || FServerName.startsWith(QLatin1String("127")))
+        return QString();
+    return edComputerIP->text();
 }
 
 void TformFindDatabaseServer::AddTrace(const QString& sText)

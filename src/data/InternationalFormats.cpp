@@ -92,7 +92,8 @@ void SetInternationalFormats(const QLocale& locale)
         slot->clear();
     RegionIndex = RegionValue2 = RegionValue3 = 0;
 
-    const int subLanguage = int(windowsLocaleId(locale) >> 10);
+    // A C locale chooses as en_US does (month first), like its format settings.
+    const int subLanguage = int(windowsLocaleId(formatLocale(locale)) >> 10);
     for (const Region& r : kRegions) {
         if (r.subLanguage != subLanguage)
             continue;

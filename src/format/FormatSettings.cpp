@@ -269,7 +269,7 @@ int negativeCurrencyFormatOf(const QString& text, const QString& symbol, const Q
 
 FormatSettings& processSettings()
 {
-    static FormatSettings settings = FormatSettings::fromLocale(QLocale::system());
+    static FormatSettings settings = FormatSettings::fromLocale(formatLocale(QLocale::system()));
     return settings;
 }
 
@@ -313,7 +313,14 @@ FormatSettings& formatSettings()
     return processSettings();
 }
 
+QLocale formatLocale(const QLocale& locale)
+{
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
 void initFormatSettings(const QLocale& locale)
 {
-    processSettings() = FormatSettings::fromLocale(locale);
+    processSettings() = FormatSettings::fromLocale(formatLocale(locale));
 }

@@ -34,6 +34,12 @@ struct FormatSettings {
     static FormatSettings fromLocale(const QLocale& locale);
 };
 
-// The process-wide record; first use fills it from QLocale::system().
+// The locale the formats follow: a C or POSIX locale (a machine left without
+// one, such as Debian's default C.UTF-8) names no language, and its clock would
+// read "15:27:11"; it is taken as en_US, as the demo runs. Others stand.
+QLocale formatLocale(const QLocale& locale);
+
+// The process-wide record; first use fills it from formatLocale(QLocale::system()).
 FormatSettings& formatSettings();
+// Fills the process-wide record from formatLocale(locale).
 void initFormatSettings(const QLocale& locale);

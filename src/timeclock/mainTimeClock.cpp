@@ -56,6 +56,12 @@ void closeModalDialogs()
     }
 }
 
+int msecsToNextMinute(const QDateTime& now)
+{
+    const QTime time = now.time();
+    return 60000 - (time.second() * 1000 + time.msec());
+}
+
 } // namespace
 
 TformTimeClockMain::TformTimeClockMain(QWidget* parent) : QWidget(parent)
@@ -144,8 +150,12 @@ QString TformTimeClockMain::startUpFilePath() const
 
 void TformTimeClockMain::showServerTime()
 {
-    labTime->setText(formatDateTime(QStringLiteral("t"), ServerNow()));
-    labDate->setText(formatDateTime(ClockDateFormat, ServerNow()));
+    const QDateTime now = ServerNow();
+    labTime->setText(formatDateTime(QStringLiteral("t"), now));
+    labDate->setText(formatDateTime(ClockDateFormat, now));
+    // The next tick falls on the turn of the minute shown, so the clock never
+    // lags the server (or a receipt printed from it) by up to a minute.
+    timerTime->setInterval(msecsToNextMinute(now));
 }
 
 void TformTimeClockMain::RefreshBusinessDay()

@@ -123,7 +123,10 @@ void TformTimeClockMain::buildScreen()
 
     timerTime = new QTimer(this);
     timerTime->setObjectName(QStringLiteral("timerTime"));
+    // Until the first reading of the server's time sets it to the minute's turn.
     timerTime->setInterval(60000);
+    // A coarse timer may fire up to 5 % early, before the minute has turned.
+    timerTime->setTimerType(Qt::PreciseTimer);
     TimerExit = new QTimer(this);
     TimerExit->setObjectName(QStringLiteral("TimerExit"));
     TimerExit->setInterval(1000);

@@ -1,9 +1,30 @@
 #include "widgets/MessageSink.h"
 
+#include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/TimeClockApplication.h"
 
 #include <QApplication>
+
+namespace
+{
+
+constexpr int kTouchFontSize = 19;
+
+// The touch look of the program's own dialogs: the dark form, white type and
+// white finger-sized buttons with a silver bevel and near-black captions.
+const QString kTouchStyle = QStringLiteral(
+    "QMessageBox { background: #414141; }"
+    // Style sheets end the font's inheritance: the buttons are given the type themselves.
+    "QMessageBox * { font-family: \"Liberation Sans\"; font-size: 19px; }"
+    "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
+    "QMessageBox QLabel { color: white; }"
+    "QPushButton { min-width: 145px; min-height: 55px; padding: 0 12px; color: #2c2c2c; font-weight: bold;"
+    " border: 2px solid #c0c0c0; border-radius: 6px;"
+    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:0.5 #f4f4f4, stop:1 white); }"
+    "QPushButton:pressed { background: #d9d9d9; }");
+
+} // namespace
 
 QMessageBox::StandardButton DialogMessageSink::show(
     MessageType type, const QString& text, QMessageBox::StandardButtons buttons)
@@ -25,7 +46,11 @@ QMessageBox::StandardButton DialogMessageSink::show(
         icon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(icon, TimeClockApplication::title(), text, buttons, QApplication::activeWindow());
+    QMessageBox box(icon, TimeClockApplication::title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    box.setFont(arialFont(kTouchFontSize));
+    // Before the buttons exist: whether they carry icons is settled as each is made.
+    box.setStyleSheet(kTouchStyle);
+    box.setStandardButtons(buttons);
     runModal(&box);
     return QMessageBox::StandardButton(box.result());
 }

@@ -1,5 +1,7 @@
 #include "widgets/SmoothButton.h"
 
+#include "widgets/ColorContrast.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,6 +53,14 @@ void SmoothButton::setShowFocusRect(bool show)
     update();
 }
 
+QColor SmoothButton::captionColor() const
+{
+    // A faded palette grey on the pastel faces would read as a blank button.
+    if (!isEnabled())
+        return disabledCaptionColor(m_faceColor);
+    return palette().color(QPalette::ButtonText);
+}
+
 QSize SmoothButton::sizeHint() const
 {
     const QSize text = fontMetrics().size(0, this->text());
@@ -99,9 +109,7 @@ void SmoothButton::paintEvent(QPaintEvent*)
         p.drawRect(face.adjusted(3, 3, -3, -3));
     }
 
-    p.setPen(palette().color(QPalette::ButtonText));
-    if (!isEnabled())
-        p.setOpacity(0.45);
+    p.setPen(captionColor());
     p.setFont(font());
     p.drawText(face.adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
 }

@@ -5,7 +5,8 @@
 
 // The large flat touch button of the screens: a face inside a bevel ring, a
 // shine over the upper half whose strength is the glow percentage, and an
-// optional focus rectangle. Text colour is the palette's ButtonText.
+// optional focus rectangle. Text colour is the palette's ButtonText; a
+// disabled button's caption is a dark shade of its face (captionColor).
 class SmoothButton : public QAbstractButton
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     void setFocusColor(const QColor& color);
     bool showFocusRect() const { return m_showFocusRect; }
     void setShowFocusRect(bool show);
+
+    // The caption's colour as painted now.
+    QColor captionColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

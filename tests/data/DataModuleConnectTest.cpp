@@ -59,8 +59,9 @@ TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
     QFile::remove(plugin);
 
     // The whole name, however long.
-    if (!qEnvironmentVariableIsSet("SSH_CONNECTION") && !qEnvironmentVariableIsSet("XRDP_SESSION"))
+    if (!qEnvironmentVariableIsSet("SSH_CONNECTION") && !qEnvironmentVariableIsSet("XRDP_SESSION")) {
         EXPECT_EQ(GetComputerID(), QHostInfo::localHostName());
+    }
 }
 
 // Start-up reads its settings from a private config folder and reports

@@ -3,6 +3,7 @@
 // PostgreSQL server.
 
 #include "data/FindServer.h"
+#include "os/IniFile.h"
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -14,11 +15,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -565,6 +569,159 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
     EXPECT_EQ(server->senders, QList<QHostAddress> { QHostAddress(QStringLiteral("127.0.0.3")) });
     EXPECT_EQ(contents(settingsPath()),
         QByteArray("[Database]\r\nLastServerName=SRV\r\n[Network]\r\nAdapter=02-00-00-00-00-0B\r\n"));
+}
+
+bool onSearchingPage(TformFindDatabaseServer* form)
+{
+    return form->PageControl->currentWidget() == form->tsSearching;
+}
+
+void pressEscape(QWidget* form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form, &press);
+}
+
+TEST_F(FindServerTest, EscapeAndTheWindowManagersCloseDoNothing)
+{
+    m_network.searchWaitMs = 20;
+    m_network.adapters = [] {
+        return QStringList { QStringLiteral("first\t127.0.0.1/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("second\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0B") };
+    };
+    useNetwork();
+    auto listener = responder("127.0.0.3");
+    const auto stillOn = [](TformFindDatabaseServer* form, QWidget* page) {
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->PageControl->currentWidget(), page);
+        EXPECT_FALSE(form->FAbort);
+        EXPECT_TRUE(form->labMessage1->text().isEmpty()) << form->labMessage1->text().toStdString();
+    };
+    DialogWatch watch;
+    watch
+        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+            [&](TformFindDatabaseServer* form) {
+                EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+                pressEscape(form);
+                stillOn(form, form->tsAdapter);
+                EXPECT_FALSE(form->close());
+                stillOn(form, form->tsAdapter);
+                form->lbAdapters->setCurrentRow(1);
+                modal::click(form->btnContinue);
+            })
+        .when(onSearchingPage,
+            [&](TformFindDatabaseServer* form) {
+                const qsizetype sent = listener->received.size();
+                pressEscape(form);
+                EXPECT_FALSE(form->close());
+                stillOn(form, form->tsSearching);
+                EXPECT_LT(sent, 11);
+            })
+        .when(onListPage, [&](TformFindDatabaseServer* form) {
+            // The search ran its course after the keys.
+            EXPECT_EQ(listener->received.size(), 11);
+            EXPECT_EQ(form->labMessage1->text(), QStringLiteral("A Database Server cannot be found on this network."));
+            modal::click(form->btnAbort);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
+}
+
+TEST(ServerAddress, TakesExactlyFourGroupsOfAByte)
+{
+    QLineEdit field;
+    field.setValidator(new QRegularExpressionValidator(serverAddressPattern(), &field));
+    struct Case {
+        const char* text;
+        QValidator::State typing;
+    };
+    const Case cases[] = {
+        { "192.168.1.20", QValidator::Acceptable },
+        { "0.0.0.0", QValidator::Acceptable },
+        { "255.255.255.255", QValidator::Acceptable },
+        { "10.0", QValidator::Intermediate },
+        { "10.0.0.", QValidator::Intermediate },
+        { "10", QValidator::Intermediate },
+        { "256.1.1.1", QValidator::Invalid },
+        { "1.2.3.4.5", QValidator::Invalid },
+        { "1.2.3.300", QValidator::Invalid },
+        { "01.2.3.4", QValidator::Invalid },
+        { "a.b.c.d", QValidator::Invalid },
+    };
+    for (const Case& c : cases) {
+        QString text = QString::fromLatin1(c.text);
+        int position = 0;
+        EXPECT_EQ(field.validator()->validate(text, position), c.typing) << c.text;
+        EXPECT_EQ(isServerAddress(text), c.typing == QValidator::Acceptable) << c.text;
+    }
+}
+
+TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
+{
+    DbServer pg;
+    REQUIRE_POSTGRES(pg);
+    m_network.searchWaitMs = 20;
+    auto listener = responder("127.0.0.1");
+    // 0.0.0.0 reaches this computer without looking like the local server.
+    struct Case {
+        const char* typed;
+        int port;
+        bool connects;
+        const char* kept;
+    };
+    const Case cases[] = {
+        { "10.0", pg.port, false, "" },
+        { "0.0.0.0", freeTcpPort(), false, "" },
+        { "0.0.0.0", pg.port, true, "0.0.0.0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QFile::remove(settingsPath());
+        m_network.knownMainPort = c.port;
+        useNetwork();
+        DialogWatch watch;
+        watch.when(onListPage, [&](TformFindDatabaseServer* form) {
+            form->labMessage1DblClick();
+            form->edComputerIP->setText(QString::fromLatin1(c.typed));
+            modal::click(form->btnClose);
+        });
+        DbSession session(QStringLiteral("RemoteSession"));
+        EXPECT_EQ(connect(session), c.connects) << status.toStdString();
+        EXPECT_EQ(IniFile(settingsPath()).readString(QStringLiteral("Database"), QStringLiteral("ServerIP")),
+            QString::fromLatin1(c.kept));
+    }
+}
+
+// The dialog has the touch look of the program's own dialogs and its own
+// caption strip, so no window manager frame (nor its close box) surrounds it.
+TEST_F(FindServerTest, DialogHasTheTouchLookAndItsOwnCaption)
+{
+    TformFindDatabaseServer form(m_network);
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    const auto* caption = form.findChild<QLabel*>(QStringLiteral("labCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), QStringLiteral("Data Server Discovery"));
+    form.setWindowTitle(QStringLiteral("Select Data Server"));
+    EXPECT_EQ(caption->text(), QStringLiteral("Select Data Server"));
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             form.Label3, form.labMessage2, form.lbServers, form.btnClose, form.ckSaveDefault, form.labName }) {
+        w->ensurePolished();
+        EXPECT_GE(QFontInfo(w->font()).pixelSize(), 19) << w->objectName().toStdString();
+        EXPECT_EQ(w->font().family(), QStringLiteral("Liberation Sans")) << w->objectName().toStdString();
+    }
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_GE(button->height(), 44);
+        // Every button lies inside the dialog, below the caption.
+        const QRect inDialog(button->mapTo(&form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form.rect().contains(inDialog));
+        EXPECT_GE(inDialog.top(), caption->geometry().bottom());
+    }
+    const QImage image = form.grab().toImage();
+    EXPECT_EQ(image.pixelColor(form.width() - 10, form.height() - 10), QColor(0x41, 0x41, 0x41));
 }
 
 } // namespace

@@ -144,4 +144,21 @@ TEST_F(InternationalFormatsTest, ChoosingAgainStartsOver)
     EXPECT_EQ(formatSettings().negCurrFormat, 0);
 }
 
+// A machine left in the C locale (Debian's default C.UTF-8) gets what en_US
+// gives, not a clock of "15:27:11" whose seconds never move.
+TEST_F(InternationalFormatsTest, CLocaleShowsAsEnUs)
+{
+    const QDateTime afternoon = at(2026, 12, 12, 15, 27).addSecs(11);
+    for (const QLocale& locale : { QLocale::c(), QLocale(QStringLiteral("C")), QLocale(QStringLiteral("POSIX")) }) {
+        SCOPED_TRACE(locale.name().toStdString());
+        SetInternationalFormats(locale);
+        EXPECT_EQ(formatDateTime(QStringLiteral("t"), afternoon).toStdString(), "3:27 pm");
+        EXPECT_EQ(formatDateTime(ClockDateFormat, afternoon).toStdString(), "Dec 12, 2026  Saturday");
+        EXPECT_EQ(formatDateTime(DateTimeEntryFormat, afternoon).toStdString(), "12/12/2026 3:27 pm");
+        EXPECT_EQ(RegionValue2, 7);
+        EXPECT_EQ(formatSettings().negCurrFormat, 1);
+    }
+    EXPECT_EQ(formatLocale(QLocale(QStringLiteral("en_GB"))), QLocale(QStringLiteral("en_GB")));
+}
+
 } // namespace

@@ -250,8 +250,9 @@ TEST_F(WorkstationSettingsTest, AMissingValueStopsOnlyWhenItIsANumberReadAlways)
         }
         EXPECT_EQ(error, QString());
         for (int j = 0; j < Count; ++j) {
-            if (j != i)
+            if (j != i) {
                 EXPECT_EQ(shown(Order[j]), fresh(j)) << Order[j].name;
+            }
         }
         const QString missing = e.rule == Rule::Present ? kept(e)
             : e.rule == Rule::AlwaysOrNone              ? QStringLiteral("None")

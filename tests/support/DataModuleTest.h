@@ -11,7 +11,8 @@
 
 // A row of "Staff"; a field left out is NULL.
 struct StaffRow {
-    QVariant code, password, group, status, firstName, lastName, title, title2, title3;
+    // Each field defaults to NULL, so a row names only the fields it needs.
+    QVariant code {}, password {}, group {}, status {}, firstName {}, lastName {}, title {}, title2 {}, title3 {};
 };
 
 // A finished shift in "Hours".

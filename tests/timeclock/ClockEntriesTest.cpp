@@ -369,7 +369,8 @@ TEST_P(ClockEntriesTest, ABreakWritesBothOfItsRowsOrNeither)
     // A row already starting at 10:00 and at 10:30 makes a break row's insert fail then.
     exec(QStringLiteral("CREATE UNIQUE INDEX \"Hours By Staff And Start\" ON \"Hours\" (\"Staff Code\", \"Time In\")"));
     for (const QTime& t : { QTime(10, 0), QTime(10, 30) })
-        insertShift({ QStringLiteral("100"), QStringLiteral("X"), kDay, db::naive(kDay, t), db::naive(kDay, t) });
+        insertShift(
+            { QStringLiteral("100"), QStringLiteral("X"), kDay, db::naive(kDay, t), db::naive(kDay, t), 0, Money() });
 
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");

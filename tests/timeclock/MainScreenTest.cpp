@@ -20,6 +20,7 @@
 #include "support/UnwritableFolder.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/BgrColor.h"
+#include "widgets/ColorContrast.h"
 #include "widgets/IdleSource.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/SmoothButton.h"
@@ -320,6 +321,7 @@ TEST_P(MainScreenTest, DisplayFontFollowsTheMessageLength)
 
 TEST_P(MainScreenTest, LayoutCentresThePanelAndSpansCashTipsWithoutCards)
 {
+    setServerTime(clock, db::naive(QDate(2025, 3, 3), QTime(9, 5, 7, 42)));
     createShown();
     form->resize(1024, 768);
     EXPECT_EQ(form->panelMain->geometry(), QRect(245, 172, 534, 423));
@@ -331,7 +333,8 @@ TEST_P(MainScreenTest, LayoutCentresThePanelAndSpansCashTipsWithoutCards)
     EXPECT_EQ(form->sbEditCashTips->geometry(), QRect(28, 352, 485, 58));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(form->timerTime->isActive());
-    EXPECT_EQ(form->timerTime->interval(), 60000);
+    // The first tick falls on the turn of 9:05 to 9:06; ClockTicksOnTheMinutesTurn has the rest.
+    EXPECT_EQ(form->timerTime->interval(), 52958);
 }
 
 TEST_P(MainScreenTest, FingerprintLabelShowsOnlyWhenCaptureStarts)
@@ -554,6 +557,65 @@ TEST_P(MainScreenTest, ClockShowsTheServerTime)
     form->timerTimeTimer();
     EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), later));
     EXPECT_TRUE(form->timerTime->isActive());
+}
+
+// Each tick is set for the next turn of the minute of the server's clock, so
+// the clock never shows 3:21 while the server is at 3:22.
+TEST_P(MainScreenTest, ClockTicksOnTheMinutesTurn)
+{
+    struct Case {
+        QTime serverTime;
+        int interval;
+    };
+    const Case cases[] = {
+        { QTime(15, 21, 40, 250), 19750 },
+        { QTime(15, 22, 0, 3), 59997 },
+        { QTime(15, 22, 0, 0), 60000 },
+        { QTime(15, 22, 59, 999), 1 },
+    };
+    bool created = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serverTime.toString().toStdString());
+        const QDateTime t = db::naive(QDate(2025, 3, 3), c.serverTime);
+        setServerTime(clock, t);
+        if (!created) {
+            createShown();
+            created = true;
+        } else {
+            form->timerTimeTimer();
+        }
+        EXPECT_EQ(form->timerTime->interval(), c.interval);
+        EXPECT_TRUE(form->timerTime->isActive());
+        EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), t));
+    }
+}
+
+// On the idle screen the disabled buttons still say what they are: their
+// captions read against each face (WCAG contrast of 3 at least) in a shade of
+// the face, not in the enabled black.
+TEST_P(MainScreenTest, DisabledCaptionsReadOnEveryFace)
+{
+    setOption("Break Minutes", "15");
+    createShown();
+    press(QStringLiteral("3"));
+    press(QStringLiteral("C"));
+    for (SmoothButton* b :
+        { form->sbIn, form->sbOut, form->sbCorrection, form->sbEditCashTips, form->btnStartBreak, form->btnEndBreak }) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_FALSE(b->isEnabled());
+        const QImage image = b->grab().toImage();
+        // Below the shine and left of the caption: the bare face.
+        const QColor face = image.pixelColor(8, image.height() - 8);
+        EXPECT_EQ(face, faceOf(b));
+        double strongest = 1.0;
+        for (int y = 4; y < image.height() - 4; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x)
+                strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), face));
+        }
+        EXPECT_GE(strongest, 3.0);
+        EXPECT_GE(contrastRatio(b->captionColor(), face), 3.0);
+        EXPECT_NE(b->captionColor(), QColor(Qt::black));
+    }
 }
 
 CVN_DB_TEST_SUITE(MainScreenTest);
