@@ -1,10 +1,13 @@
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
-namespace {
+namespace
+{
 
-class DatabaseTest : public DbTest {
+class DatabaseTest : public DbTest
+{
 protected:
     void createSample(const Database& db)
     {
@@ -12,8 +15,8 @@ protected:
         db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" %1, \"At\" %2, \"Day\" %3, \"Amount\" %4, "
                                   "\"Flag\" %5, \"Name\" %6)")
                        .arg(sqlColumnType(e, DbFieldKind::AutoIncrement), sqlColumnType(e, DbFieldKind::DateTime),
-                            sqlColumnType(e, DbFieldKind::Date), sqlColumnType(e, DbFieldKind::Money),
-                            sqlColumnType(e, DbFieldKind::Boolean), sqlColumnType(e, DbFieldKind::Text, 30)));
+                           sqlColumnType(e, DbFieldKind::Date), sqlColumnType(e, DbFieldKind::Money),
+                           sqlColumnType(e, DbFieldKind::Boolean), sqlColumnType(e, DbFieldKind::Text, 30)));
     }
 };
 
@@ -30,22 +33,24 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
         QString name;
     };
     const Row rows[] = {
-        {db::naive(QDate(2025, 3, 9), QTime(2, 30, 15, 123)), QDate(2025, 3, 9), Money::fromRaw(123456789), true,
-         QStringLiteral("Zoë Müller-Ångström")},
-        {db::naive(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), QDate(2000, 2, 29), Money::fromRaw(-1), false,
-         QStringLiteral("Ñandú 🍕")},
-        {db::naive(QDate(2025, 1, 1), QTime(0, 0)), QDate(1899, 12, 30), Money::fromRaw(3), true, QString()},
+        { db::naive(QDate(2025, 3, 9), QTime(2, 30, 15, 123)), QDate(2025, 3, 9), Money::fromRaw(123456789), true,
+            QStringLiteral("Zoë Müller-Ångström") },
+        { db::naive(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), QDate(2000, 2, 29), Money::fromRaw(-1), false,
+            QStringLiteral("Ñandú 🍕") },
+        { db::naive(QDate(2025, 1, 1), QTime(0, 0)), QDate(1899, 12, 30), Money::fromRaw(3), true, QString() },
     };
     for (const Row& r : rows) {
-        DbQuery insert(db, QStringLiteral("INSERT INTO \"Sample\" (\"At\", \"Day\", \"Amount\", \"Flag\", \"Name\") "
-                                          "VALUES (?, ?, ?, ?, ?) RETURNING \"Number\""));
+        DbQuery insert(db,
+            QStringLiteral("INSERT INTO \"Sample\" (\"At\", \"Day\", \"Amount\", \"Flag\", \"Name\") "
+                           "VALUES (?, ?, ?, ?, ?) RETURNING \"Number\""));
         insert.bind(r.at).bind(r.day).bind(r.amount).bind(r.flag).bind(r.name).exec();
         ASSERT_TRUE(insert.next());
         EXPECT_GT(insert.integer(0), 0);
     }
 
-    DbQuery select(db, QStringLiteral("SELECT \"At\", \"Day\", \"Amount\", \"Flag\", \"Name\" FROM \"Sample\" "
-                                      "ORDER BY \"Number\""));
+    DbQuery select(db,
+        QStringLiteral("SELECT \"At\", \"Day\", \"Amount\", \"Flag\", \"Name\" FROM \"Sample\" "
+                       "ORDER BY \"Number\""));
     select.exec();
     for (const Row& r : rows) {
         ASSERT_TRUE(select.next());
@@ -59,7 +64,8 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
 
     // Sums of amounts come back exact to the ten-thousandth, and date-times
     // compare as bound values in a WHERE clause.
-    DbQuery sum(db, QStringLiteral("SELECT SUM(\"Amount\"), COUNT(*) FROM \"Sample\" WHERE \"At\" >= ? AND \"Flag\" = ?"));
+    DbQuery sum(
+        db, QStringLiteral("SELECT SUM(\"Amount\"), COUNT(*) FROM \"Sample\" WHERE \"At\" >= ? AND \"Flag\" = ?"));
     sum.bind(db::naive(QDate(2025, 1, 1))).bind(true).exec();
     ASSERT_TRUE(sum.next());
     EXPECT_EQ(sum.money(0), Money::fromRaw(123456792));
@@ -74,14 +80,50 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
     EXPECT_EQ(sum2.money(0), Money::fromRaw(3000));
 }
 
+// NUMERIC(19,4) and REAL both hold more than Money does.
+TEST_P(DatabaseTest, StoredAmountsPastTheRangeOfMoneyAreAnErrorNotAWrappedValue)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+    const char* const texts[] = { "999999999999999.9999", "-999999999999999.9999", "12.5" };
+    for (const char* text : texts)
+        DbQuery(db, QStringLiteral("INSERT INTO \"Sample\" (\"Amount\") VALUES (?)")).bind(text).exec();
+    DbQuery select(db, QStringLiteral("SELECT \"Amount\" FROM \"Sample\" ORDER BY \"Number\""));
+    select.exec();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(select.next());
+        EXPECT_THROW(select.money(0), DbError) << texts[i];
+    }
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(select.money(0), Money::fromRaw(125000));
+}
+
+TEST(ReadMoneyTest, ValuesPastTheRangeRaiseDbError)
+{
+    EXPECT_EQ(readMoney(QStringLiteral("922337203685477.5807")).raw(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(readMoney(QStringLiteral("-922337203685477.5808")).raw(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(readMoney(QStringLiteral("1.5e3")).raw(), 15000000);
+    const QVariant outside[] = { QStringLiteral("999999999999999.9999"), QStringLiteral("922337203685478"),
+        QStringLiteral("1e19"), QStringLiteral("NaN"), QVariant(1e15), QVariant(-1e15),
+        QVariant(std::numeric_limits<double>::quiet_NaN()) };
+    for (const QVariant& v : outside) {
+        try {
+            readMoney(v);
+            ADD_FAILURE() << v.toString().toStdString() << " was read";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(v.toString())) << e.message().toStdString();
+        }
+    }
+}
+
 TEST_P(DatabaseTest, DuplicateKeyIsClassified)
 {
     Database db = openDatabase(QStringLiteral("data"));
     createSample(db);
     db.execute(QStringLiteral("CREATE UNIQUE INDEX \"By Name\" ON \"Sample\" (\"Name\")"));
-    db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+    db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Ann") });
     try {
-        db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+        db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Ann") });
         FAIL() << "the second insert was accepted";
     } catch (const DbError& e) {
         EXPECT_EQ(e.code(), DbErrorCode::DuplicateKey) << e.what();
@@ -92,7 +134,7 @@ TEST_P(DatabaseTest, RowLockedByAnotherConnectionIsClassified)
 {
     Database first = openDatabase(QStringLiteral("first"));
     createSample(first);
-    first.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), {QStringLiteral("Ann")});
+    first.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Ann") });
 
     DbServer impatient = server();
     impatient.lockWaitMs = 200;
@@ -115,8 +157,8 @@ TEST_P(DatabaseTest, RowLockedByAnotherConnectionIsClassified)
         WriteTransaction tx(second);
         EXPECT_TRUE(tx.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 1));
         EXPECT_FALSE(tx.lockRow(QStringLiteral("Sample"), QStringLiteral("Number"), 99));
-        second.execute(QStringLiteral("UPDATE \"Sample\" SET \"Name\" = ? WHERE \"Number\" = ?"),
-                       {QStringLiteral("Bob"), 1});
+        second.execute(
+            QStringLiteral("UPDATE \"Sample\" SET \"Name\" = ? WHERE \"Number\" = ?"), { QStringLiteral("Bob"), 1 });
         tx.commit();
     }
     Database::close(secondName);
