@@ -3,6 +3,8 @@
 
 #include "db/DbTypes.h"
 
+#include <limits>
+
 namespace rpt
 {
 namespace
@@ -317,7 +319,8 @@ private:
             if (n.kind != Expr::Kind::Constant || !std::holds_alternative<qint64>(n.constant)
                 || std::get<qint64>(n.constant) < 1)
                 fail(QStringLiteral("CriterionValue counts values from 1"));
-            e->index = int(std::get<qint64>(n.constant));
+            // No criterion holds two thousand million values: past that, every index finds none.
+            e->index = int(std::min<qint64>(std::get<qint64>(n.constant), std::numeric_limits<int>::max()));
             e->args.clear();
         } else {
             const std::unique_ptr<ReportFunction> function = ReportFunctionRegistry::create(name);
@@ -439,8 +442,17 @@ QVariant argumentFor(const Value& v, const QString& type)
     static const QStringList floats = { "double", "extended", "single", "real", "currency" };
     static const QStringList texts = { "string", "ansistring", "widestring", "unicodestring", "char" };
     if (integers.contains(type)) {
-        if (isNumber(v))
-            return qint64(toDouble(v));
+        if (const auto* i = std::get_if<qint64>(&v))
+            return *i;
+        if (isNumber(v)) {
+            // Truncated, as a cast would; 2^63 and beyond have no whole number to become.
+            const double d = toDouble(v);
+            constexpr double kLimit = 9223372036854775808.0;
+            if (!(d >= -kLimit && d < kLimit))
+                throw ReportError(QStringLiteral("The value %1 is out of range for an integer argument")
+                                      .arg(displayText(v, QString())));
+            return qint64(d);
+        }
         return displayText(v, QString()).trimmed().toLongLong();
     }
     if (floats.contains(type))

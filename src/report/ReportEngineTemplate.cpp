@@ -254,7 +254,8 @@ private:
             } else if (tag == u"condition") {
                 const int field = ownField(c, "field");
                 const double op = number(c, "operator", 0, Attribute::Required);
-                if (op != int(op) || op >= kSearchOperatorCount)
+                // The range first: converting a larger number to int is undefined.
+                if (op >= kSearchOperatorCount || op != int(op))
                     fail(c, QStringLiteral("unknown operator"));
                 try {
                     p.conditions.push_back(makeCriterion(

@@ -147,6 +147,11 @@ TEST(ReportTemplateTest, MistakesAreReportedWhenTheTemplateLoads)
               QString()),
             "unknown operator" },
         { report(QStringLiteral("P"),
+              QStringLiteral("<pipeline name=\"P\" table=\"Staff\"><field name=\"Code\"/>"
+                             "<condition field=\"Code\" operator=\"1e300\" value=\"x\"/></pipeline>"),
+              QString()),
+            "unknown operator" },
+        { report(QStringLiteral("P"),
               QStringLiteral("<pipeline name=\"P\" table=\"Staff\"><field name=\"Code\"/></pipeline>"
                              "<pipeline name=\"D\" table=\"Hours\" master=\"P\"><field name=\"Minutes\"/></pipeline>"),
               QString()),
@@ -337,6 +342,57 @@ TEST_F(ReportLayoutTest, ArithmeticPastTheRangeIsAnErrorNotAWrappedValue)
         const QString message = reportErrorOf([&] { run(band(tag, expr)); });
         EXPECT_TRUE(message.contains(QStringLiteral("out of range"))) << expr << ": " << message.toStdString();
     }
+}
+
+TEST(ReportLimitsTest, CriterionValueIndexesPastAnyListFindNothing)
+{
+    rpt::Template tpl;
+    rpt::PipelineDef pipeline;
+    pipeline.name = QStringLiteral("P");
+    pipeline.fields.push_back({ QStringLiteral("F"), rpt::FieldType::Text });
+    tpl.pipelines.push_back(pipeline);
+    rpt::Criterion criterion;
+    criterion.field = 0;
+    criterion.values = { QStringLiteral("first"), QStringLiteral("second") };
+    const std::vector<std::vector<rpt::Criterion>> criteria { { criterion } };
+    rpt::EvalContext context;
+    context.criteria = &criteria;
+    const std::pair<const char*, rpt::Value> cases[] = {
+        { "1", QStringLiteral("first") },
+        { "2", QStringLiteral("second") },
+        { "3", rpt::Value() },
+        // 2^32 would be 0 as an int, and 2^32 + 1 would be 1.
+        { "4294967296", rpt::Value() },
+        { "4294967297", rpt::Value() },
+        { "9223372036854775807", rpt::Value() },
+    };
+    for (const auto& [index, value] : cases) {
+        const auto expr
+            = rpt::parseExpression(QStringLiteral("CriterionValue('P', 'F', %1)").arg(QLatin1String(index)), tpl, {});
+        EXPECT_EQ(rpt::evaluate(*expr, context), value) << index;
+    }
+}
+
+TEST_F(ReportLayoutTest, IntegerArgumentsOutOfRangeAreAnError)
+{
+    ReportFunctionRegistry::registerFunction(QStringLiteral("Collect"), [] { return std::make_unique<Collect>(); });
+    const auto collect = [this](const char* first) {
+        run(report(QStringLiteral("People"), kPeople,
+            QStringLiteral("<title height=\"5\"><text x=\"0\" y=\"0\" width=\"50\" height=\"5\" "
+                           "expr=\"Collect(%1, 0, [Team])\"/></title>")
+                .arg(QLatin1String(first))));
+        return g_listSeen.value(1);
+    };
+    EXPECT_EQ(collect("9223372036854775807"), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(collect("0 - 9223372036854775807 - 1"), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(collect("2.9"), QStringLiteral("2"));
+    EXPECT_EQ(collect("0 - 2.9"), QStringLiteral("-2"));
+    for (const char* first :
+        { "9223372036854775807 * 1.0", "(0 - 9223372036854775807) * 2.0", "1.5 * 9223372036854775807" }) {
+        const QString message = reportErrorOf([&] { collect(first); });
+        EXPECT_TRUE(message.contains(QStringLiteral("out of range"))) << first << ": " << message.toStdString();
+    }
+    ReportFunctionRegistry::unregisterFunction(QStringLiteral("Collect"));
 }
 
 TEST(ReportFunctionSignatureTest, ParametersComeFromTheDeclaration)
