@@ -329,7 +329,12 @@ Money readMoney(const QVariant& value)
             return m;
         // SQLite may hand a REAL back as text in exponent form.
     }
-    return Money::fromDouble(value.toDouble());
+    try {
+        return Money::fromDouble(value.toDouble());
+    } catch (const MoneyOverflow&) {
+        throw DbError(DbErrorCode::None,
+            QStringLiteral("An amount came back as \"%1\", past the range of money").arg(value.toString()));
+    }
 }
 
 WriteTransaction::WriteTransaction(const Database& db) : m_db(db)

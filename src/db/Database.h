@@ -175,7 +175,8 @@ private:
     QVariantList m_values;
 };
 
-// Reads money as either engine returns it, rounded to four decimals.
+// Reads money as either engine returns it, rounded to four decimals. A value
+// past the range of money raises DbError.
 Money readMoney(const QVariant& value);
 
 // A short write transaction for a check and a write separated by a dialog:

@@ -1,10 +1,21 @@
 #include "format/Money.h"
 
 #include <cmath>
+#include <limits>
+
+MoneyOverflow::MoneyOverflow() : std::overflow_error("Amount out of range")
+{
+}
 
 Money Money::fromDouble(double value)
 {
-    return fromRaw(std::llround(value * kScale));
+    const double scaled = value * kScale;
+    // 2^63 is exact as a double; below it every double of that size is whole,
+    // so llround cannot carry past the limit. NaN fails both comparisons.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(scaled >= -kLimit && scaled < kLimit))
+        throw MoneyOverflow();
+    return fromRaw(std::llround(scaled));
 }
 
 bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, QChar thousandSeparator)
@@ -18,14 +29,17 @@ bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, Q
         negative = text[0] == u'-';
         ++pos;
     }
-    std::int64_t whole = 0;
+    // The magnitude of the most negative amount is one more than the largest.
+    const std::uint64_t limit = std::uint64_t(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    std::uint64_t whole = 0;
     int wholeDigits = 0;
     for (; pos < text.size(); ++pos) {
         const QChar c = text[pos];
         if (c.isDigit()) {
-            if (whole > (INT64_MAX / kScale) / 10)
+            // Leading zeros never count against the range.
+            if (whole > limit / kScale / 10)
                 return false;
-            whole = whole * 10 + c.digitValue();
+            whole = whole * 10 + std::uint64_t(c.digitValue());
             ++wholeDigits;
         } else if (!thousandSeparator.isNull() && c == thousandSeparator && wholeDigits > 0) {
             continue;
@@ -33,14 +47,14 @@ bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, Q
             break;
         }
     }
-    std::int64_t fraction = 0;
+    std::uint64_t fraction = 0;
     int fractionDigits = 0;
     bool roundUp = false;
     if (pos < text.size() && text[pos] == decimalSeparator) {
         ++pos;
         for (; pos < text.size() && text[pos].isDigit(); ++pos) {
             if (fractionDigits < 4) {
-                fraction = fraction * 10 + text[pos].digitValue();
+                fraction = fraction * 10 + std::uint64_t(text[pos].digitValue());
             } else if (fractionDigits == 4) {
                 roundUp = text[pos].digitValue() >= 5;
             }
@@ -51,8 +65,12 @@ bool Money::tryParse(const QString& input, Money& out, QChar decimalSeparator, Q
         return false;
     for (int i = fractionDigits; i < 4; ++i)
         fraction *= 10;
-    std::int64_t raw = whole * kScale + fraction + (roundUp ? 1 : 0);
-    out = fromRaw(negative ? -raw : raw);
+    // At most 15 whole digits: the sum stays far below 2^64 and only the range check can fail.
+    const std::uint64_t magnitude = whole * kScale + fraction + (roundUp ? 1 : 0);
+    if (magnitude > limit)
+        return false;
+    // Negated in unsigned arithmetic: the most negative amount has no positive twin.
+    out = fromRaw(negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude));
     return true;
 }
 
@@ -78,6 +96,12 @@ QString Money::toPlainString(QChar decimalSeparator) const
 
 Money Money::roundedToCents() const
 {
-    const std::int64_t r = m_raw >= 0 ? (m_raw + 50) / 100 : -((-m_raw + 50) / 100);
-    return fromRaw(r * 100);
+    // Quotient and remainder first, so neither the halfway step nor a negation can overflow.
+    std::int64_t cents = m_raw / 100;
+    const std::int64_t rest = m_raw % 100;
+    if (rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
+    return fromRaw(cents * 100);
 }

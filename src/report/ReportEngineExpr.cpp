@@ -3,6 +3,8 @@
 
 #include "db/DbTypes.h"
 
+#include <limits>
+
 namespace rpt
 {
 namespace
@@ -107,13 +109,48 @@ private:
         throw ReportError(QStringLiteral("%1 in the expression \"%2\"").arg(what, m_text));
     }
 
-    static std::unique_ptr<Expr> binary(Expr::Kind kind, std::unique_ptr<Expr> l, std::unique_ptr<Expr> r)
+    [[noreturn]] void tooDeep() const
+    {
+        fail(QStringLiteral("Parentheses, signs and operators nested too deeply (more than %1 levels)")
+                 .arg(kMaxExpressionDepth));
+    }
+
+    // Every level of parentheses, signs and call arguments passes through
+    // parseUnary; counting there bounds the parser's recursion.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nesting > kMaxExpressionDepth)
+                m_parser.tooDeep();
+        }
+        ~Nesting() { --m_parser.m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
+    // Chains like 1+1+1... grow the tree without recursing here, so its depth
+    // is checked as it is built too.
+    std::unique_ptr<Expr> checkedDepth(std::unique_ptr<Expr> e) const
+    {
+        for (const std::unique_ptr<Expr>& arg : e->args)
+            e->depth = std::max(e->depth, arg->depth + 1);
+        if (e->depth > kMaxExpressionDepth)
+            tooDeep();
+        return e;
+    }
+
+    std::unique_ptr<Expr> binary(Expr::Kind kind, std::unique_ptr<Expr> l, std::unique_ptr<Expr> r) const
     {
         auto e = std::make_unique<Expr>();
         e->kind = kind;
         e->args.push_back(std::move(l));
         e->args.push_back(std::move(r));
-        return e;
+        return checkedDepth(std::move(e));
     }
 
     std::unique_ptr<Expr> parseAdditive()
@@ -138,12 +175,13 @@ private:
 
     std::unique_ptr<Expr> parseUnary()
     {
+        const Nesting nesting(*this);
         if (isPunct("-")) {
             ++m_pos;
             auto e = std::make_unique<Expr>();
             e->kind = Expr::Kind::Negate;
             e->args.push_back(parseUnary());
-            return e;
+            return checkedDepth(std::move(e));
         }
         if (isPunct("+")) {
             ++m_pos;
@@ -255,6 +293,7 @@ private:
         auto e = std::make_unique<Expr>();
         e->function = name;
         e->args = parseArguments();
+        e = checkedDepth(std::move(e));
         const size_t argc = e->args.size();
         if (name.compare(u"Sum", Qt::CaseInsensitive) == 0) {
             if (argc != 1)
@@ -280,7 +319,8 @@ private:
             if (n.kind != Expr::Kind::Constant || !std::holds_alternative<qint64>(n.constant)
                 || std::get<qint64>(n.constant) < 1)
                 fail(QStringLiteral("CriterionValue counts values from 1"));
-            e->index = int(std::get<qint64>(n.constant));
+            // No criterion holds two thousand million values: past that, every index finds none.
+            e->index = int(std::min<qint64>(std::get<qint64>(n.constant), std::numeric_limits<int>::max()));
             e->args.clear();
         } else {
             const std::unique_ptr<ReportFunction> function = ReportFunctionRegistry::create(name);
@@ -302,6 +342,7 @@ private:
     QString m_text;
     std::vector<Token> m_tokens;
     size_t m_pos = 0;
+    int m_nesting = 0;
     const Template& m_tpl;
     const std::vector<int>& m_scope;
 };
@@ -328,8 +369,43 @@ double toDouble(const Value& v)
 Money toMoney(const Value& v)
 {
     if (const auto* i = std::get_if<qint64>(&v))
-        return Money::fromRaw(*i * Money::kScale);
+        return Money::fromRaw(Money::kScale) * *i;
     return std::get<Money>(v);
+}
+
+[[noreturn]] void outOfRange(Expr::Kind kind, const Value& a, const Value& b)
+{
+    const QString op = kind == Expr::Kind::Add ? QStringLiteral("+")
+        : kind == Expr::Kind::Subtract         ? QStringLiteral("-")
+                                               : QStringLiteral("*");
+    throw ReportError(QStringLiteral("The result of %1 %2 %3 is out of range")
+                          .arg(displayText(a, QString()), op, displayText(b, QString())));
+}
+
+// Amounts and whole numbers stay exact, and a result past their range is an
+// error rather than a wrapped value.
+Value exactArithmetic(Expr::Kind kind, const Value& a, const Value& b)
+{
+    const bool anyMoney = std::holds_alternative<Money>(a) || std::holds_alternative<Money>(b);
+    if (anyMoney) {
+        // Sums of amounts, and amounts times whole numbers.
+        try {
+            if (kind == Expr::Kind::Multiply)
+                return std::holds_alternative<Money>(a) ? std::get<Money>(a) * std::get<qint64>(b)
+                                                        : std::get<Money>(b) * std::get<qint64>(a);
+            return kind == Expr::Kind::Add ? toMoney(a) + toMoney(b) : toMoney(a) - toMoney(b);
+        } catch (const MoneyOverflow&) {
+            outOfRange(kind, a, b);
+        }
+    }
+    const qint64 x = std::get<qint64>(a), y = std::get<qint64>(b);
+    qint64 result = 0;
+    const bool overflow = kind == Expr::Kind::Add ? __builtin_add_overflow(x, y, &result)
+        : kind == Expr::Kind::Subtract            ? __builtin_sub_overflow(x, y, &result)
+                                                  : __builtin_mul_overflow(x, y, &result);
+    if (overflow)
+        outOfRange(kind, a, b);
+    return result;
 }
 
 Value arithmetic(Expr::Kind kind, const Value& a, const Value& b)
@@ -349,21 +425,12 @@ Value arithmetic(Expr::Kind kind, const Value& a, const Value& b)
         return toDouble(a) / divisor;
     }
     const bool anyFloat = std::holds_alternative<double>(a) || std::holds_alternative<double>(b);
-    const bool anyMoney = std::holds_alternative<Money>(a) || std::holds_alternative<Money>(b);
     const bool bothMoney = std::holds_alternative<Money>(a) && std::holds_alternative<Money>(b);
     if (anyFloat || (kind == Expr::Kind::Multiply && bothMoney)) {
         const double x = toDouble(a), y = toDouble(b);
         return kind == Expr::Kind::Add ? x + y : kind == Expr::Kind::Subtract ? x - y : x * y;
     }
-    if (anyMoney) {
-        // Amounts stay exact: sums of amounts, and amounts times whole numbers.
-        if (kind == Expr::Kind::Multiply)
-            return std::holds_alternative<Money>(a) ? std::get<Money>(a) * std::get<qint64>(b)
-                                                    : std::get<Money>(b) * std::get<qint64>(a);
-        return kind == Expr::Kind::Add ? toMoney(a) + toMoney(b) : toMoney(a) - toMoney(b);
-    }
-    const qint64 x = std::get<qint64>(a), y = std::get<qint64>(b);
-    return kind == Expr::Kind::Add ? x + y : kind == Expr::Kind::Subtract ? x - y : x * y;
+    return exactArithmetic(kind, a, b);
 }
 
 QVariant argumentFor(const Value& v, const QString& type)
@@ -375,8 +442,17 @@ QVariant argumentFor(const Value& v, const QString& type)
     static const QStringList floats = { "double", "extended", "single", "real", "currency" };
     static const QStringList texts = { "string", "ansistring", "widestring", "unicodestring", "char" };
     if (integers.contains(type)) {
-        if (isNumber(v))
-            return qint64(toDouble(v));
+        if (const auto* i = std::get_if<qint64>(&v))
+            return *i;
+        if (isNumber(v)) {
+            // Truncated, as a cast would; 2^63 and beyond have no whole number to become.
+            const double d = toDouble(v);
+            constexpr double kLimit = 9223372036854775808.0;
+            if (!(d >= -kLimit && d < kLimit))
+                throw ReportError(QStringLiteral("The value %1 is out of range for an integer argument")
+                                      .arg(displayText(v, QString())));
+            return qint64(d);
+        }
         return displayText(v, QString()).trimmed().toLongLong();
     }
     if (floats.contains(type))
@@ -436,12 +512,13 @@ Value evaluate(const Expr& e, EvalContext& c)
         const Value v = evaluate(*e.args[0], c);
         if (isNull(v))
             return v;
+        // The most negative whole number and amount have no positive twin.
         if (const auto* i = std::get_if<qint64>(&v))
-            return -*i;
+            return exactArithmetic(Expr::Kind::Subtract, qint64(0), *i);
         if (const auto* f = std::get_if<double>(&v))
             return -*f;
         if (const auto* m = std::get_if<Money>(&v))
-            return -*m;
+            return exactArithmetic(Expr::Kind::Subtract, Money(), *m);
         cannotCompute(v);
     }
     case Expr::Kind::Add:

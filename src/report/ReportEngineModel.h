@@ -17,6 +17,12 @@
 namespace rpt
 {
 
+// Bounds on what a template may hold, far above any real receipt: deeper
+// nesting would exhaust the stack, and texts this large only come from damage.
+inline constexpr qsizetype kMaxTemplateSize = 1024 * 1024; // characters
+inline constexpr int kMaxTemplateDepth = 64; // elements inside one another, the root included
+inline constexpr int kMaxExpressionDepth = 256; // parentheses, signs, operators and calls
+
 enum class FieldType { Text, Integer, Float, Money, Date, DateTime, Boolean };
 
 // One value of a field or an expression; monostate is a null.
@@ -83,6 +89,7 @@ struct Expr {
     std::vector<QString> paramTypes; // Call: declared types of the arguments
     bool isFunction = false;
     std::vector<std::unique_ptr<Expr>> args;
+    int depth = 1; // nodes on the longest path down from here; evaluation recurses this deep
 };
 
 struct Item {

@@ -2,6 +2,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QXmlStreamReader>
 
 namespace rpt
 {
@@ -253,7 +254,8 @@ private:
             } else if (tag == u"condition") {
                 const int field = ownField(c, "field");
                 const double op = number(c, "operator", 0, Attribute::Required);
-                if (op != int(op) || op >= kSearchOperatorCount)
+                // The range first: converting a larger number to int is undefined.
+                if (op >= kSearchOperatorCount || op != int(op))
                     fail(c, QStringLiteral("unknown operator"));
                 try {
                     p.conditions.push_back(makeCriterion(
@@ -385,10 +387,34 @@ private:
     Template& m_tpl;
 };
 
+// Size and depth are checked before the document is built: a deep tree
+// takes the DOM a long time to build and recursion to take apart. Mistakes of
+// the XML itself are left to the full reading, which names them.
+void checkTemplateBounds(const QString& xml)
+{
+    if (xml.size() > kMaxTemplateSize)
+        throw ReportError(QStringLiteral("The template is too large (%1 characters, at most %2)")
+                              .arg(xml.size())
+                              .arg(kMaxTemplateSize));
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxTemplateDepth)
+            throw ReportError(QStringLiteral("The template is nested too deeply (line %1: more than %2 elements "
+                                             "inside one another)")
+                                  .arg(reader.lineNumber())
+                                  .arg(kMaxTemplateDepth));
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Template> parseTemplate(const QString& xml)
 {
+    checkTemplateBounds(xml);
     QDomDocument doc;
     QString message;
     int line = 0;

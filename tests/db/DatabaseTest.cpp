@@ -1,6 +1,7 @@
 #include "support/DbTest.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -77,6 +78,42 @@ TEST_P(DatabaseTest, ValuesSurviveARoundTrip)
     sum2.exec();
     ASSERT_TRUE(sum2.next());
     EXPECT_EQ(sum2.money(0), Money::fromRaw(3000));
+}
+
+// NUMERIC(19,4) and REAL both hold more than Money does.
+TEST_P(DatabaseTest, StoredAmountsPastTheRangeOfMoneyAreAnErrorNotAWrappedValue)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+    const char* const texts[] = { "999999999999999.9999", "-999999999999999.9999", "12.5" };
+    for (const char* text : texts)
+        DbQuery(db, QStringLiteral("INSERT INTO \"Sample\" (\"Amount\") VALUES (?)")).bind(text).exec();
+    DbQuery select(db, QStringLiteral("SELECT \"Amount\" FROM \"Sample\" ORDER BY \"Number\""));
+    select.exec();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(select.next());
+        EXPECT_THROW(select.money(0), DbError) << texts[i];
+    }
+    ASSERT_TRUE(select.next());
+    EXPECT_EQ(select.money(0), Money::fromRaw(125000));
+}
+
+TEST(ReadMoneyTest, ValuesPastTheRangeRaiseDbError)
+{
+    EXPECT_EQ(readMoney(QStringLiteral("922337203685477.5807")).raw(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(readMoney(QStringLiteral("-922337203685477.5808")).raw(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(readMoney(QStringLiteral("1.5e3")).raw(), 15000000);
+    const QVariant outside[] = { QStringLiteral("999999999999999.9999"), QStringLiteral("922337203685478"),
+        QStringLiteral("1e19"), QStringLiteral("NaN"), QVariant(1e15), QVariant(-1e15),
+        QVariant(std::numeric_limits<double>::quiet_NaN()) };
+    for (const QVariant& v : outside) {
+        try {
+            readMoney(v);
+            ADD_FAILURE() << v.toString().toStdString() << " was read";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(v.toString())) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_P(DatabaseTest, DuplicateKeyIsClassified)

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -145,6 +147,11 @@ TEST(ReportTemplateTest, MistakesAreReportedWhenTheTemplateLoads)
               QString()),
             "unknown operator" },
         { report(QStringLiteral("P"),
+              QStringLiteral("<pipeline name=\"P\" table=\"Staff\"><field name=\"Code\"/>"
+                             "<condition field=\"Code\" operator=\"1e300\" value=\"x\"/></pipeline>"),
+              QString()),
+            "unknown operator" },
+        { report(QStringLiteral("P"),
               QStringLiteral("<pipeline name=\"P\" table=\"Staff\"><field name=\"Code\"/></pipeline>"
                              "<pipeline name=\"D\" table=\"Hours\" master=\"P\"><field name=\"Minutes\"/></pipeline>"),
               QString()),
@@ -225,6 +232,167 @@ TEST_F(ReportLayoutTest, RegisteredFunctionsAreCalledUntilUnregistered)
     EXPECT_THROW(later.loadTemplate(xml), ReportError);
     ReportFunctionRegistry::unregisterFunction(QStringLiteral("Collect"));
     EXPECT_TRUE(ReportFunctionRegistry::names().isEmpty());
+}
+
+// The message of the ReportError that a call raises; empty when it raises none.
+template <typename Call> QString reportErrorOf(Call call)
+{
+    try {
+        call();
+    } catch (const ReportError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Parses and evaluates an expression that reads no fields.
+rpt::Value evaluateConstant(const QString& text)
+{
+    const rpt::Template tpl;
+    const std::vector<int> scope;
+    const std::unique_ptr<rpt::Expr> expr = rpt::parseExpression(text, tpl, scope);
+    rpt::EvalContext context;
+    return rpt::evaluate(*expr, context);
+}
+
+TEST(ReportLimitsTest, ExpressionsNestUpToTheLimitInEveryWayTheyCan)
+{
+    struct Shape {
+        const char* name;
+        std::function<QString(int)> nested;
+        rpt::Value valueJustUnder;
+    };
+    const int under = rpt::kMaxExpressionDepth - 1;
+    const Shape shapes[] = {
+        { "parentheses", [](int n) { return QString(n, u'(') + u'7' + QString(n, u')'); }, qint64(7) },
+        { "signs", [](int n) { return QString(n, u'-') + u'7'; }, qint64(under % 2 ? -7 : 7) },
+        { "a chain of sums", [](int n) { return u'7' + QStringLiteral("+1").repeated(n); }, qint64(7 + under) },
+        { "calls", [](int n) { return QStringLiteral("Sum(").repeated(n) + u'7' + QString(n, u')'); }, qint64(0) },
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        EXPECT_EQ(evaluateConstant(shape.nested(under)), shape.valueJustUnder);
+        for (const int n : { rpt::kMaxExpressionDepth, 100000 }) {
+            const QString message = reportErrorOf([&] { evaluateConstant(shape.nested(n)); });
+            EXPECT_TRUE(message.contains(QStringLiteral("nested too deeply")))
+                << n << ": " << message.left(80).toStdString();
+        }
+    }
+}
+
+TEST_F(ReportLayoutTest, TemplatesNestUpToTheLimit)
+{
+    // report > title > text > wrappers: a text's literal is all the text inside it.
+    const auto nested = [](int depth) {
+        const int wrappers = depth - 3;
+        return report(QStringLiteral("People"), kPeople,
+            QStringLiteral(
+                "<title height=\"5\"><text x=\"0\" y=\"0\" width=\"50\" height=\"5\">%1Deep%2</text></title>")
+                .arg(QStringLiteral("<b>").repeated(wrappers), QStringLiteral("</b>").repeated(wrappers)));
+    };
+    EXPECT_EQ(joined(run(nested(rpt::kMaxTemplateDepth)).texts()), "Deep");
+    for (const int depth : { rpt::kMaxTemplateDepth + 1, 80000 }) {
+        const QString message = reportErrorOf([&] { run(nested(depth)); });
+        EXPECT_TRUE(message.contains(QStringLiteral("nested too deeply"))) << depth << ": " << message.toStdString();
+    }
+}
+
+TEST_F(ReportLayoutTest, TemplatesUpToTheSizeLimitLoad)
+{
+    const QString base = report(QStringLiteral("People"), kPeople,
+        QStringLiteral("<title height=\"5\"><text x=\"0\" y=\"0\" width=\"50\" height=\"5\">Big</text></title>"));
+    const QString end = QStringLiteral("</report>");
+    const auto padded
+        = [&](qsizetype size) { return base.left(base.size() - end.size()) + QString(size - base.size(), u' ') + end; };
+    ASSERT_EQ(padded(rpt::kMaxTemplateSize).size(), rpt::kMaxTemplateSize);
+    EXPECT_EQ(joined(run(padded(rpt::kMaxTemplateSize)).texts()), "Big");
+    const QString message = reportErrorOf([&] { run(padded(rpt::kMaxTemplateSize + 1)); });
+    EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << message.toStdString();
+}
+
+TEST_F(ReportLayoutTest, ArithmeticPastTheRangeIsAnErrorNotAWrappedValue)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(evaluateConstant(QStringLiteral("9223372036854775807 - 1 + 1")), rpt::Value(kMax));
+    EXPECT_EQ(evaluateConstant(QStringLiteral("0 - 9223372036854775807 - 1")), rpt::Value(-kMax - 1));
+    EXPECT_EQ(evaluateConstant(QStringLiteral("-(0 - 9223372036854775807)")), rpt::Value(kMax));
+    for (const char* text : { "9223372036854775807 + 1", "0 - 9223372036854775807 - 2", "9223372036854775807 * 2",
+             "-(0 - 9223372036854775807 - 1)" }) {
+        const QString message = reportErrorOf([&] { evaluateConstant(QString::fromUtf8(text)); });
+        EXPECT_TRUE(message.contains(QStringLiteral("out of range"))) << text << ": " << message.toStdString();
+    }
+
+    // Amounts: the largest whole number of them is 922337203685477.
+    const auto band = [](const char* tag, const char* expr) {
+        return report(QStringLiteral("People"), kPeople,
+            QStringLiteral("<%1 height=\"5\"><text x=\"0\" y=\"0\" width=\"50\" height=\"5\" expr=\"%2\" "
+                           "format=\"0.0000\"/></%1>")
+                .arg(QLatin1String(tag), QLatin1String(expr)));
+    };
+    EXPECT_EQ(joined(run(band("summary", "Sum([Tips]) + 922337203685474")).texts()), "922337203685476.8000");
+    EXPECT_EQ(joined(run(band("detail", "[Tips] * 92233720368547")).texts()),
+        "9223372036854.7000 | 9223372036854.7000 | 9223372036854.7000 | 230584300921367.5000");
+    const std::pair<const char*, const char*> overflowing[] = {
+        { "detail", "[Tips] + 922337203685478" },
+        { "detail", "[Tips] * 9223372036854775807" },
+        { "detail", "-[Tips] - 922337203685477 - 1" },
+        { "summary", "Sum([Tips]) - 922337203685477 - 922337203685477" },
+    };
+    for (const auto& [tag, expr] : overflowing) {
+        const QString message = reportErrorOf([&] { run(band(tag, expr)); });
+        EXPECT_TRUE(message.contains(QStringLiteral("out of range"))) << expr << ": " << message.toStdString();
+    }
+}
+
+TEST(ReportLimitsTest, CriterionValueIndexesPastAnyListFindNothing)
+{
+    rpt::Template tpl;
+    rpt::PipelineDef pipeline;
+    pipeline.name = QStringLiteral("P");
+    pipeline.fields.push_back({ QStringLiteral("F"), rpt::FieldType::Text });
+    tpl.pipelines.push_back(pipeline);
+    rpt::Criterion criterion;
+    criterion.field = 0;
+    criterion.values = { QStringLiteral("first"), QStringLiteral("second") };
+    const std::vector<std::vector<rpt::Criterion>> criteria { { criterion } };
+    rpt::EvalContext context;
+    context.criteria = &criteria;
+    const std::pair<const char*, rpt::Value> cases[] = {
+        { "1", QStringLiteral("first") },
+        { "2", QStringLiteral("second") },
+        { "3", rpt::Value() },
+        // 2^32 would be 0 as an int, and 2^32 + 1 would be 1.
+        { "4294967296", rpt::Value() },
+        { "4294967297", rpt::Value() },
+        { "9223372036854775807", rpt::Value() },
+    };
+    for (const auto& [index, value] : cases) {
+        const auto expr
+            = rpt::parseExpression(QStringLiteral("CriterionValue('P', 'F', %1)").arg(QLatin1String(index)), tpl, {});
+        EXPECT_EQ(rpt::evaluate(*expr, context), value) << index;
+    }
+}
+
+TEST_F(ReportLayoutTest, IntegerArgumentsOutOfRangeAreAnError)
+{
+    ReportFunctionRegistry::registerFunction(QStringLiteral("Collect"), [] { return std::make_unique<Collect>(); });
+    const auto collect = [this](const char* first) {
+        run(report(QStringLiteral("People"), kPeople,
+            QStringLiteral("<title height=\"5\"><text x=\"0\" y=\"0\" width=\"50\" height=\"5\" "
+                           "expr=\"Collect(%1, 0, [Team])\"/></title>")
+                .arg(QLatin1String(first))));
+        return g_listSeen.value(1);
+    };
+    EXPECT_EQ(collect("9223372036854775807"), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(collect("0 - 9223372036854775807 - 1"), QStringLiteral("-9223372036854775808"));
+    EXPECT_EQ(collect("2.9"), QStringLiteral("2"));
+    EXPECT_EQ(collect("0 - 2.9"), QStringLiteral("-2"));
+    for (const char* first :
+        { "9223372036854775807 * 1.0", "(0 - 9223372036854775807) * 2.0", "1.5 * 9223372036854775807" }) {
+        const QString message = reportErrorOf([&] { collect(first); });
+        EXPECT_TRUE(message.contains(QStringLiteral("out of range"))) << first << ": " << message.toStdString();
+    }
+    ReportFunctionRegistry::unregisterFunction(QStringLiteral("Collect"));
 }
 
 TEST(ReportFunctionSignatureTest, ParametersComeFromTheDeclaration)
