@@ -184,7 +184,9 @@ TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
     const QString record = QDir(m_data.path()).filePath(QStringLiteral("args"));
     QFile script(updater);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n").arg(record).toUtf8());
+    // Written aside and renamed, so the file is whole once it exists.
+    script.write(
+        QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     messages.shown.clear();
