@@ -6,6 +6,7 @@
 #include "data/CVNCommon.h"
 #include "db/Clock.h"
 #include "db/SqlDialect.h"
+#include "format/DateTimeFormat.h"
 #include "os/IniFile.h"
 
 #include <QCheckBox>
@@ -169,7 +170,8 @@ QString TformFindDatabaseServer::typedAddressToSave()
 
 void TformFindDatabaseServer::AddTrace(const QString& sText)
 {
-    FTraceLog << appClock().now().toString(QStringLiteral("H:mm  ss:zzz")) + QStringLiteral(" - ") + sText
+    // Each ":" is the regional time separator, as in the start-up marker.
+    FTraceLog << formatDateTime(QStringLiteral("h:nn  ss:zzz"), appClock().now()) + QStringLiteral(" - ") + sText
             + QStringLiteral("<<");
 }
 

@@ -2,6 +2,9 @@
 
 #include "data/dmCVNMain.h"
 
+#include <QLabel>
+#include <QStatusBar>
+#include <algorithm>
 #include <stdexcept>
 
 namespace
@@ -139,4 +142,80 @@ QDate TdcApplicationServices::GetCurrentBusinessDay()
         return today;
     }
     return ServerNow().date();
+}
+
+ICustomCenterPlugin::~ICustomCenterPlugin()
+{
+    if (g_instance)
+        g_instance->FAppCenterList.removeAll(this);
+}
+
+void TdcApplicationServices::AddAppCenter(ICustomCenterPlugin* aCenter)
+{
+    FAppCenterList.append(aCenter);
+}
+
+QList<ICustomCenterPlugin*>::const_iterator TdcApplicationServices::findCenter(const QString& sCenterName) const
+{
+    const QString wanted = sCenterName.toLower();
+    // An empty entry is no centre and is passed over.
+    return std::find_if(FAppCenterList.cbegin(), FAppCenterList.cend(),
+        [&](ICustomCenterPlugin* center) { return center && center->GetCenterName().toLower() == wanted; });
+}
+
+void TdcApplicationServices::GoToCenter(
+    const QString& sCenterName, const QString& sFindValue, const QString& sFindField)
+{
+    const auto found = findCenter(sCenterName);
+    if (found == FAppCenterList.cend())
+        return;
+    ICustomCenterPlugin* center = *found;
+    center->FindInCenter(sFindValue, sFindField);
+    center->ActivateCenter(this);
+}
+
+void TdcApplicationServices::CenterVisible(const QString& sCenterName, bool boValue)
+{
+    const auto found = findCenter(sCenterName);
+    if (found != FAppCenterList.cend())
+        (*found)->SetCenterVisible(boValue);
+}
+
+void TdcApplicationServices::SetStatusBar(QStatusBar* aBar)
+{
+    FStatusBar = aBar;
+}
+
+void TdcApplicationServices::SetCenterLabel(QLabel* aLabel)
+{
+    FCenterLabel = aLabel;
+}
+
+void TdcApplicationServices::SetActionListProc(const TActionListProc& aProc)
+{
+    FSetActionProc = aProc;
+}
+
+void TdcApplicationServices::SetCenterActions(const QList<QAction*>& anActionList)
+{
+    if (FSetActionProc)
+        FSetActionProc(anActionList);
+}
+
+QString TdcApplicationServices::CenterCaption() const
+{
+    return FCenterLabel ? FCenterLabel->text() : QString();
+}
+
+void TdcApplicationServices::setCenterCaption(const QString& value)
+{
+    if (FCenterLabel)
+        FCenterLabel->setText(value);
+}
+
+void TdcApplicationServices::setStatusBarText(const QString& value)
+{
+    // The status bar's message stands in for its first panel.
+    if (FStatusBar)
+        FStatusBar->showMessage(value);
 }

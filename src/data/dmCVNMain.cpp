@@ -7,8 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
 
 TDataModuleMain* DataModuleMain = nullptr;
 
@@ -75,7 +79,11 @@ QDateTime ServerNow()
 
 void SetLocalTimeTo(const QDateTime& dt)
 {
-    appClock().setTo(dt.addSecs(1));
+    // The clock is set in whole seconds: the server's milliseconds are dropped.
+    QDateTime t = dt.addSecs(1);
+    const QTime time = t.time();
+    t.setTime(QTime(time.hour(), time.minute(), time.second()));
+    appClock().setTo(t);
 }
 
 QString GetDataAlias()
@@ -95,15 +103,48 @@ QString GetTerminalSessionID()
     return qEnvironmentVariable("XDG_SESSION_ID");
 }
 
+namespace
+{
+
+std::runtime_error computerNameError(int errorNumber)
+{
+    return std::runtime_error(QStringLiteral("Win32 error %1: %2")
+                                  .arg(errorNumber)
+                                  .arg(QString::fromLocal8Bit(std::strerror(errorNumber)))
+                                  .toStdString());
+}
+
+QString localHostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        throw computerNameError(errno);
+    return QString::fromLocal8Bit(name);
+}
+
+} // namespace
+
+QString computerIdFrom(const std::optional<QString>& remoteName, const std::function<QString()>& readHostName)
+{
+    if (remoteName && !remoteName->isEmpty())
+        return *remoteName;
+    // Station messages name their sender by it: an empty name is an error,
+    // never an identifier.
+    const QString hostName = readHostName();
+    if (hostName.isEmpty())
+        throw computerNameError(ENODATA);
+    return hostName;
+}
+
 QString GetComputerID()
 {
     if (!g_computerId.isEmpty())
         return g_computerId;
     // A remote desktop session is told apart by its client, as terminal services do.
+    std::optional<QString> remoteName;
     if (isRemoteSession())
-        g_computerId = GetTerminalSessionID() + remoteClientName();
-    else
-        g_computerId = QHostInfo::localHostName();
+        remoteName = GetTerminalSessionID() + remoteClientName();
+    g_computerId = computerIdFrom(remoteName, localHostName);
     return g_computerId;
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 inline constexpr int NoUserGroup = 9998;
 inline constexpr int NoManagerGroup = 9999;
@@ -182,6 +183,12 @@ void SetLocalTimeTo(const QDateTime& dt);
 QString GetDataAlias();
 // The same from a given command line (the program's name first).
 QString GetDataAlias(const QStringList& args);
+// Computed once: in a remote session the session number and the client's
+// name, else the host name; raises "Win32 error %d: %s" rather than give an
+// empty identifier.
 QString GetComputerID();
+// The identifier from its sources: remoteName is set in a remote session; when
+// it is empty the host name stands in.
+QString computerIdFrom(const std::optional<QString>& remoteName, const std::function<QString()>& readHostName);
 QString GetTerminalSessionID();
 int GetIdleSeconds();

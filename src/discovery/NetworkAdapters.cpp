@@ -2,24 +2,31 @@
 
 #include <QNetworkInterface>
 
+QString networkAdapterLine(const NetworkAdapter& adapter)
+{
+    QString addresses;
+    for (const NetworkAdapter::Ipv4& entry : adapter.ipv4)
+        addresses += entry.address + u'/' + entry.mask;
+    QString mac = adapter.hardwareAddress.toUpper().replace(u':', u'-');
+    if (mac.isEmpty())
+        mac = QStringLiteral("00-00-00-00-00-00");
+    return adapter.description + u'\t' + addresses + u'\t' + mac;
+}
+
 QStringList networkAdapterLines()
 {
     QStringList lines;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& adapter : interfaces) {
-        if (adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
+    for (const QNetworkInterface& system : interfaces) {
+        // The loopback adapter reaches no server on the network.
+        if (system.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
-        QString addresses;
-        for (const QNetworkAddressEntry& entry : adapter.addressEntries()) {
+        NetworkAdapter adapter { system.humanReadableName(), {}, system.hardwareAddress() };
+        for (const QNetworkAddressEntry& entry : system.addressEntries()) {
             if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                addresses += entry.ip().toString() + u'/' + entry.netmask().toString();
+                adapter.ipv4.append({ entry.ip().toString(), entry.netmask().toString() });
         }
-        if (addresses.isEmpty())
-            continue;
-        QString mac = adapter.hardwareAddress().toUpper().replace(u':', u'-');
-        if (mac.isEmpty())
-            mac = QStringLiteral("00-00-00-00-00-00");
-        lines << adapter.humanReadableName() + u'\t' + addresses + u'\t' + mac;
+        lines << networkAdapterLine(adapter);
     }
     return lines;
 }

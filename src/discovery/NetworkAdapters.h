@@ -1,11 +1,29 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// One line per IPv4 network adapter other than loopback: name, a tab, each
-// address followed by "/" and its mask, a tab, the hardware address as
-// upper-case hexadecimal byte pairs joined by "-".
+// What an adapter line shows of one network adapter.
+struct NetworkAdapter {
+    struct Ipv4 {
+        QString address;
+        QString mask;
+    };
+    QString description;
+    QList<Ipv4> ipv4;
+    // As the system gives it: hexadecimal byte pairs joined by ":"; empty when
+    // the adapter has none.
+    QString hardwareAddress;
+};
+
+// The adapter's line: description, a tab, each IPv4 address followed by "/"
+// and its mask (one after the other; nothing for an adapter without IPv4), a
+// tab, the hardware address as upper-case hexadecimal byte pairs joined by
+// "-" ("00-00-00-00-00-00" when there is none).
+QString networkAdapterLine(const NetworkAdapter& adapter);
+
+// One line per network adapter other than loopback, with or without IPv4.
 QStringList networkAdapterLines();
 
 // The local address to send from, given the adapter lines and the saved

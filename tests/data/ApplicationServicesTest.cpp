@@ -3,7 +3,11 @@
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace
@@ -37,6 +41,148 @@ TEST(ApplicationServicesSingletonTest, ConstructedOnlyThroughItsAccessor)
     TdcApplicationServices* next = ApplicationServices();
     ASSERT_NE(next, nullptr);
     expectRaises([] { TdcApplicationServices direct; }, "TdcApplicationServices class already initialized.");
+}
+
+// A centre that writes each call it receives into a shared log.
+class RecordingCenter final : public ICustomCenterPlugin
+{
+public:
+    RecordingCenter(QString name, QStringList& log) : m_name(std::move(name)), m_log(log) { }
+    QString GetCenterName() override { return m_name; }
+    void SetCenterVisible(bool boValue) override
+    {
+        m_log << m_name + (boValue ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+    }
+    void ActivateCenter(TdcApplicationServices* aServices) override
+    {
+        m_log << m_name + (aServices == ApplicationServices() ? QStringLiteral(" activated") : QStringLiteral(" ?"));
+    }
+    void FindInCenter(const QString& sFindValue, const QString& sFindField) override
+    {
+        m_log << m_name + QStringLiteral(" find ") + sFindValue + QStringLiteral(" in ") + sFindField;
+    }
+
+private:
+    QString m_name;
+    QStringList& m_log;
+};
+
+// Every case starts from a fresh services object with no centres.
+class CenterListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        delete ApplicationServices();
+        services = ApplicationServices();
+    }
+    void TearDown() override { delete ApplicationServices(); }
+
+    TdcApplicationServices* services = nullptr;
+    QStringList log;
+};
+
+TEST_F(CenterListTest, NamesMatchRegardlessOfCaseAndOnlyTheFirstMatchIsReached)
+{
+    RecordingCenter orders(QStringLiteral("Orders"), log);
+    RecordingCenter ordersAgain(QStringLiteral("orders"), log);
+    RecordingCenter menu(QStringLiteral("Menu"), log);
+    // An empty entry is no centre and is passed over.
+    services->AddAppCenter(nullptr);
+    services->AddAppCenter(&orders);
+    services->AddAppCenter(&ordersAgain);
+    services->AddAppCenter(&menu);
+
+    services->GoToCenter(QStringLiteral("ORDERS"), QStringLiteral("42"), QStringLiteral("Number"));
+    EXPECT_EQ(log, (QStringList { QStringLiteral("Orders find 42 in Number"), QStringLiteral("Orders activated") }));
+
+    log.clear();
+    services->CenterVisible(QStringLiteral("menu"), false);
+    services->CenterVisible(QStringLiteral("oRdErS"), true);
+    EXPECT_EQ(log, (QStringList { QStringLiteral("Menu hidden"), QStringLiteral("Orders shown") }));
+
+    log.clear();
+    services->GoToCenter(QStringLiteral("Kitchen"), QStringLiteral("1"), QStringLiteral("Number"));
+    services->CenterVisible(QStringLiteral("Order"), true);
+    services->GoToCenter(QString(), QStringLiteral("1"), QStringLiteral("Number"));
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'|').toStdString();
+}
+
+TEST_F(CenterListTest, DestroyedCenterLeavesTheList)
+{
+    RecordingCenter lasting(QStringLiteral("menu"), log);
+    {
+        RecordingCenter gone(QStringLiteral("Menu"), log);
+        services->AddAppCenter(&gone);
+        services->AddAppCenter(&lasting);
+    }
+    services->GoToCenter(QStringLiteral("MENU"), QStringLiteral("7"), QStringLiteral("Code"));
+    services->CenterVisible(QStringLiteral("Menu"), false);
+    EXPECT_EQ(log,
+        (QStringList {
+            QStringLiteral("menu find 7 in Code"), QStringLiteral("menu activated"), QStringLiteral("menu hidden") }));
+}
+
+TEST_F(CenterListTest, LabelStatusBarAndCallbackDoNothingUntilSetAndAfterTheyAreGone)
+{
+    services->setCenterCaption(QStringLiteral("Orders"));
+    EXPECT_EQ(services->CenterCaption(), QString());
+    services->setStatusBarText(QStringLiteral("Ready"));
+    services->SetCenterActions({});
+
+    auto label = std::make_unique<QLabel>(QStringLiteral("Start"));
+    auto bar = std::make_unique<QStatusBar>();
+    services->SetCenterLabel(label.get());
+    services->SetStatusBar(bar.get());
+    EXPECT_EQ(services->CenterCaption(), QStringLiteral("Start"));
+    services->setCenterCaption(QStringLiteral("Orders"));
+    EXPECT_EQ(label->text(), QStringLiteral("Orders"));
+    label->setText(QStringLiteral("Menu"));
+    EXPECT_EQ(services->CenterCaption(), QStringLiteral("Menu"));
+    services->setStatusBarText(QStringLiteral("2 orders open"));
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("2 orders open"));
+
+    QAction print(QStringLiteral("Print"));
+    QAction find(QStringLiteral("Find"));
+    QList<QList<QAction*>> received;
+    services->SetActionListProc([&](const QList<QAction*>& actions) { received << actions; });
+    services->SetCenterActions({ &print, &find });
+    services->SetCenterActions({});
+    EXPECT_EQ(received, (QList<QList<QAction*>> { { &print, &find }, {} }));
+
+    // Gone: counted as not set, never reached.
+    label.reset();
+    bar.reset();
+    EXPECT_EQ(services->CenterCaption(), QString());
+    services->setCenterCaption(QStringLiteral("Orders"));
+    services->setStatusBarText(QStringLiteral("Ready"));
+    services->SetActionListProc({});
+    services->SetCenterActions({ &print });
+    EXPECT_EQ(received.size(), 2);
+}
+
+TEST_F(CenterListTest, PropertiesKeepWhatIsWritten)
+{
+    EXPECT_FALSE(services->CVNInstalled());
+    EXPECT_EQ(services->DataPath(), QString());
+    EXPECT_EQ(services->UserRegistryPath(), QString());
+    EXPECT_EQ(services->DataConnection(), nullptr);
+    EXPECT_EQ(services->SystemDataConnection(), nullptr);
+
+    Database data(QStringLiteral("services-data"));
+    Database system(QStringLiteral("services-system"));
+    services->setCVNInstalled(true);
+    // Kept, where the suite's writer dropped the value and always read empty.
+    services->setDataPath(QStringLiteral("/srv/cvn/data"));
+    services->setUserRegistryPath(QStringLiteral("\\software\\Corvane\\CVN"));
+    services->setDataConnection(&data);
+    services->setSystemDataConnection(&system);
+
+    EXPECT_TRUE(services->CVNInstalled());
+    EXPECT_EQ(services->DataPath(), QStringLiteral("/srv/cvn/data"));
+    EXPECT_EQ(services->UserRegistryPath(), QStringLiteral("\\software\\Corvane\\CVN"));
+    EXPECT_EQ(services->DataConnection(), &data);
+    EXPECT_EQ(services->SystemDataConnection(), &system);
 }
 
 // Option texts as the suite stores them.

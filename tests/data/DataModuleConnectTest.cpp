@@ -15,7 +15,10 @@
 #include <QHostInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -38,13 +41,25 @@ TEST(DataModuleRoutinesTest, DataAliasComesFromTheCommandLine)
         EXPECT_EQ(GetDataAlias(c.args), QString::fromUtf8(c.alias)) << c.args.join(u' ').toStdString();
 }
 
-TEST(DataModuleRoutinesTest, WorkstationClockIsSetOneSecondAhead)
+TEST(DataModuleRoutinesTest, WorkstationClockIsSetOneSecondAheadInWholeSeconds)
 {
-    FakeClock clock;
-    SetLocalTimeTo(db::naive(QDate(2025, 3, 3), QTime(10, 14, 59)));
-    EXPECT_EQ(clock.now(), db::naive(QDate(2025, 3, 3), QTime(10, 15, 0)));
-    SetLocalTimeTo(db::naive(QDate(2024, 12, 31), QTime(23, 59, 59)));
-    EXPECT_EQ(clock.now(), db::naive(QDate(2025, 1, 1), QTime(0, 0, 0)));
+    struct Case {
+        QDateTime server;
+        QDateTime set;
+    };
+    const Case cases[] = {
+        { db::naive(QDate(2025, 3, 3), QTime(10, 14, 59)), db::naive(QDate(2025, 3, 3), QTime(10, 15, 0)) },
+        { db::naive(QDate(2024, 12, 31), QTime(23, 59, 59)), db::naive(QDate(2025, 1, 1), QTime(0, 0, 0)) },
+        // The server's milliseconds are dropped, never rounded up.
+        { db::naive(QDate(2025, 3, 3), QTime(10, 14, 59, 999)), db::naive(QDate(2025, 3, 3), QTime(10, 15, 0)) },
+        { db::naive(QDate(2024, 12, 31), QTime(23, 59, 59, 500)), db::naive(QDate(2025, 1, 1), QTime(0, 0, 0)) },
+        { db::naive(QDate(2025, 3, 3), QTime(8, 0, 0, 1)), db::naive(QDate(2025, 3, 3), QTime(8, 0, 1)) },
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        SetLocalTimeTo(c.server);
+        EXPECT_EQ(clock.now(), c.set) << c.server.toString(Qt::ISODateWithMs).toStdString();
+    }
 }
 
 TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
@@ -61,6 +76,34 @@ TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
     // The whole name, however long.
     if (!qEnvironmentVariableIsSet("SSH_CONNECTION") && !qEnvironmentVariableIsSet("XRDP_SESSION")) {
         EXPECT_EQ(GetComputerID(), QHostInfo::localHostName());
+    }
+}
+
+TEST(DataModuleRoutinesTest, ComputerIdIsNeverEmpty)
+{
+    const auto host = [](const char* name) { return [name] { return QString::fromUtf8(name); }; };
+    struct Case {
+        const char* what;
+        std::optional<QString> remoteName;
+        std::function<QString()> hostName;
+        const char* id;
+    };
+    const Case cases[] = {
+        { "local", std::nullopt, host("till-3"), "till-3" },
+        { "remote session 2 of PC-7", QStringLiteral("2PC-7"), host("till-3"), "2PC-7" },
+        { "remote session without number or client", QString(), host("till-3"), "till-3" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(computerIdFrom(c.remoteName, c.hostName), QString::fromUtf8(c.id)) << c.what;
+
+    for (const std::optional<QString>& remoteName : { std::optional<QString>(), std::optional<QString>(QString()) }) {
+        try {
+            computerIdFrom(remoteName, host(""));
+            ADD_FAILURE() << "an empty identifier was given";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                QStringLiteral("Win32 error %1: %2").arg(ENODATA).arg(QString::fromLocal8Bit(std::strerror(ENODATA))));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // PostgreSQL server.
 
 #include "data/FindServer.h"
+#include "format/FormatSettings.h"
 #include "os/IniFile.h"
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
@@ -423,6 +424,28 @@ TEST_F(FindServerTest, TraceThatCannotBeWrittenIsToldOnceAndTheSearchGoesOn)
     }
     ASSERT_EQ(m_messages.shown.size(), 1);
     EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("SDTraceLog.txt")));
+}
+
+TEST_F(FindServerTest, TraceTimesUseTheRegionalTimeSeparator)
+{
+    struct Case {
+        QChar separator;
+        QTime time;
+        const char* line;
+    };
+    const Case cases[] = {
+        { u':', QTime(14, 5, 9, 42), "14:05  09:042 - Send broadcast<<" },
+        { u'.', QTime(14, 5, 9, 42), "14.05  09.042 - Send broadcast<<" },
+        { u'.', QTime(9, 5, 9, 42), "9.05  09.042 - Send broadcast<<" },
+        { u'h', QTime(0, 0, 0, 7), "0h00  00h007 - Send broadcast<<" },
+    };
+    TformFindDatabaseServer form(m_network);
+    for (const Case& c : cases) {
+        formatSettings().timeSeparator = c.separator;
+        m_clock.set(db::naive(QDate(2025, 3, 3), c.time));
+        form.AddTrace(QStringLiteral("Send broadcast"));
+        EXPECT_EQ(form.FTraceLog.last(), QString::fromUtf8(c.line));
+    }
 }
 
 TEST_F(FindServerTest, EngineAndFolderComeFromTheSettingsFileUnlessTheEnvironmentSays)

@@ -1,6 +1,7 @@
 #include "discovery/DiscoveryProtocol.h"
 #include "discovery/NetworkAdapters.h"
 
+#include <QNetworkInterface>
 #include <gtest/gtest.h>
 
 namespace
@@ -79,6 +80,45 @@ TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
     EXPECT_EQ(parts.version, QStringLiteral("1.0.0.1"));
 }
 
+TEST(DiscoveryTexts, OneAdapterLineShowsNameAddressesAndHardwareAddress)
+{
+    struct Case {
+        NetworkAdapter adapter;
+        const char* line;
+    };
+    const Case cases[] = {
+        { { QStringLiteral("eth0"), { { QStringLiteral("192.168.1.7"), QStringLiteral("255.255.255.0") } },
+              QStringLiteral("00:1a:2b:3c:4d:5e") },
+            "eth0\t192.168.1.7/255.255.255.0\t00-1A-2B-3C-4D-5E" },
+        { { QStringLiteral("wlan0"),
+              { { QStringLiteral("10.0.0.9"), QStringLiteral("255.0.0.0") },
+                  { QStringLiteral("172.16.0.2"), QStringLiteral("255.255.0.0") } },
+              QStringLiteral("AA:BB:CC:DD:EE:FF") },
+            "wlan0\t10.0.0.9/255.0.0.0172.16.0.2/255.255.0.0\tAA-BB-CC-DD-EE-FF" },
+        // Listed all the same: no addresses between the tabs.
+        { { QStringLiteral("eth1"), {}, QStringLiteral("00:1A:2B:3C:4D:5F") }, "eth1\t\t00-1A-2B-3C-4D-5F" },
+        { { QStringLiteral("tun0"), { { QStringLiteral("10.8.0.2"), QStringLiteral("255.255.255.0") } }, QString() },
+            "tun0\t10.8.0.2/255.255.255.0\t00-00-00-00-00-00" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(networkAdapterLine(c.adapter), QString::fromUtf8(c.line));
+}
+
+TEST(DiscoveryTexts, EveryAdapterButLoopbackHasItsLine)
+{
+    QStringList names;
+    for (const QNetworkInterface& adapter : QNetworkInterface::allInterfaces()) {
+        if (!adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
+            names << adapter.humanReadableName();
+    }
+    const QStringList lines = networkAdapterLines();
+    ASSERT_EQ(lines.size(), names.size()) << lines.join(u'|').toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].section(u'\t', 0, 0), names[i]);
+        EXPECT_EQ(lines[i].count(u'\t'), 2) << lines[i].toStdString();
+    }
+}
+
 TEST(DiscoveryTexts, AdapterAddressComesFromTheSavedAdaptersLine)
 {
     const QString eth0 = QStringLiteral("eth0\t192.168.1.7/255.255.255.0\t00-1A-2B-3C-4D-5E");
@@ -98,6 +138,9 @@ TEST(DiscoveryTexts, AdapterAddressComesFromTheSavedAdaptersLine)
         { { eth0, wifi }, QString(), QString(), QString() },
         { { eth0, wifi }, QStringLiteral("11-22-33-44-55-66"), QString(), QStringLiteral("11-22-33-44-55-66") },
         { {}, QStringLiteral("AA-BB-CC-DD-EE-FF"), QString(), QStringLiteral("AA-BB-CC-DD-EE-FF") },
+        // An adapter without IPv4 gives no address: the query goes out from any.
+        { { eth0, QStringLiteral("eth1\t\t00-1A-2B-3C-4D-5F") }, QStringLiteral("00-1A-2B-3C-4D-5F"), QString(),
+            QStringLiteral("00-1A-2B-3C-4D-5F") },
     };
     for (Case& c : cases) {
         QString saved = c.saved;
