@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QPointer>
 
-QString managerCodeFromNameId(const QString& sManagerNameID)
+std::optional<QString> managerCodeFromNameId(const QString& sManagerNameID)
 {
     const qsizetype open = sManagerNameID.lastIndexOf(QStringLiteral(" ("));
     if (open < 0)
-        return QString();
+        return std::nullopt;
     QString code = sManagerNameID.mid(open + 2);
     if (code.endsWith(u')'))
         code.chop(1);
@@ -125,7 +125,8 @@ bool ShowManagerOverride(
 
     if (approved) {
         sManagerNameID = form->FManagerNameID;
-        sManagerID = managerCodeFromNameId(sManagerNameID);
+        if (const std::optional<QString> code = managerCodeFromNameId(sManagerNameID))
+            sManagerID = *code;
     } else {
         sManagerNameID.clear();
         sManagerID.clear();

@@ -2,13 +2,16 @@
 
 #include "widgets/TouchDialog.h"
 
+#include <optional>
+
 class QLabel;
 class SmoothButton;
 
 // The staff code in the approving manager's "name (code)" text: what stands
 // between the last " (" and the closing parenthesis, so a name that holds
-// parentheses itself still gives the code. Empty when there is no " (".
-QString managerCodeFromNameId(const QString& sManagerNameID);
+// parentheses itself still gives the code. Nothing when there is no " (",
+// and the caller's code stays as it was.
+std::optional<QString> managerCodeFromNameId(const QString& sManagerNameID);
 
 // Tells the staff member that an operation is refused and offers a manager's
 // approval. Reached only through ShowManagerOverride, which runs its loop:
@@ -41,7 +44,7 @@ public:
 };
 
 // True when a manager approved nOperation: sManagerNameID receives
-// "name (code)" and sManagerID the code. False when nobody did, and both are
-// emptied. sDiscountGroups matters only for operation -1.
+// "name (code)" and sManagerID the code (unchanged when the text holds no
+// " ("). False when nobody did, and both are emptied. sDiscountGroups matters only for operation -1.
 bool ShowManagerOverride(QWidget* AOwner, int nOperation, QString& sManagerID, QString& sManagerNameID,
     const QString& sDiscountGroups = QString());

@@ -3,6 +3,7 @@
 #include "cards/ECardReader.h"
 #include "data/BigMessage.h"
 #include "data/dmCVNMain.h"
+#include "db/Sleeper.h"
 #include "os/FingerprintCapture.h"
 #include "widgets/Beeper.h"
 #include "widgets/BgrColor.h"
@@ -30,6 +31,7 @@ constexpr int kClientWidth = 378;
 constexpr int kHeightWithCard = 375;
 constexpr int kHeightWithoutCard = 316;
 constexpr int kScanMs = 500;
+constexpr std::chrono::milliseconds kKeyPause { 100 };
 
 const QString kCheckNumberCaption = QStringLiteral("Enter Check Number");
 const QString kGuestsCaption = QStringLiteral("Enter Number of Guests");
@@ -154,6 +156,9 @@ void TformNumberPad::SetValue(const QString& value)
 
 void TformNumberPad::AddKey(const QString& text)
 {
+    // Every key holds the keypad a moment, refused ones too, so a burst of
+    // taps or typed digits is taken at the keypad's pace.
+    appSleeper().sleep(kKeyPause);
     if (!entry.AddKey(text)) {
         appBeeper().beep();
         return;

@@ -5,9 +5,7 @@
 #include "widgets/Fonts.h"
 
 #include <QEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 
 namespace
@@ -95,6 +93,24 @@ void TdcTouchButton::setBorderWidth(int value)
     repaint();
 }
 
+void TdcTouchButton::setStyle(SpeedButtonStyle value)
+{
+    m_style = value;
+    update();
+}
+
+void TdcTouchButton::setDownColor(const QColor& value)
+{
+    m_downColor = value;
+    update();
+}
+
+void TdcTouchButton::setHotTrackColor(const QColor& value)
+{
+    m_hotTrackColor = value;
+    update();
+}
+
 void TdcTouchButton::setSpeedButtonDown(bool value)
 {
     if (m_down == value)
@@ -128,6 +144,58 @@ void TdcTouchButton::setCurrentPortionID(int value)
         return;
     refreshCaption();
     setSpeedButtonDown(m_state.Included());
+}
+
+void TdcTouchButton::setSizeIndex(int value)
+{
+    switch (m_state.setSizeIndex(value)) {
+    case SizeChoice::OutOfRange:
+        break;
+    case SizeChoice::WithCode:
+        setEnabled(true);
+        break;
+    case SizeChoice::WithoutCode:
+        setEnabled(false);
+        setIncluded(false);
+        break;
+    }
+}
+
+void TdcTouchButton::CompressButton(int nShrinkSize)
+{
+    if (FOriginalWidth == 0)
+        FOriginalWidth = width();
+    if (nShrinkSize < FOriginalWidth)
+        resize(FOriginalWidth - nShrinkSize, height());
+}
+
+void TdcTouchButton::DeCompressButton()
+{
+    if (FOriginalWidth > 0)
+        resize(FOriginalWidth, height());
+}
+
+bool TdcTouchButton::IsCompressed() const
+{
+    return FOriginalWidth > 0 && FOriginalWidth != width();
+}
+
+void TdcTouchButton::setOnFreshList(bool value)
+{
+    FOnFreshList = value;
+    update();
+}
+
+void TdcTouchButton::setFreshListCount(double value)
+{
+    FFreshListCount = value;
+    update();
+}
+
+void TdcTouchButton::setFreshListThreshold(double value)
+{
+    FFreshListThreshold = value;
+    update();
 }
 
 void TdcTouchButton::refreshCaption()
@@ -206,70 +274,4 @@ void TdcTouchButton::leaveEvent(QEvent* event)
         update();
     }
     QAbstractButton::leaveEvent(event);
-}
-
-void TdcTouchButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const bool down = isDown() || m_down;
-    const QRectF box = QRectF(rect());
-    QColor face = m_color;
-    if (m_hot && !down)
-        face = face.lighter(112);
-
-    switch (m_style) {
-    case bsNormal:
-        p.fillRect(box, down ? face.darker(110) : face);
-        break;
-    case bsKDE: {
-        // Bulging out: lit from the top, the face colour below.
-        QLinearGradient g(box.topLeft(), box.bottomLeft());
-        const QColor lit = QColor::fromRgbF((m_lightColor.redF() + face.redF()) / 2,
-            (m_lightColor.greenF() + face.greenF()) / 2, (m_lightColor.blueF() + face.blueF()) / 2);
-        g.setColorAt(0, down ? face.darker(115) : lit);
-        g.setColorAt(0.5, face);
-        g.setColorAt(1, down ? lit : face.darker(115));
-        p.fillRect(box, g);
-        break;
-    }
-    case bsModern: {
-        // Hollowed in: darker at the top, lit towards the bottom.
-        QLinearGradient g(box.topLeft(), box.bottomLeft());
-        g.setColorAt(0, down ? face : face.darker(120));
-        g.setColorAt(1, down ? face.darker(120) : face.lighter(125));
-        p.fillRect(box, g);
-        break;
-    }
-    }
-
-    if (FBorderWidth > 0) {
-        // The bevel: light above and left, shadow below and right; pressed, the other way round.
-        const qreal half = FBorderWidth / 2.0;
-        const QRectF edge = box.adjusted(half, half, -half, -half);
-        QPen pen(down ? m_shadowColor : m_lightColor, FBorderWidth, Qt::SolidLine, Qt::SquareCap);
-        p.setPen(pen);
-        p.drawLine(edge.topLeft(), edge.topRight());
-        p.drawLine(edge.topLeft(), edge.bottomLeft());
-        pen.setColor(down ? m_lightColor : m_shadowColor);
-        p.setPen(pen);
-        p.drawLine(edge.bottomLeft(), edge.bottomRight());
-        p.drawLine(edge.topRight(), edge.bottomRight());
-    }
-
-    p.setFont(font());
-    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : QColor(0x80, 0x80, 0x80));
-    const QRect textBox = rect().adjusted(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
-    p.drawText(down ? textBox.translated(1, 1) : textBox, Qt::AlignCenter | Qt::TextWordWrap, text());
-
-    const QString badge = m_state.takeBadge(down);
-    if (!badge.isEmpty()) {
-        QFont bold = font();
-        bold.setBold(true);
-        p.setFont(bold);
-        const QFontMetrics metrics(bold);
-        const QRect at(3, 3, metrics.horizontalAdvance(badge), metrics.height());
-        p.fillRect(at, Qt::black);
-        p.setPen(Qt::white);
-        p.drawText(at, Qt::AlignLeft | Qt::AlignTop, badge);
-    }
 }

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QStringList>
 #include <array>
 #include <functional>
+
+class QPainter;
 
 // State of one portion of a product button: 0 is the whole item, 1 to 4 its parts.
 struct TButtonData {
@@ -16,7 +19,7 @@ struct TButtonData {
 
 enum TtbsButtonStyle { tbsNone, tbsStandard, tbsFlat, tbsCurveOut, tbsCurveIn };
 // The painting styles of the speed button the touch button is drawn as.
-enum SpeedButtonStyle { bsNormal, bsKDE, bsModern };
+enum SpeedButtonStyle { bsNormal, bsEncarta, bsKDE, bsModern, bsOld, bsShape, bsQuicken };
 
 // Which colour the caption refresh gives the button.
 enum class TouchCaptionColor { Unchanged, Face, Included };
@@ -25,6 +28,20 @@ struct TouchCaption {
     QString text;
     TouchCaptionColor color = TouchCaptionColor::Unchanged;
 };
+
+// What choosing a size did: outside the list nothing was chosen (size 0
+// stays); a size without a product code is one the button cannot sell.
+enum class SizeChoice { OutOfRange, WithCode, WithoutCode };
+
+// The fresh-list count at the top right of a product button: white on red
+// once the count is down to the threshold, else black on the face.
+struct FreshListMark {
+    QString text;
+    QColor textColor;
+    // Invalid: no background of its own.
+    QColor background;
+};
+FreshListMark freshListMark(double count, double threshold);
 
 // The product side of the touch button: portions, included flags, the
 // multiplier badge and the caption they give. Plain state, so the order-entry
@@ -66,6 +83,17 @@ public:
     // Would changing to this size lose what the parts hold?
     bool HasPortionChangeConflict(int nNewPortionSize) const;
 
+    // One product code per size; the current size's is the product code.
+    QStringList ProductCodeList() const { return FProductCodeList; }
+    void setProductCodeList(const QStringList& value) { FProductCodeList = value; }
+    // Empty when there is no code at the current size.
+    QString ProductCode() const;
+    // The first code of an empty list becomes size 0; otherwise replaces the
+    // current size's code, and nothing when the size lies outside the list.
+    void setProductCode(const QString& value);
+    int SizeIndex() const { return FSizeIndex; }
+    SizeChoice setSizeIndex(int value);
+
     // What the caption reads for the current portion.
     TouchCaption captionFor(bool enabled, int groupIndex) const;
     // The badge a button in a grid paints: empty for none. A button painted
@@ -76,6 +104,8 @@ private:
     void clearParts();
 
     QString FOriginalCaption;
+    QStringList FProductCodeList;
+    int FSizeIndex = 0;
     int FPortionSize = 0;
     int FCurrentPortionID = 0;
     std::array<TButtonData, 5> FButtonData {};
@@ -116,9 +146,16 @@ public:
     // The speed button underneath: its style and colours as the button style
     // left them, its group and its down state.
     SpeedButtonStyle Style() const { return m_style; }
+    void setStyle(SpeedButtonStyle value);
     QColor lightColor() const { return m_lightColor; }
     QColor shadowColor() const { return m_shadowColor; }
     QColor color() const { return m_color; }
+    // The face while pressed or down, and while the pointer is over the button
+    // (hot-tracking); unset, they darken and lighten the colour.
+    QColor downColor() const { return m_downColor; }
+    void setDownColor(const QColor& value);
+    QColor hotTrackColor() const { return m_hotTrackColor; }
+    void setHotTrackColor(const QColor& value);
     int groupIndex() const { return m_groupIndex; }
     void setGroupIndex(int value) { m_groupIndex = value; }
     bool speedButtonDown() const { return m_down; }
@@ -158,6 +195,65 @@ public:
         return m_state.HasPortionChangeConflict(nNewPortionSize);
     }
 
+    // Sizes: choosing one without a product code disables the button and
+    // takes it out of the order.
+    QString ProductCode() const { return m_state.ProductCode(); }
+    void setProductCode(const QString& value) { m_state.setProductCode(value); }
+    QStringList ProductCodeList() const { return m_state.ProductCodeList(); }
+    void setProductCodeList(const QStringList& value) { m_state.setProductCodeList(value); }
+    int SizeIndex() const { return m_state.SizeIndex(); }
+    void setSizeIndex(int value);
+
+    // A grid narrows its buttons to make room and widens them back.
+    void CompressButton(int nShrinkSize);
+    void DeCompressButton();
+    bool IsCompressed() const;
+    // The width before the first compressing; the current width until then.
+    int OriginalWidth() const { return FOriginalWidth > 0 ? FOriginalWidth : width(); }
+
+    bool OnFreshList() const { return FOnFreshList; }
+    void setOnFreshList(bool value);
+    double FreshListCount() const { return FFreshListCount; }
+    void setFreshListCount(double value);
+    double FreshListThreshold() const { return FFreshListThreshold; }
+    void setFreshListThreshold(double value);
+
+    // Kept for the order-entry screens; nothing here reads them.
+    int BuildOrder() const { return FBuildOrder; }
+    void setBuildOrder(int value) { FBuildOrder = value; }
+    int ButtonGroup() const { return FButtonGroup; }
+    void setButtonGroup(int value) { FButtonGroup = value; }
+    QString ButtonString() const { return FButtonString; }
+    void setButtonString(const QString& value) { FButtonString = value; }
+    int GridCol() const { return FGridCol; }
+    void setGridCol(int value) { FGridCol = value; }
+    int GridRow() const { return FGridRow; }
+    void setGridRow(int value) { FGridRow = value; }
+    int MenuGroup() const { return FMenuGroup; }
+    void setMenuGroup(int value) { FMenuGroup = value; }
+    int MenuNumber() const { return FMenuNumber; }
+    void setMenuNumber(int value) { FMenuNumber = value; }
+    bool MultiplePortion() const { return FAllowMultiplePortion; }
+    void setMultiplePortion(bool value) { FAllowMultiplePortion = value; }
+    bool PartialPortion() const { return FAllowPartialPortion; }
+    void setPartialPortion(bool value) { FAllowPartialPortion = value; }
+    bool ProductChangesPrice() const { return FProductChangesPrice; }
+    void setProductChangesPrice(bool value) { FProductChangesPrice = value; }
+    bool SelectionRequired() const { return FSelectionRequired; }
+    void setSelectionRequired(bool value) { FSelectionRequired = value; }
+    bool ButtonLeader() const { return FButtonLeader; }
+    void setButtonLeader(bool value) { FButtonLeader = value; }
+    QString ButtonLeaderFamily() const { return FButtonLeaderFamily; }
+    void setButtonLeaderFamily(const QString& value) { FButtonLeaderFamily = value; }
+    QStringList SuperButtonData() const { return FSuperButtonData; }
+    void setSuperButtonData(const QStringList& value) { FSuperButtonData = value; }
+    bool PresetFamily() const { return FPresetFamily; }
+    void setPresetFamily(bool value) { FPresetFamily = value; }
+    int PrepLocation() const { return FPrepLocation; }
+    void setPrepLocation(int value) { FPrepLocation = value; }
+    int FreeCountingWeight() const { return FFreeCountingWeight; }
+    void setFreeCountingWeight(int value) { FFreeCountingWeight = value; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -169,6 +265,10 @@ private:
     void applyButtonStyle();
     void refreshCaption();
     void handleClick();
+    // The face colour the current state paints with.
+    QColor paintedFace(bool down) const;
+    void paintFace(QPainter& p, const QColor& face, bool down) const;
+    void paintFreshList(QPainter& p) const;
 
     TouchButtonState m_state;
     ClickHandler m_onClick;
@@ -184,8 +284,31 @@ private:
     QColor m_lightColor;
     QColor m_shadowColor;
     QColor m_color;
+    QColor m_downColor;
+    QColor m_hotTrackColor;
     int m_groupIndex = 0;
     bool m_down = false;
+    int FOriginalWidth = 0;
+    bool FOnFreshList = false;
+    double FFreshListCount = 0;
+    double FFreshListThreshold = 0;
+    int FBuildOrder = 0;
+    int FButtonGroup = 0;
+    QString FButtonString;
+    int FGridCol = 0;
+    int FGridRow = 0;
+    int FMenuGroup = 0;
+    int FMenuNumber = 0;
+    bool FAllowMultiplePortion = false;
+    bool FAllowPartialPortion = false;
+    bool FProductChangesPrice = false;
+    bool FSelectionRequired = false;
+    bool FButtonLeader = false;
+    QString FButtonLeaderFamily;
+    QStringList FSuperButtonData;
+    bool FPresetFamily = false;
+    int FPrepLocation = 0;
+    int FFreeCountingWeight = 0;
     // The press under way is the second tap of a double click.
     bool m_secondTap = false;
 };

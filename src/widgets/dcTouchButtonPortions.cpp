@@ -130,3 +130,27 @@ QString TouchButtonState::takeBadge(bool down)
     }
     return multiple == -1 ? QStringLiteral(" LT ") : QStringLiteral(" %1x ").arg(multiple);
 }
+
+QString TouchButtonState::ProductCode() const
+{
+    return FSizeIndex >= 0 && FSizeIndex < FProductCodeList.size() ? FProductCodeList.at(FSizeIndex) : QString();
+}
+
+void TouchButtonState::setProductCode(const QString& value)
+{
+    if (FProductCodeList.isEmpty()) {
+        FProductCodeList << value;
+        FSizeIndex = 0;
+    } else if (FSizeIndex >= 0 && FSizeIndex < FProductCodeList.size()) {
+        FProductCodeList[FSizeIndex] = value;
+    }
+}
+
+SizeChoice TouchButtonState::setSizeIndex(int value)
+{
+    FSizeIndex = 0;
+    if (value < 0 || value >= FProductCodeList.size())
+        return SizeChoice::OutOfRange;
+    FSizeIndex = value;
+    return FProductCodeList.at(value).isEmpty() ? SizeChoice::WithoutCode : SizeChoice::WithCode;
+}

@@ -3,6 +3,7 @@
 #include "data/BestEffortFiles.h"
 #include "db/Clock.h"
 #include "db/DbTypes.h"
+#include "db/Sleeper.h"
 #include "widgets/Beeper.h"
 #include "widgets/IdleSource.h"
 #include "widgets/MessageSink.h"
@@ -43,6 +44,16 @@ public:
     ~FakeBeeper() override { setAppBeeper(nullptr); }
     void beep() override { ++count; }
     int count = 0;
+};
+
+// Counts the pauses asked for and returns at once.
+class FakeSleeper final : public Sleeper
+{
+public:
+    FakeSleeper() { setAppSleeper(this); }
+    ~FakeSleeper() override { setAppSleeper(nullptr); }
+    void sleep(std::chrono::milliseconds duration) override { pauses << duration; }
+    QList<std::chrono::milliseconds> pauses;
 };
 
 // The best-effort files of one test: what an earlier test could not write

@@ -3,6 +3,7 @@
 #include "cards/ECardReader.h"
 #include "data/CVNColors.h"
 #include "data/InternationalFormats.h"
+#include "db/Sleeper.h"
 #include "db/WorkstationClock.h"
 #include "widgets/Beeper.h"
 #include "widgets/IdleSource.h"
@@ -48,6 +49,7 @@ ProcessStateGuard::ProcessStateGuard()
       m_currentFolder(QDir::currentPath()),
       m_clock(&appClock()),
       m_beeper(&appBeeper()),
+      m_sleeper(&appSleeper()),
       m_idle(&appIdleSource()),
       m_messages(&appMessages()),
       m_errorHandler(unhandledErrorHandler())
@@ -80,6 +82,7 @@ ProcessStateGuard::~ProcessStateGuard()
     // The workstation clock is what an empty setting gives.
     setAppClock(m_clock == &workstationClock() ? nullptr : m_clock);
     setAppBeeper(m_beeper);
+    setAppSleeper(m_sleeper);
     setAppIdleSource(m_idle);
     setAppMessages(m_messages);
     setUnhandledErrorHandler(m_errorHandler);

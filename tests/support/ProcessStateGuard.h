@@ -14,6 +14,7 @@
 
 class Beeper;
 class Clock;
+class Sleeper;
 class IdleSource;
 class MessageSink;
 
@@ -21,7 +22,7 @@ class MessageSink;
 // made and put back when it goes: the format settings and the display
 // formats chosen from them, the status colours, the workstation's and the
 // card reader's settings, where discovery talks, the environment, the
-// current folder, and the installed clock, beeper, idle source, message sink,
+// current folder, and the installed clock, beeper, sleeper, idle source, message sink,
 // error handler and fingerprint-capture factory. Each case runs inside one,
 // so a case that changes any of them, or fails half-way, leaves nothing
 // behind for the next case in the same process.
@@ -54,6 +55,7 @@ private:
     QString m_currentFolder;
     Clock* m_clock = nullptr;
     Beeper* m_beeper = nullptr;
+    Sleeper* m_sleeper = nullptr;
     IdleSource* m_idle = nullptr;
     MessageSink* m_messages = nullptr;
     UnhandledErrorHandler m_errorHandler;

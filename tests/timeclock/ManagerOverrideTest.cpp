@@ -10,6 +10,7 @@ namespace
 
 TEST(ManagerOverride, CodeIsReadFromTheLastOpeningParenthesis)
 {
+    // A null code: the text names no code, and the caller keeps the one it had.
     const struct {
         const char* text;
         const char* code;
@@ -19,10 +20,18 @@ TEST(ManagerOverride, CodeIsReadFromTheLastOpeningParenthesis)
         { "Pat Lee (Grill) (M7)", "M7" },
         { " (M7)", "M7" },
         { "Pat Lee ()", "" },
-        { "Pat Lee", "" },
+        { "Pat Lee", nullptr },
+        { "Pat Lee(M7)", nullptr },
+        { "(M7)", nullptr },
+        { "", nullptr },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(managerCodeFromNameId(QString::fromLatin1(c.text)), QString::fromLatin1(c.code)) << c.text;
+    for (const auto& c : cases) {
+        const std::optional<QString> code = managerCodeFromNameId(QString::fromLatin1(c.text));
+        if (c.code)
+            EXPECT_EQ(code, std::optional<QString>(QString::fromLatin1(c.code))) << c.text;
+        else
+            EXPECT_FALSE(code.has_value()) << c.text;
+    }
 }
 
 constexpr int TimeClockEntry = 74;

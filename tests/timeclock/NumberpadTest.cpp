@@ -112,6 +112,7 @@ QString display(QWidget* dlg)
 TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
 {
     FakeBeeper beeper;
+    FakeSleeper sleeper;
     int value = 35;
     ModalDriver driver;
     driver.then([&](QWidget* dlg) {
@@ -123,6 +124,8 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
             modal::click(key(dlg, QString::fromLatin1(name)));
         EXPECT_EQ(display(dlg), QStringLiteral("123456700"));
         EXPECT_EQ(beeper.count, 1);
+        // A pause for every key, the refused one too; none for Clear.
+        EXPECT_EQ(sleeper.pauses, QList<std::chrono::milliseconds>(9, std::chrono::milliseconds(100)));
         modal::click(key(dlg, QStringLiteral("btnBackspace")));
         modal::click(key(dlg, QStringLiteral("btnOk")));
     });
@@ -218,6 +221,8 @@ TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
         modal::typeKey(dlg, Qt::Key_Escape);
         EXPECT_TRUE(dlg->isVisible());
         modal::typeText(dlg, QStringLiteral("1234567"));
+        // Typed digits pause like the keys: two taps before, seven digits now.
+        EXPECT_EQ(sleeper.pauses.size(), 9);
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 5;
@@ -244,6 +249,8 @@ TEST_P(NumberPadDbTest, KeyboardSwipeCompletesOnItsOwnAndItsEnterIsIgnored)
         modal::typeKey(dlg, Qt::Key_Return);
         EXPECT_TRUE(dlg->isVisible());
         modal::typeText(dlg, QStringLiteral("=67?"));
+        // The swipe's digits go to the card field, not through the keys.
+        EXPECT_TRUE(sleeper.pauses.isEmpty());
     });
     int value = 0;
     EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));

@@ -10,6 +10,8 @@ class TimeClockDbTest : public DataModuleTest
 protected:
     FakeClock clock;
     FakeBeeper beeper;
+    // The keypad's pause per key costs the tests nothing.
+    FakeSleeper sleeper;
 
     void addStaff(const QString& code, const QString& pin, int group, const QString& first = QStringLiteral("Pat"),
         const QString& last = QStringLiteral("Lee"), const QString& title = {}, const QString& title2 = {},

@@ -8,6 +8,7 @@
 #include "data/FindServer.h"
 #include "data/InternationalFormats.h"
 #include "db/Clock.h"
+#include "db/Sleeper.h"
 #include "db/WorkstationClock.h"
 #include "format/FormatSettings.h"
 #include "os/FingerprintCapture.h"
@@ -61,6 +62,11 @@ class SilentBeeper final : public Beeper
 public:
     void beep() override { }
 };
+class Awake final : public Sleeper
+{
+public:
+    void sleep(std::chrono::milliseconds) override { }
+};
 class BusyUser final : public IdleSource
 {
 public:
@@ -81,6 +87,7 @@ std::vector<Setting> settings()
 {
     static StoppedClock clock;
     static SilentBeeper beeper;
+    static Awake sleeper;
     static BusyUser idle;
     static AnsweringOk messages;
     return {
@@ -123,6 +130,7 @@ std::vector<Setting> settings()
         { "current folder", [] { return QDir::currentPath(); }, [] { QDir::setCurrent(elsewhere().path()); } },
         { "clock", [] { return address(&appClock()); }, [] { setAppClock(&clock); } },
         { "beeper", [] { return address(&appBeeper()); }, [] { setAppBeeper(&beeper); } },
+        { "sleeper", [] { return address(&appSleeper()); }, [] { setAppSleeper(&sleeper); } },
         { "idle source", [] { return address(&appIdleSource()); }, [] { setAppIdleSource(&idle); } },
         { "message sink", [] { return address(&appMessages()); }, [] { setAppMessages(&messages); } },
         { "error handler", [] { return QString::number(bool(unhandledErrorHandler())); },
