@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 
 #include <QFlags>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -83,6 +84,23 @@ public:
     void SetAppOptionCurrency(const QString& sPropertyName, Money nValue);
     void SetAppOptionDateTime(const QString& sPropertyName, const QDateTime& nValue);
     bool DoesPropertyExist(const QString& sPropertyName);
+
+    // Several options read together in one statement, for a caller that
+    // needs them all at one moment; each reads as its getter above does.
+    class AppOptions
+    {
+    public:
+        bool boolean(const QString& sPropertyName, bool boDefault) const;
+        int integer(const QString& sPropertyName) const;
+        QDateTime dateTime(const QString& sPropertyName) const;
+
+    private:
+        friend class TDataModuleMain;
+        // By lower-cased name: what was found, and its value.
+        QHash<QString, QString> m_values;
+    };
+    // Only the names asked for can be read from the answer.
+    AppOptions readAppOptions(const QStringList& sPropertyNames);
     bool RenameProperty(const QString& sOldPropertyName, const QString& sNewPropertyName);
     // Tells the user why an edit (1) or delete (2) of a data set failed;
     // DataSet refreshes the data set and may be empty.

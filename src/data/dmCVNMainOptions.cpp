@@ -9,6 +9,9 @@ namespace
 
 const QString kSelectValue
     = QStringLiteral("SELECT \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
+// As many "lower(?)" as names are read.
+const QString kSelectValues
+    = QStringLiteral("SELECT \"Property\", \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") IN (%1)");
 const QString kSelectExists = QStringLiteral("SELECT 1 FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
 const QString kUpdateValue
     = QStringLiteral("UPDATE \"ProgramOptions\" SET \"Value\" = ? WHERE lower(\"Property\") = lower(?)");
@@ -65,20 +68,39 @@ template <typename T, typename Parse> bool parseAnyNotation(const QString& text,
     return false;
 }
 
+bool booleanOf(const OptionRow& row, bool boDefault)
+{
+    if (!row.found)
+        return boDefault;
+    return row.value.toUpper() == u"T";
+}
+
+int integerOf(const OptionRow& row)
+{
+    if (row.value.isEmpty())
+        return 0;
+    return strToInt(row.value);
+}
+
 // The range of the day counts that are date-times: 0001-01-01 to 9999-12-31.
 bool isValidDayCount(double days)
 {
     return days > -693594.0 && days < 2958466.0;
 }
 
+QDateTime dateTimeOf(const OptionRow& row)
+{
+    double days = 0;
+    if (row.value.isEmpty() || !parseAnyNotation(row.value, days, tryStrToFloat) || !isValidDayCount(days))
+        days = 0;
+    return dayCountToDateTime(days);
+}
+
 } // namespace
 
 bool TDataModuleMain::GetAppOptionBoolean(const QString& sPropertyName, bool boDefault)
 {
-    const OptionRow row = readOption(DatabaseApp, sPropertyName);
-    if (!row.found)
-        return boDefault;
-    return row.value.toUpper() == u"T";
+    return booleanOf(readOption(DatabaseApp, sPropertyName), boDefault);
 }
 
 QString TDataModuleMain::GetAppOptionString(const QString& sPropertyName)
@@ -88,10 +110,7 @@ QString TDataModuleMain::GetAppOptionString(const QString& sPropertyName)
 
 int TDataModuleMain::GetAppOptionInteger(const QString& sPropertyName)
 {
-    const OptionRow row = readOption(DatabaseApp, sPropertyName);
-    if (row.value.isEmpty())
-        return 0;
-    return strToInt(row.value);
+    return integerOf(readOption(DatabaseApp, sPropertyName));
 }
 
 Money TDataModuleMain::GetAppOptionCurrency(const QString& sPropertyName)
@@ -107,11 +126,54 @@ Money TDataModuleMain::GetAppOptionCurrency(const QString& sPropertyName)
 
 QDateTime TDataModuleMain::GetAppOptionDateTime(const QString& sPropertyName)
 {
-    const OptionRow row = readOption(DatabaseApp, sPropertyName);
-    double days = 0;
-    if (row.value.isEmpty() || !parseAnyNotation(row.value, days, tryStrToFloat) || !isValidDayCount(days))
-        days = 0;
-    return dayCountToDateTime(days);
+    return dateTimeOf(readOption(DatabaseApp, sPropertyName));
+}
+
+TDataModuleMain::AppOptions TDataModuleMain::readAppOptions(const QStringList& sPropertyNames)
+{
+    AppOptions options;
+    if (sPropertyNames.isEmpty())
+        return options;
+    QStringList marks;
+    for (qsizetype i = 0; i < sPropertyNames.size(); ++i)
+        marks << QStringLiteral("lower(?)");
+    DbQuery query(DatabaseApp, kSelectValues.arg(marks.join(QStringLiteral(", "))));
+    for (const QString& name : sPropertyNames)
+        query.bind(name);
+    query.exec();
+    // The first row of a name counts, as it does for a single read.
+    while (query.next()) {
+        const QString name = query.text(0).toLower();
+        if (!options.m_values.contains(name))
+            options.m_values.insert(name, query.text(1));
+    }
+    return options;
+}
+
+namespace
+{
+
+OptionRow rowOf(const QHash<QString, QString>& values, const QString& sPropertyName)
+{
+    const auto found = values.constFind(sPropertyName.toLower());
+    return found == values.cend() ? OptionRow() : OptionRow { true, found.value() };
+}
+
+} // namespace
+
+bool TDataModuleMain::AppOptions::boolean(const QString& sPropertyName, bool boDefault) const
+{
+    return booleanOf(rowOf(m_values, sPropertyName), boDefault);
+}
+
+int TDataModuleMain::AppOptions::integer(const QString& sPropertyName) const
+{
+    return integerOf(rowOf(m_values, sPropertyName));
+}
+
+QDateTime TDataModuleMain::AppOptions::dateTime(const QString& sPropertyName) const
+{
+    return dateTimeOf(rowOf(m_values, sPropertyName));
 }
 
 void TDataModuleMain::SetAppOptionBoolean(const QString& sPropertyName, bool boValue)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSqlDriver>
+#include <utility>
 
 namespace
 {
@@ -21,14 +22,22 @@ QString messageOf(const QSqlError& error, const QString& context)
     throw DbError(dialect.classifyError(error), messageOf(error, context), error.nativeErrorCode());
 }
 
+// Enough for every statement the screens repeat; report texts beyond it push
+// the free ones out.
+constexpr qsizetype kStatementCacheSize = 64;
+
+using StatementCache = QHash<QString, std::shared_ptr<Database::CachedStatement>>;
+
 // What a connection was opened with, so that it can be opened again after
-// its server went away. Kept, like QtSql's connections, by connection name.
+// its server went away. Kept, like QtSql's connections, by connection name,
+// with the statements prepared on it.
 struct ConnectionState {
     DbServer server;
     QString remoteName;
     std::shared_ptr<StatementInterrupt> interrupt;
     bool lost = false;
     bool inTransaction = false;
+    StatementCache statements;
 };
 
 QHash<QString, ConnectionState>& connectionStates()
@@ -43,6 +52,12 @@ bool sameServer(const DbServer& a, const DbServer& b)
 }
 
 } // namespace
+
+struct Database::CachedStatement {
+    QSqlQuery query;
+    bool prepared = false;
+    bool inUse = false;
+};
 
 QString quoteIdentifier(const QString& name)
 {
@@ -87,7 +102,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         QSqlDatabase::removeDatabase(connectionName);
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
-    connectionStates().insert(connectionName, { server, remoteName, dialect.statementInterrupt(db) });
+    connectionStates().insert(connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {} });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -96,7 +111,9 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
 
 void Database::close(const QString& connectionName)
 {
-    connectionStates().remove(connectionName);
+    // The kept statements go after their driver: freeing them on the server
+    // first would cost a round trip each, or wait on a link that is gone.
+    const StatementCache statements = connectionStates().take(connectionName).statements;
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -143,6 +160,9 @@ void Database::reopen() const
     const SqlDialect& dialect = state.server.dialect();
     QSqlDatabase db = handle();
     state.interrupt.reset();
+    // Its statements were prepared on the connection that went; closing it
+    // first keeps their release off the dead link.
+    const StatementCache stale = std::exchange(state.statements, {});
     db.close();
     if (!db.open()) {
         // It was reachable before, so whatever stops it now means it is still away.
@@ -205,6 +225,42 @@ std::shared_ptr<StatementInterrupt> Database::statementInterrupt() const
     return state != connectionStates().cend() ? state->interrupt : nullptr;
 }
 
+std::shared_ptr<Database::CachedStatement> Database::takeStatement(const QString& sql) const
+{
+    const auto state = connectionStates().find(m_name);
+    if (state == connectionStates().end())
+        return nullptr;
+    StatementCache& statements = state->statements;
+    auto found = statements.find(sql);
+    if (found == statements.end()) {
+        if (statements.size() >= kStatementCacheSize)
+            statements.removeIf([](const auto& entry) { return !entry.value()->inUse; });
+        if (statements.size() >= kStatementCacheSize)
+            return nullptr;
+        auto statement = std::make_shared<CachedStatement>();
+        statement->query = QSqlQuery(handle());
+        found = statements.insert(sql, statement);
+    }
+    if (found.value()->inUse)
+        return nullptr;
+    found.value()->inUse = true;
+    return found.value();
+}
+
+void Database::giveBack(const std::shared_ptr<CachedStatement>& statement) const
+{
+    // Reset, so that a kept SQLite statement holds no read open.
+    statement->query.finish();
+    statement->inUse = false;
+}
+
+void Database::dropStatement(const QString& sql) const
+{
+    const auto state = connectionStates().find(m_name);
+    if (state != connectionStates().end())
+        state->statements.remove(sql);
+}
+
 int Database::execute(const QString& sql, const QVariantList& values) const
 {
     DbQuery query(*this, sql);
@@ -246,6 +302,36 @@ DbQuery::DbQuery(const Database& db, const QString& sql)
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
 }
 
+DbQuery::~DbQuery()
+{
+    if (m_cached)
+        m_db.giveBack(m_cached);
+}
+
+QSqlQuery& DbQuery::query()
+{
+    return m_cached ? m_cached->query : m_query;
+}
+
+const QSqlQuery& DbQuery::query() const
+{
+    return m_cached ? m_cached->query : m_query;
+}
+
+bool DbQuery::prepare()
+{
+    if (m_cached)
+        return true;
+    m_cached = m_db.takeStatement(m_sql);
+    if (!m_cached)
+        return m_query.prepare(m_sql);
+    if (m_cached->prepared)
+        return true;
+    m_cached->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    m_cached->prepared = m_cached->query.prepare(m_sql);
+    return m_cached->prepared;
+}
+
 DbQuery& DbQuery::bind(const QVariant& value)
 {
     m_values << value;
@@ -285,16 +371,19 @@ DbQuery& DbQuery::exec()
     StatementWatchdog::Watch watch(m_db.statementInterrupt(), m_db.statementTimeoutMs());
     if (m_values.isEmpty()) {
         ok = m_query.exec(m_sql);
-    } else if (m_query.prepare(m_sql)) {
-        for (const QVariant& v : m_values)
-            m_query.addBindValue(v);
-        ok = m_query.exec();
+    } else if (prepare()) {
+        QSqlQuery& q = query();
+        for (int i = 0; i < m_values.size(); ++i)
+            q.bindValue(i, m_values[i]);
+        ok = q.exec();
     }
     watch.finish();
     if (ok)
         return *this;
 
-    const QSqlError error = m_query.lastError();
+    const QSqlError error = query().lastError();
+    if (m_cached)
+        m_db.dropStatement(m_sql);
     int code = m_dialect->classifyError(error);
     if (code == DbErrorCode::ConnectionLost)
         m_db.markLost(Database::Loss::WholeServer);
@@ -311,12 +400,12 @@ DbQuery& DbQuery::exec()
 
 Money DbQuery::money(int column) const
 {
-    return readMoney(m_query.value(column));
+    return readMoney(query().value(column));
 }
 
 Money DbQuery::moneySum(int column) const
 {
-    return m_dialect->readMoneySum(m_query.value(column));
+    return m_dialect->readMoneySum(query().value(column));
 }
 
 Money readMoney(const QVariant& value)

@@ -81,6 +81,9 @@ class StatementInterrupt;
 class Database
 {
 public:
+    // A statement a connection keeps prepared (Database.cpp).
+    struct CachedStatement;
+
     Database() = default;
     explicit Database(const QString& connectionName);
 
@@ -125,6 +128,15 @@ private:
     int statementTimeoutMs() const;
     std::shared_ptr<StatementInterrupt> statementInterrupt() const;
 
+    // A statement prepared once on this connection and kept for the next
+    // query of the same text: on PostgreSQL each fresh one costs two round
+    // trips more (prepare, deallocate). Null when the connection's copy is in
+    // use by another query, which then prepares its own.
+    std::shared_ptr<CachedStatement> takeStatement(const QString& sql) const;
+    void giveBack(const std::shared_ptr<CachedStatement>& statement) const;
+    // A statement that failed is not kept: its plan or its link may be gone.
+    void dropStatement(const QString& sql) const;
+
     QString m_name;
 };
 
@@ -134,6 +146,9 @@ class DbQuery
 {
 public:
     DbQuery(const Database& db, const QString& sql);
+    ~DbQuery();
+    DbQuery(const DbQuery&) = delete;
+    DbQuery& operator=(const DbQuery&) = delete;
 
     DbQuery& bind(const QVariant& value);
     DbQuery& bind(const QString& value) { return bind(QVariant(value)); }
@@ -147,30 +162,38 @@ public:
     DbQuery& bindNull();
 
     DbQuery& exec();
-    bool next() { return m_query.next(); }
+    bool next() { return query().next(); }
     // Lets go of the result: on SQLite an open read keeps its snapshot, and a
     // write on the same connection (an audit row) would then fail at once.
-    void finish() { m_query.finish(); }
-    int rowsAffected() const { return m_query.numRowsAffected(); }
+    // A query lets go of it by itself when it ends.
+    void finish() { query().finish(); }
+    int rowsAffected() const { return query().numRowsAffected(); }
 
-    QVariant value(int column) const { return m_query.value(column); }
-    QVariant value(const QString& field) const { return m_query.value(field); }
-    QString text(int column) const { return m_query.value(column).toString(); }
-    qint64 integer(int column) const { return m_query.value(column).toLongLong(); }
-    bool boolean(int column) const { return db::readBool(m_query.value(column)); }
-    QDateTime dateTime(int column) const { return db::readDateTime(m_query.value(column)); }
-    QDate date(int column) const { return db::readDate(m_query.value(column)); }
+    QVariant value(int column) const { return query().value(column); }
+    QVariant value(const QString& field) const { return query().value(field); }
+    QString text(int column) const { return query().value(column).toString(); }
+    qint64 integer(int column) const { return query().value(column).toLongLong(); }
+    bool boolean(int column) const { return db::readBool(query().value(column)); }
+    QDateTime dateTime(int column) const { return db::readDateTime(query().value(column)); }
+    QDate date(int column) const { return db::readDate(query().value(column)); }
     Money money(int column) const;
     // A column computed with SqlDialect::moneySumSql, exact on either engine.
     Money moneySum(int column) const;
-    bool isNull(int column) const { return m_query.isNull(column); }
+    bool isNull(int column) const { return query().isNull(column); }
 
-    QSqlQuery& raw() { return m_query; }
+    QSqlQuery& raw() { return query(); }
 
 private:
+    // The connection's kept statement for this text when it was free, else
+    // the query's own.
+    QSqlQuery& query();
+    const QSqlQuery& query() const;
+    bool prepare();
+
     Database m_db;
     const SqlDialect* m_dialect;
     QSqlQuery m_query;
+    std::shared_ptr<Database::CachedStatement> m_cached;
     QString m_sql;
     QVariantList m_values;
 };

@@ -20,6 +20,19 @@ void NextToken(QString& s, QChar separator, QString& token)
 void TReportParam::AddCriteria(const QString& sPipeline, const QString& sFieldName, const QString& sFieldAlias,
     TCriteriaOperatorType ctOperator, const QString& sValues, bool boMandatory)
 {
+    // A ";" would end its field early and shift the rest: a staff code
+    // "A;B" would select staff member A.
+    const std::pair<const char*, const QString&> fields[] = {
+        { "pipeline", sPipeline },
+        { "field name", sFieldName },
+        { "alias", sFieldAlias },
+        { "value", sValues },
+    };
+    for (const auto& [what, text] : fields) {
+        if (text.contains(u';'))
+            throw ReportError(QStringLiteral("The criteria %1 \"%2\" holds \";\", which a criteria line cannot carry")
+                                  .arg(QString::fromLatin1(what), text));
+    }
     append(QStringLiteral("%1;%2;%3;%4;%5;%6;")
                .arg(sPipeline, sFieldName, sFieldAlias, QString::number(int(ctOperator)), sValues,
                    boMandatory ? QStringLiteral("T") : QStringLiteral("F")));
@@ -42,6 +55,10 @@ void TReportParam::CreateSearchCriteria(ReportEngine& aReport) const
         NextToken(rest, u';', operatorText);
         NextToken(rest, u';', values);
         NextToken(rest, u';', mandatory);
+        // Text past the sixth field means a field held a ";": what was read is
+        // not what was meant.
+        if (!rest.isEmpty())
+            throw ReportError(QStringLiteral("The criteria line \"%1\" has more than six fields").arg(line));
         int op = strToInt(operatorText);
         if (op < ctEqual || op > ctDate)
             throw ReportError(QStringLiteral("Unknown criteria operator %1 for the field \"%2\"").arg(op).arg(field));

@@ -38,14 +38,15 @@ public:
     // While set, CreateSearchCriteria does nothing.
     bool IsSQL = false;
 
-    // Appends one line as given; nothing is checked or trimmed.
+    // Appends one line as given, nothing trimmed; a field holding ";" raises
+    // ReportError, as the line could not be read back as written.
     void AddCriteria(const QString& sPipeline, const QString& sFieldName, const QString& sFieldAlias,
         TCriteriaOperatorType ctOperator, const QString& sValues, bool boMandatory);
 
     // Hands every line to the report as a search criterion. An empty pipeline
     // means the report's own; a line without a field name is skipped. A
-    // non-numeric operator raises the integer conversion error; an operator
-    // outside the list, a date word other than "today", and a pipeline or
+    // non-numeric operator raises the integer conversion error; a line with
+    // more than six fields, an operator outside the list, a date word other than "today", and a pipeline or
     // field the report does not declare raise ReportError.
     void CreateSearchCriteria(ReportEngine& aReport) const;
 

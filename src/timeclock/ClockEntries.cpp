@@ -48,6 +48,17 @@ const QString kWrittenRow
     = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
 const QString kTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
 
+const QString kEarlyClockIn = QStringLiteral("Early Clock In Allowance");
+const QString kLateClockOut = QStringLiteral("Late Clock Out Allowance");
+const QString kAskForTips = QStringLiteral("Ask for Clock Out Tips");
+const QString kWithOpenOrders = QStringLiteral("Clock Out with Open Orders");
+const QString kWithOpenDeliveries = QStringLiteral("Clock Out with Open Delivery Orders");
+const QString kReceiptTemplate = QStringLiteral("Time Receipt Template");
+const QString kPayPeriodStart = QStringLiteral("Pay Period Start");
+const QString kPayPeriodEnd = QStringLiteral("Pay Period End");
+const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, kWithOpenOrders, kWithOpenDeliveries,
+    kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
+
 const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 
 // Whole minutes from whole seconds, truncated.
@@ -63,8 +74,29 @@ ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModu
 {
 }
 
+TDataModuleMain::AppOptions ClockEntries::entryOptions()
+{
+    // Outside an entry (a check called on its own) every call reads afresh.
+    if (!m_inEntry)
+        return m_module.readAppOptions(kEntryOptions);
+    if (!m_options)
+        m_options = m_module.readAppOptions(kEntryOptions);
+    return *m_options;
+}
+
 bool ClockEntries::runEntry(const std::function<bool()>& entry)
 {
+    // The next entry reads the options afresh.
+    struct EntryScope {
+        ClockEntries& entries;
+        ~EntryScope()
+        {
+            entries.m_inEntry = false;
+            entries.m_options.reset();
+        }
+    } scope { *this };
+    m_inEntry = true;
+    m_options.reset();
     try {
         if (m_session.unconfirmed) {
             settleUnconfirmed();
@@ -223,8 +255,8 @@ bool ClockEntries::clockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     qint64 openNumber = 0;
     const bool open = openRowExists(staff.code, &openNumber);
     const QDateTime now = m_module.GetADSServerDateTime();
-    const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
-    const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    const int early = entryOptions().integer(kEarlyClockIn);
+    const int late = entryOptions().integer(kLateClockOut);
     ClockWrite entry;
     if (clockIn) {
         if (open) {
@@ -257,8 +289,8 @@ bool ClockEntries::takeBreak(BreakStep step)
     qint64 openNumber = 0;
     const bool open = openRowExists(staff.code, &openNumber);
     const QDateTime now = m_module.GetADSServerDateTime();
-    const int early = m_module.GetAppOptionInteger(QStringLiteral("Early Clock In Allowance"));
-    const int late = m_module.GetAppOptionInteger(QStringLiteral("Late Clock Out Allowance"));
+    const int early = entryOptions().integer(kEarlyClockIn);
+    const int late = entryOptions().integer(kLateClockOut);
     if (!open) {
         refuse(staff.firstName + u' ' + staff.lastName
                 + (start ? QStringLiteral(" has not clocked in!") : QStringLiteral(" is not on break!")),
@@ -343,7 +375,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, qint64 number, const QDat
         return false;
 
     Money tips;
-    if (askTips && m_module.GetAppOptionBoolean(QStringLiteral("Ask for Clock Out Tips"), false)) {
+    if (askTips && entryOptions().boolean(kAskForTips, false)) {
         tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
         if (m_screen.closingRequested())
             return false;
@@ -523,7 +555,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
     const QString day = db::dateText(m_session.FCurrentBusinessDay);
     int orders = 0;
     int deliveries = 0;
-    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Orders"), false)) {
+    if (!entryOptions().boolean(kWithOpenOrders, false)) {
         DbQuery query(m_data, kOpenOrders);
         query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
         orders = query.next() ? int(query.integer(0)) : 0;
@@ -534,7 +566,7 @@ int ClockEntries::CheckOpenOrders(const QString& code)
                 Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code),
                 code);
     }
-    if (!m_module.GetAppOptionBoolean(QStringLiteral("Clock Out with Open Delivery Orders"), false)) {
+    if (!entryOptions().boolean(kWithOpenDeliveries, false)) {
         DbQuery query(m_data, kOpenDeliveries);
         query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
         deliveries = query.next() ? int(query.integer(0)) : 0;
@@ -569,11 +601,12 @@ int ClockEntries::OpenScheduleQuery(
 
 void ClockEntries::PrintTimeReceipt(const QString& code)
 {
-    const int report = m_module.GetAppOptionInteger(QStringLiteral("Time Receipt Template"));
+    const TDataModuleMain::AppOptions options = entryOptions();
+    const int report = options.integer(kReceiptTemplate);
     if (report <= 0)
         return;
-    const QDateTime start = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period Start"));
-    const QDateTime end = m_module.GetAppOptionDateTime(QStringLiteral("Pay Period End"));
+    const QDateTime start = options.dateTime(kPayPeriodStart);
+    const QDateTime end = options.dateTime(kPayPeriodEnd);
     TReportParam criteria;
     criteria.AddCriteria(
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);

@@ -5,12 +5,13 @@
 #include "reports/ReportParam.h"
 #include "timeclock/ClockSession.h"
 
+#include "data/dmCVNMain.h"
+
 #include <QDate>
 #include <QFlags>
 #include <QString>
 #include <functional>
-
-class TDataModuleMain;
+#include <optional>
 
 // What the clock entries ask of the main screen: its display and the dialogs
 // it opens. The PIN, the business day and the break length are the session's.
@@ -116,9 +117,14 @@ private:
     void refuseRecordGone(const Staff& staff);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
+    // The options an entry reads, read together when it first needs one and
+    // kept until it ends.
+    TDataModuleMain::AppOptions entryOptions();
 
     ClockScreen& m_screen;
     ClockSession& m_session;
     TDataModuleMain& m_module;
     Database m_data;
+    bool m_inEntry = false;
+    std::optional<TDataModuleMain::AppOptions> m_options;
 };

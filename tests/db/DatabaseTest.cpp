@@ -168,6 +168,59 @@ TEST_P(DatabaseTest, RowLockedByAnotherConnectionIsClassified)
     EXPECT_EQ(check.text(0), QStringLiteral("Bob"));
 }
 
+TEST_P(DatabaseTest, AKeptStatementHoldsNoReadAndServesTwoQueriesAtOnce)
+{
+    Database first = openDatabase(QStringLiteral("first"));
+    createSample(first);
+    const QString byName = QStringLiteral("SELECT \"Number\" FROM \"Sample\" WHERE \"Name\" <> ? ORDER BY \"Number\"");
+    auto numbers = [&] {
+        DbQuery query(first, byName);
+        query.bind(QStringLiteral("nobody")).exec();
+        QList<qint64> found;
+        while (query.next())
+            found << query.integer(0);
+        return found;
+    };
+    first.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Ann") });
+    {
+        // Left at its first row: the kept statement is reset when the query ends.
+        DbQuery query(first, byName);
+        query.bind(QStringLiteral("nobody")).exec();
+        ASSERT_TRUE(query.next());
+    }
+    Database second = openDatabase(QStringLiteral("second"));
+    second.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Bob") });
+    {
+        DbQuery count(first, QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Name\" <> ?"));
+        count.bind(QStringLiteral("nobody")).exec();
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.integer(0), 2) << "an old snapshot was kept";
+    }
+    EXPECT_EQ(numbers(), (QList<qint64> { 1, 2 }));
+    if (engine() == DbEngine::Postgres) {
+        // Prepared once for the connection and kept, not once per query.
+        DbQuery prepared(first, QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE ?"));
+        prepared.bind(QStringLiteral("%\"Name\" <> $1 ORDER BY%")).exec();
+        ASSERT_TRUE(prepared.next());
+        EXPECT_EQ(prepared.integer(0), 1);
+    }
+    {
+        WriteTransaction tx(first);
+        first.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Cid") });
+        tx.commit();
+    }
+
+    // The same text inside a loop over it runs on a statement of its own.
+    DbQuery outer(first, byName);
+    outer.bind(QStringLiteral("nobody")).exec();
+    QList<qint64> seen;
+    while (outer.next()) {
+        seen << outer.integer(0);
+        EXPECT_EQ(numbers().size(), 3);
+    }
+    EXPECT_EQ(seen, (QList<qint64> { 1, 2, 3 }));
+}
+
 CVN_DB_TEST_SUITE(DatabaseTest);
 
 } // namespace

@@ -99,6 +99,20 @@ TEST_P(ServerLossTest, ALossInsideAWriteTransactionKeepsItWhole)
     EXPECT_EQ(rowCount(db), 1);
 }
 
+TEST_P(ServerLossTest, StatementsKeptOnALostConnectionGoWithIt)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+    db.execute(insert, { 1, QStringLiteral("first") });
+    dropConnectionsTo(QStringLiteral("data"));
+    expectLost(db, QStringLiteral("SELECT 1"));
+
+    // The new session never prepared it: it is prepared there afresh.
+    EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
+    EXPECT_EQ(rowCount(db), 2);
+}
+
 TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)
 {
     Database data = openDatabase(QStringLiteral("data"));

@@ -135,26 +135,51 @@ TEST_F(ReportParamTest, LinesBecomeCriteriaOfTheReport)
 {
     TReportParam params;
     params << QStringLiteral(";Code;;0;1234;T;") << QStringLiteral("Staff;;Alias;0;x;F;")
-           << QStringLiteral("Hours;Business Day;BD;9;3/1/2025,3/14/2025;t;")
-           << QStringLiteral("Staff;Code;;1;12;34;T;");
+           << QStringLiteral("Hours;Business Day;BD;9;3/1/2025,3/14/2025;t;");
     ReportEngine engine;
     loadReceiptLikeTemplate(engine);
     params.CreateSearchCriteria(engine);
     const std::vector<SearchCriterion>& c = engine.searchCriteria();
-    ASSERT_EQ(c.size(), 3u) << "the line without a field name is skipped";
+    ASSERT_EQ(c.size(), 2u) << "the line without a field name is skipped";
     EXPECT_EQ(c[0].pipeline, QStringLiteral("Staff")) << "an empty pipeline is the report's own";
     EXPECT_TRUE(c[0].mandatory);
     EXPECT_EQ(c[1].alias, QStringLiteral("BD"));
     EXPECT_EQ(c[1].op, SearchOperator::NotBetween);
     EXPECT_FALSE(c[1].mandatory) << "only T is mandatory";
-    EXPECT_EQ(c[2].values, QStringLiteral("12")) << "a value is cut at \";\"";
-    EXPECT_FALSE(c[2].mandatory);
 
     ReportEngine untouched;
     loadReceiptLikeTemplate(untouched);
     params.IsSQL = true;
     params.CreateSearchCriteria(untouched);
     EXPECT_TRUE(untouched.searchCriteria().empty());
+}
+
+TEST_F(ReportParamTest, AFieldHoldingTheSeparatorIsRefused)
+{
+    const QString bad = QStringLiteral("A;B");
+    const QString good = QStringLiteral("A");
+    struct Case {
+        QString pipeline, field, alias, values;
+    };
+    const Case cases[] = {
+        { bad, good, good, good },
+        { good, bad, good, good },
+        { good, good, bad, good },
+        { good, good, good, bad },
+    };
+    for (const Case& c : cases) {
+        TReportParam params;
+        EXPECT_THROW(params.AddCriteria(c.pipeline, c.field, c.alias, ctEqual, c.values, false), ReportError);
+        EXPECT_TRUE(params.isEmpty()) << "nothing half-written";
+    }
+    TReportParam params;
+    try {
+        params.AddCriteria(
+            QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, bad, false);
+        ADD_FAILURE() << "a staff code holding \";\" was taken";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"A;B\""))) << e.what();
+    }
 }
 
 TEST_F(ReportParamTest, BadLinesRaiseInsteadOfBeingDropped)
@@ -166,6 +191,9 @@ TEST_F(ReportParamTest, BadLinesRaiseInsteadOfBeingDropped)
         "Payroll;Code;;0;1234;F;",
         "Hours;Business Day;;14;yesterday;F;",
         "Hours;Business Day;;8;3/1/2025;F;",
+        // A value that held ";": read as "12", it would select another row.
+        "Staff;Code;;1;12;34;T;",
+        "Staff;Code;;0;A;B;F;",
     };
     for (const char* line : lines) {
         TReportParam params;

@@ -4,6 +4,7 @@
 #include "timeclock/ClockEntries.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
+#include "report/ReportEngine.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/LinkCuttingProxy.h"
@@ -218,6 +219,18 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     ASSERT_TRUE(run(entries, "1234", at(14, 0), true));
     EXPECT_TRUE(run(entries, "1234", at(15, 0), false, false, true));
     EXPECT_EQ(screen.receipts.size(), 1);
+}
+
+TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPrinted)
+{
+    // Read back, the code "A;B" would select staff member A's hours.
+    staff("A", "5555", "Ann", "Other", 1, "Full Time", "Cook", "");
+    staff("A;B", "4321", "Abe", "Semi", 1, "Full Time", "Cook", "");
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "4321", at(9, 0), true));
+    EXPECT_THROW(run(entries, "4321", at(12, 0), false, false, true), ReportError);
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_TRUE(openRowsOf("A;B").isEmpty()) << "the clock-out itself is written";
 }
 
 TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
