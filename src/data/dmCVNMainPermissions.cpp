@@ -12,9 +12,11 @@ const QString kStaffByPassword
 const QString kStaffByCode
     = QStringLiteral("SELECT \"Code\", \"Password\", \"Security Group\", \"Status\", \"First Name\", \"Last Name\" "
                      "FROM \"Staff\" WHERE \"Code\" = ?");
-const QString kGroupByNumber = QStringLiteral("SELECT 1 FROM \"Groups\" WHERE \"Number\" = ?");
-const QString kPermissionCount = QStringLiteral("SELECT Count(*) AS \"Total\" FROM \"Permissions\" "
-                                                "WHERE \"Group Number\" = ? AND \"Operation\" = ?");
+// Whether the group exists and how many denials it has for the operation, in
+// one round trip.
+const QString kGroupPermission = QStringLiteral(
+    "SELECT (SELECT Count(*) FROM \"Groups\" WHERE \"Number\" = ?), "
+    "(SELECT Count(*) FROM \"Permissions\" WHERE \"Group Number\" = ? AND \"Operation\" = ?) AS \"Total\"");
 const QString kStaffCount = QStringLiteral("SELECT Count(*) FROM \"Staff\"");
 
 enum StaffColumn { scCode, scPassword, scSecurityGroup, scStatus, scFirstName, scLastName };
@@ -74,13 +76,9 @@ bool TDataModuleMain::CheckUserLogin(const QString& sPassword, QString& sUserCod
 
 bool TDataModuleMain::CheckPermission(int nOperation, int nUserGroup)
 {
-    DbQuery group(DatabaseApp, kGroupByNumber);
-    group.bind(nUserGroup).exec();
-    if (!group.next())
-        return false;
-    DbQuery permission(DatabaseApp, kPermissionCount);
-    permission.bind(nUserGroup).bind(nOperation).exec();
-    return permission.next() && permission.integer(0) == 0;
+    DbQuery permission(DatabaseApp, kGroupPermission);
+    permission.bind(nUserGroup).bind(nUserGroup).bind(nOperation).exec();
+    return permission.next() && permission.integer(0) > 0 && permission.integer(1) == 0;
 }
 
 bool TDataModuleMain::CanUserDoOperation(int nOperation)

@@ -34,16 +34,17 @@ const QString kInsertRow = QStringLiteral(
 const QString kCloseRow
     = QStringLiteral("UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = ?, \"Date Modified\" = ? "
                      "WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
+// The staff member's open orders as server and as driver, counted in one
+// round trip.
 const QString kOpenOrders = QStringLiteral(
-    "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", o.\"Customer Name\", "
-    "o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" FROM \"Order\" o "
-    "WHERE (o.\"Server\" = ?) AND (COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) "
-    "AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS open_orders");
-const QString kOpenDeliveries = QStringLiteral(
-    "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", o.\"Customer Name\", "
+    "SELECT (SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", "
+    "o.\"Customer Name\", o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" "
+    "FROM \"Order\" o WHERE (o.\"Server\" = ?) AND (COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) "
+    "AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS open_orders), "
+    "(SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", o.\"Customer Name\", "
     "o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" FROM \"Order\" o "
     "WHERE (o.\"Driver\" = ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) "
-    "AND (o.\"Business Day\" = ?)) AS open_deliveries");
+    "AND (o.\"Business Day\" = ?)) AS open_deliveries)");
 const QString kWrittenRow
     = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
 const QString kTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
@@ -552,32 +553,30 @@ bool ClockEntries::scheduleAllows(
 
 int ClockEntries::CheckOpenOrders(const QString& code)
 {
+    const bool checkOrders = !entryOptions().boolean(kWithOpenOrders, false);
+    const bool checkDeliveries = !entryOptions().boolean(kWithOpenDeliveries, false);
+    if (!checkOrders && !checkDeliveries)
+        return 0;
     const QString day = db::dateText(m_session.FCurrentBusinessDay);
-    int orders = 0;
-    int deliveries = 0;
-    if (!entryOptions().boolean(kWithOpenOrders, false)) {
-        DbQuery query(m_data, kOpenOrders);
-        query.bind(code).bind(code).bind(QStringLiteral("Open")).bind(false).bind(day).exec();
-        orders = query.next() ? int(query.integer(0)) : 0;
-        query.finish();
-        if (orders > 0)
-            refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
-                       .arg(code),
-                Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code),
-                code);
-    }
-    if (!entryOptions().boolean(kWithOpenDeliveries, false)) {
-        DbQuery query(m_data, kOpenDeliveries);
-        query.bind(code).bind(QStringLiteral("Open")).bind(true).bind(day).exec();
-        deliveries = query.next() ? int(query.integer(0)) : 0;
-        query.finish();
-        if (deliveries > 0)
-            refuse(QStringLiteral(
-                       "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")
-                       .arg(code),
-                Refusal::Beep,
-                QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code), code);
-    }
+    const QString open = QStringLiteral("Open");
+    DbQuery query(m_data, kOpenOrders);
+    query.bind(code).bind(code).bind(open).bind(false).bind(day);
+    query.bind(code).bind(open).bind(true).bind(day).exec();
+    const bool found = query.next();
+    const int orders = found && checkOrders ? int(query.integer(0)) : 0;
+    const int deliveries = found && checkDeliveries ? int(query.integer(1)) : 0;
+    // Let go of the read before the refusals write their audit rows.
+    query.finish();
+    if (orders > 0)
+        refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
+                   .arg(code),
+            Refusal::Beep, QStringLiteral("Staff Member %1 tried to clock out, but has open orders!").arg(code), code);
+    if (deliveries > 0)
+        refuse(QStringLiteral(
+                   "Staff %1 has open delivery orders. \n\rAll open orders must be resolved before clocking out.")
+                   .arg(code),
+            Refusal::Beep,
+            QStringLiteral("Staff Member %1 tried to clock out, but has open delivery orders!").arg(code), code);
     return orders + deliveries;
 }
 

@@ -307,6 +307,39 @@ TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
     EXPECT_TRUE(run(entries, "1111", at(17, 15, 30), false));
 }
 
+// Each option lets through its own kind of open order only.
+TEST_P(ClockEntriesTest, EachOpenOrderOptionAllowsItsOwnKind)
+{
+    struct Case {
+        const char* allowed;
+        const char* refusal;
+        const char* audit;
+    };
+    const Case cases[] = {
+        { "Clock Out with Open Orders",
+            "Staff 101 has open delivery orders. \n\rAll open orders must be resolved before clocking out.",
+            "Access|101|Staff Member 101 tried to clock out, but has open delivery orders!" },
+        { "Clock Out with Open Delivery Orders",
+            "Staff 101 has open orders. \n\rAll open orders must be resolved before clocking out.",
+            "Access|101|Staff Member 101 tried to clock out, but has open orders!" },
+    };
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    order("101", QVariant(), false);
+    order("999", QStringLiteral("101"), true);
+    for (const Case& c : cases) {
+        option("Clock Out with Open Orders", "F");
+        option("Clock Out with Open Delivery Orders", "F");
+        option(c.allowed, "T");
+        screen.errors.clear();
+        const int audited = int(audit().size());
+        EXPECT_FALSE(run(entries, "1111", at(17, 0), false)) << c.allowed;
+        EXPECT_EQ(screen.errors, QStringList({ QString::fromUtf8(c.refusal) })) << c.allowed;
+        EXPECT_EQ(audit().mid(audited), QStringList({ QString::fromUtf8(c.audit) })) << c.allowed;
+    }
+    EXPECT_EQ(openRows("101"), 1);
+}
+
 // Another workstation writes while a refusal's message is up: the refusal's
 // audit row still goes in (on SQLite a read left open would make that write
 // fail at once, as if the audit file were damaged).
