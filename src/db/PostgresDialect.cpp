@@ -231,6 +231,11 @@ QDateTime PostgresDialect::serverDateTime(const Database& db) const
     return result;
 }
 
+QString PostgresDialect::serverDateTimeSql() const
+{
+    return QStringLiteral("\"GetDateTime\"()");
+}
+
 QString PostgresDialect::serverId(const Database& db) const
 {
     DbQuery query(db, kServerId);

@@ -80,6 +80,9 @@ public:
     // The server's remote procedures ("GetDateTime", "ServerID", "UnRegApp"),
     // and the statements that create them where the server runs them itself.
     virtual QDateTime serverDateTime(const Database& db) const = 0;
+    // "GetDateTime" as an expression, to read the server's time with another
+    // read; empty where the workstation is the server.
+    virtual QString serverDateTimeSql() const = 0;
     virtual QString serverId(const Database& db) const = 0;
     virtual void unRegApp(const Database& db, const QString& code) const = 0;
     virtual QStringList procedureDefinitions() const = 0;

@@ -168,6 +168,11 @@ QDateTime SqliteDialect::serverDateTime(const Database&) const
     return appClock().now();
 }
 
+QString SqliteDialect::serverDateTimeSql() const
+{
+    return {};
+}
+
 QString SqliteDialect::serverId(const Database&) const
 {
     return QHostInfo::localHostName();

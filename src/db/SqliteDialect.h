@@ -31,6 +31,7 @@ public:
     Money readMoneySum(const QVariant& value) const override;
 
     QDateTime serverDateTime(const Database& db) const override;
+    QString serverDateTimeSql() const override;
     QString serverId(const Database& db) const override;
     void unRegApp(const Database& db, const QString& code) const override;
     QStringList procedureDefinitions() const override;

@@ -20,8 +20,12 @@ const QString kFindByCode = QStringLiteral(
     "\"Title 3\" FROM \"Staff\" WHERE \"Code\" = ?");
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
-const QString kHoursRow
-    = QStringLiteral("SELECT \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Number\" = ?");
+// The first open row with what a clock-out reads of it, and the server's
+// time (%1) where the server keeps it, in one round trip: one row always,
+// its row fields null when nothing is open.
+const QString kOpenRowAndTime = QStringLiteral(
+    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\" FROM (SELECT 1 AS one) t "
+    "LEFT JOIN \"Hours\" h ON h.\"Staff Code\" = ? AND h.\"Time Out\" IS NULL ORDER BY h.\"Number\" LIMIT 1");
 const QString kSchedule
     = QStringLiteral("SELECT \"Start Time\", \"End Time\" FROM \"WorkScheduleItem\" "
                      "WHERE (\"Staff Code\" = ?) AND (\"Position\" = ?) AND (\"Schedule Day\" = ?)");
@@ -176,6 +180,29 @@ bool ClockEntries::openRowExists(const QString& code, qint64* number)
     return true;
 }
 
+ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& now)
+{
+    const QString serverTime = m_data.dialect().serverDateTimeSql();
+    OpenRow row;
+    {
+        DbQuery query(m_data, kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime));
+        query.bind(code).exec();
+        if (query.next()) {
+            now = query.dateTime(0);
+            row.found = !query.isNull(1);
+            row.number = query.integer(1);
+            row.staffCode = query.text(2);
+            row.timeIn = query.dateTime(3);
+            row.position = int(query.integer(4));
+        }
+    }
+    if (serverTime.isEmpty())
+        now = m_module.GetADSServerDateTime();
+    else if (!now.isValid())
+        throw DbError(DbErrorCode::None, QStringLiteral("The server did not return its date and time"));
+    return row;
+}
+
 void ClockEntries::refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code)
 {
     if (how.testFlag(Refusal::Beep))
@@ -253,26 +280,25 @@ bool ClockEntries::clockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     if (!identify(staff) || !mayClock(staff, clockIn ? Direction::In : Direction::Out))
         return false;
 
-    qint64 openNumber = 0;
-    const bool open = openRowExists(staff.code, &openNumber);
-    const QDateTime now = m_module.GetADSServerDateTime();
+    QDateTime now;
+    const OpenRow openRow = readOpenRow(staff.code, now);
     const int early = entryOptions().integer(kEarlyClockIn);
     const int late = entryOptions().integer(kLateClockOut);
     ClockWrite entry;
     if (clockIn) {
-        if (open) {
+        if (openRow.found) {
             refuseAlreadyClockedIn(staff);
             return false;
         }
         return prepareClockIn(staff, now, early, isBreak, returnFromBreak, entry) && write(staff, entry);
     }
-    if (!open) {
+    if (!openRow.found) {
         refuse(staff.firstName + u' ' + staff.lastName
                 + (isBreak ? QStringLiteral(" is not on break!") : QStringLiteral(" has not clocked in!")),
             Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
-    return prepareClockOut(staff, openNumber, now, late, askTips, isBreak, returnFromBreak, printReceipt, entry)
+    return prepareClockOut(staff, openRow, now, late, askTips, isBreak, returnFromBreak, printReceipt, entry)
         && write(staff, entry);
 }
 
@@ -287,19 +313,18 @@ bool ClockEntries::takeBreak(BreakStep step)
     if (!identify(staff) || !mayClock(staff, Direction::Out))
         return false;
 
-    qint64 openNumber = 0;
-    const bool open = openRowExists(staff.code, &openNumber);
-    const QDateTime now = m_module.GetADSServerDateTime();
+    QDateTime now;
+    const OpenRow openRow = readOpenRow(staff.code, now);
     const int early = entryOptions().integer(kEarlyClockIn);
     const int late = entryOptions().integer(kLateClockOut);
-    if (!open) {
+    if (!openRow.found) {
         refuse(staff.firstName + u' ' + staff.lastName
                 + (start ? QStringLiteral(" has not clocked in!") : QStringLiteral(" is not on break!")),
             Refusal::Beep | Refusal::ClearPin, QString(), staff.code);
         return false;
     }
     ClockWrite entry;
-    if (!prepareClockOut(staff, openNumber, now, late, false, !start, false, false, entry))
+    if (!prepareClockOut(staff, openRow, now, late, false, !start, false, false, entry))
         return false;
 
     if (!mayClock(staff, Direction::In))
@@ -310,7 +335,7 @@ bool ClockEntries::takeBreak(BreakStep step)
         rows.bind(staff.code).exec();
         bool another = false;
         while (!another && rows.next())
-            another = rows.integer(0) != openNumber;
+            another = rows.integer(0) != openRow.number;
         rows.finish();
         if (another) {
             refuseAlreadyClockedIn(staff);
@@ -340,32 +365,22 @@ bool ClockEntries::prepareClockIn(
     return true;
 }
 
-bool ClockEntries::prepareClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips,
+bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const QDateTime& now, int late, bool askTips,
     bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry)
 {
-    QDateTime timeIn;
-    int position = 0;
-    {
-        // Read and let go: a statement left open keeps SQLite's snapshot, which
-        // the write would then find stale.
-        DbQuery row(m_data, kHoursRow);
-        row.bind(number).exec();
-        if (!row.next()) {
-            row.finish();
-            refuseRecordGone(staff);
-            return false;
-        }
-        if (row.text(0) != staff.code) {
-            row.finish();
-            refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
-                Refusal::Beep | Refusal::ClearPin,
-                QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
-                staff.code);
-            return false;
-        }
-        timeIn = row.dateTime(1);
-        position = int(row.integer(2));
+    if (!row.found) {
+        refuseRecordGone(staff);
+        return false;
     }
+    if (row.staffCode != staff.code) {
+        refuse(QStringLiteral("Clock in record for Staff %1 cannot be found").arg(staff.code),
+            Refusal::Beep | Refusal::ClearPin,
+            QStringLiteral("Staff Member %1 tried to clock out, but has not clocked in yet!").arg(staff.code),
+            staff.code);
+        return false;
+    }
+    const QDateTime timeIn = row.timeIn;
+    const int position = row.position;
 
     if (CheckOpenOrders(staff.code) > 0) {
         clearPassword();
@@ -384,7 +399,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, qint64 number, const QDat
 
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
-    entry.close = ClockWrite::Close { number, now, wholeMinutes(timeIn, now), tips, isBreak, printReceipt };
+    entry.close = ClockWrite::Close { row.number, now, wholeMinutes(timeIn, now), tips, isBreak, printReceipt };
     return true;
 }
 

@@ -77,6 +77,14 @@ private:
         int group = 0;
         QString titles[3];
     };
+    // The staff member's first open row, as a clock-out reads it.
+    struct OpenRow {
+        bool found = false;
+        qint64 number = 0;
+        QString staffCode;
+        QDateTime timeIn;
+        int position = 0;
+    };
     enum class Direction { In, Out };
     // Which of its rows a break entry ends and which it starts.
     enum class BreakStep { Start, End };
@@ -93,13 +101,15 @@ private:
     bool mayClock(const Staff& staff, Direction direction);
     bool findStaff(const QString& key, bool byCode, Staff& staff);
     bool openRowExists(const QString& code, qint64* number);
+    // The open row and, with it, the server's time for the entry.
+    OpenRow readOpenRow(const QString& code, QDateTime& now);
     // Everything before the write of a clock-in (position, business day,
     // schedule) and of a clock-out (its row, open orders, schedule, tips);
     // false when the entry stops there.
     bool prepareClockIn(
         const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry);
-    bool prepareClockOut(const Staff& staff, qint64 number, const QDateTime& now, int late, bool askTips, bool isBreak,
-        bool returnFromBreak, bool printReceipt, ClockWrite& entry);
+    bool prepareClockOut(const Staff& staff, const OpenRow& row, const QDateTime& now, int late, bool askTips,
+        bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry);
     // Checks again and writes the entry's rows in one transaction, then tells.
     bool write(const Staff& staff, const ClockWrite& entry);
     // What a written entry shows, beeps and prints.

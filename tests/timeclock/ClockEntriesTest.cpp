@@ -307,6 +307,36 @@ TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
     EXPECT_TRUE(run(entries, "1111", at(17, 15, 30), false));
 }
 
+// The rows carry the server's time, read with the open row, not the
+// workstation's; a server that gives no time stops the entry unwritten.
+TEST_P(ClockEntriesTest, StampsCarryTheServersTime)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    const bool serverKeepsTime = !data().dialect().isEmbedded();
+    clock.set(at(9, 0));
+    stubServerClock(data(), at(9, 7));
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(true, false, false, false, false));
+    EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time In\" FROM \"Hours\""))),
+        serverKeepsTime ? at(9, 7) : at(9, 0));
+
+    clock.set(at(12, 0));
+    stubServerClock(data(), at(12, 30));
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(false, false, false, false, false));
+    EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\""))),
+        serverKeepsTime ? at(12, 30) : at(12, 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), serverKeepsTime ? 203 : 180);
+
+    if (!serverKeepsTime)
+        return;
+    stubServerClock(data(), QDateTime());
+    session.FPassword = QStringLiteral("1111");
+    EXPECT_THROW(entries.ClockInOut(true, false, false, false, false), DbError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")).toInt(), 1);
+    EXPECT_EQ(openRows("101"), 0);
+}
+
 // Each option lets through its own kind of open order only.
 TEST_P(ClockEntriesTest, EachOpenOrderOptionAllowsItsOwnKind)
 {
