@@ -22,10 +22,12 @@ const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
 // The first open row with what a clock-out reads of it, and the server's
 // time (%1) where the server keeps it, in one round trip: one row always,
-// its row fields null when nothing is open.
+// its row fields null when nothing is open. The row is found on its own, so
+// that each engine plans it as the bare lookup.
 const QString kOpenRowAndTime = QStringLiteral(
     "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\" FROM (SELECT 1 AS one) t "
-    "LEFT JOIN \"Hours\" h ON h.\"Staff Code\" = ? AND h.\"Time Out\" IS NULL ORDER BY h.\"Number\" LIMIT 1");
+    "LEFT JOIN (SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
+    "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1");
 const QString kSchedule
     = QStringLiteral("SELECT \"Start Time\", \"End Time\" FROM \"WorkScheduleItem\" "
                      "WHERE (\"Staff Code\" = ?) AND (\"Position\" = ?) AND (\"Schedule Day\" = ?)");
