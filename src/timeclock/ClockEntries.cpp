@@ -237,7 +237,7 @@ void ClockEntries::refuseRecordGone(const Staff& staff)
 
 bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    return runEntry([&] { return clockInOut(clockIn, askTips, isBreak, returnFromBreak, printReceipt); });
+    return runEntry([&] { return clockEntry(clockIn, askTips, isBreak, returnFromBreak, printReceipt); });
 }
 
 bool ClockEntries::identify(Staff& staff)
@@ -276,7 +276,7 @@ bool ClockEntries::mayClock(const Staff& staff, Direction direction)
     return !m_screen.closingRequested();
 }
 
-bool ClockEntries::clockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
+bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
     Staff staff;
     if (!identify(staff) || !mayClock(staff, clockIn ? Direction::In : Direction::Out))

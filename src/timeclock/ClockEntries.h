@@ -92,7 +92,7 @@ private:
     // settled first, the server being away is said plainly, and the PIN is
     // cleared whatever the entry lets out.
     bool runEntry(const std::function<bool()>& entry);
-    bool clockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
+    bool clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     bool takeBreak(BreakStep step);
     // Finds the staff member by the PIN or the fingerprint's code, with the
     // refusals of an unknown PIN and a former employee.
