@@ -66,11 +66,6 @@ QString quoteIdentifier(const QString& name)
     return u'"' + quoted + u'"';
 }
 
-QString sqlColumnType(DbEngine engine, DbFieldKind kind, int size)
-{
-    return SqlDialect::of(engine).columnType(kind, size);
-}
-
 DbError::DbError(int code, const QString& message, const QString& nativeCode)
     : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_nativeCode(nativeCode)
 {

@@ -224,8 +224,5 @@ private:
     bool m_open = false;
 };
 
-// A column kind's type on an engine (SqlDialect::columnType).
-QString sqlColumnType(DbEngine engine, DbFieldKind kind, int size = 0);
-
 // Double-quotes an identifier, doubling any quote inside it.
 QString quoteIdentifier(const QString& name);

@@ -11,12 +11,12 @@ class DatabaseTest : public DbTest
 protected:
     void createSample(const Database& db)
     {
-        const DbEngine e = engine();
+        const SqlDialect& e = db.dialect();
         db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" %1, \"At\" %2, \"Day\" %3, \"Amount\" %4, "
                                   "\"Flag\" %5, \"Name\" %6)")
-                       .arg(sqlColumnType(e, DbFieldKind::AutoIncrement), sqlColumnType(e, DbFieldKind::DateTime),
-                           sqlColumnType(e, DbFieldKind::Date), sqlColumnType(e, DbFieldKind::Money),
-                           sqlColumnType(e, DbFieldKind::Boolean), sqlColumnType(e, DbFieldKind::Text, 30)));
+                       .arg(e.columnType(DbFieldKind::AutoIncrement), e.columnType(DbFieldKind::DateTime),
+                           e.columnType(DbFieldKind::Date), e.columnType(DbFieldKind::Money),
+                           e.columnType(DbFieldKind::Boolean), e.columnType(DbFieldKind::Text, 30)));
     }
 };
 

@@ -445,12 +445,12 @@ protected:
             return;
         initFormatSettings(QLocale(QStringLiteral("en_US")));
         m_db = openDatabase(QStringLiteral("report-criteria"));
-        const DbEngine e = engine();
+        const SqlDialect& e = m_db.dialect();
         m_db.execute(
             QStringLiteral("CREATE TABLE \"Shift\" (\"Name\" %1, \"N\" %2, \"Day\" %3, \"At\" %4, \"Tips\" %5)")
-                .arg(sqlColumnType(e, DbFieldKind::Text, 20), sqlColumnType(e, DbFieldKind::Integer),
-                    sqlColumnType(e, DbFieldKind::Date), sqlColumnType(e, DbFieldKind::DateTime),
-                    sqlColumnType(e, DbFieldKind::Money)));
+                .arg(e.columnType(DbFieldKind::Text, 20), e.columnType(DbFieldKind::Integer),
+                    e.columnType(DbFieldKind::Date), e.columnType(DbFieldKind::DateTime),
+                    e.columnType(DbFieldKind::Money)));
         struct Row {
             const char* name;
             QVariant n;
