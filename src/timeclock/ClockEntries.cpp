@@ -12,12 +12,6 @@ namespace
 constexpr int kTimeClockEntry = 74;
 constexpr int kOutsideSchedule = 73;
 
-const QString kFindByPassword = QStringLiteral(
-    "SELECT \"Code\", \"First Name\", \"Last Name\", \"Status\", \"Security Group\", \"Title\", \"Title 2\", "
-    "\"Title 3\" FROM \"Staff\" WHERE \"Password\" = ? ORDER BY \"Code\" LIMIT 1");
-const QString kFindByCode = QStringLiteral(
-    "SELECT \"Code\", \"First Name\", \"Last Name\", \"Status\", \"Security Group\", \"Title\", \"Title 2\", "
-    "\"Title 3\" FROM \"Staff\" WHERE \"Code\" = ?");
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
 // The first open row with what a clock-out reads of it, and the server's
@@ -153,24 +147,6 @@ void ClockEntries::btnEndBreakClick()
     runEntry([this] { return takeBreak(BreakStep::End); });
 }
 
-bool ClockEntries::findStaff(const QString& key, bool byCode, Staff& staff)
-{
-    DbQuery query(m_data, byCode ? kFindByCode : kFindByPassword);
-    query.bind(key).exec();
-    if (!query.next())
-        return false;
-    staff.code = query.text(0);
-    staff.firstName = query.text(1);
-    staff.lastName = query.text(2);
-    staff.status = query.text(3);
-    // Only working staff carry their group; anyone else is tested as group 0.
-    const bool working = staff.status == u"Full Time" || staff.status == u"Part Time";
-    staff.group = working ? int(query.integer(4)) : 0;
-    for (int i = 0; i < 3; ++i)
-        staff.titles[i] = query.text(5 + i);
-    return true;
-}
-
 bool ClockEntries::openRowExists(const QString& code, qint64* number)
 {
     DbQuery query(m_data, kOpenRows);
@@ -242,14 +218,12 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
 
 bool ClockEntries::identify(Staff& staff)
 {
-    const bool byCode = m_session.FDoFingerprintLogin;
-    const QString key = byCode ? m_session.FUserCode : m_session.FPassword;
-    m_session.FUserCode.clear();
-
-    if (key.isEmpty() || !findStaff(key, byCode, staff)) {
+    const std::optional<StaffMember> found = lookupSessionStaff(m_data, m_session);
+    if (!found) {
         refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
     }
+    staff = *found;
     if (staff.status == u"Former Employee") {
         refuse(QStringLiteral("Staff member is a Former Employee"), Refusal::Beep | Refusal::ClearPin,
             QStringLiteral("Access denied trying to do a time clock entry.  Staff Member %1 is a former employee.")
@@ -257,7 +231,8 @@ bool ClockEntries::identify(Staff& staff)
             staff.code);
         return false;
     }
-    m_module.setUserGroup(staff.group);
+    // Only working staff carry their group; anyone else is tested as group 0.
+    m_module.setUserGroup(staff.isWorking() ? staff.securityGroup : 0);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "format/Money.h"
 #include "reports/ReportParam.h"
 #include "timeclock/ClockSession.h"
+#include "timeclock/StaffLookup.h"
 
 #include "data/dmCVNMain.h"
 
@@ -69,14 +70,7 @@ public:
     void PrintTimeReceipt(const QString& code);
 
 private:
-    struct Staff {
-        QString code;
-        QString firstName;
-        QString lastName;
-        QString status;
-        int group = 0;
-        QString titles[3];
-    };
+    using Staff = StaffMember;
     // The staff member's first open row, as a clock-out reads it.
     struct OpenRow {
         bool found = false;
@@ -99,7 +93,6 @@ private:
     bool identify(Staff& staff);
     // Permission 74 or a manager's approval for the direction.
     bool mayClock(const Staff& staff, Direction direction);
-    bool findStaff(const QString& key, bool byCode, Staff& staff);
     bool openRowExists(const QString& code, qint64* number);
     // The open row and, with it, the server's time for the entry.
     OpenRow readOpenRow(const QString& code, QDateTime& now);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "db/Database.h"
+#include "timeclock/ClockSession.h"
+
+#include <QString>
+#include <optional>
+
+// A Staff row as the main screen's buttons read it.
+struct StaffMember {
+    QString code;
+    QString firstName;
+    QString lastName;
+    QString status;
+    int securityGroup = 0;
+    QString titles[3];
+
+    // Full Time and Part Time staff; anyone else holds no group's rights.
+    bool isWorking() const;
+};
+
+enum class StaffKey { Password, Code };
+
+// The staff member whose PIN (the lowest code when two share one) or code
+// is key.
+std::optional<StaffMember> findStaffMember(const Database& db, const QString& key, StaffKey by);
+
+// The staff member at the screen: by the pending fingerprint's code, else by
+// the PIN. The fingerprint's code is used once. An empty key finds nobody,
+// so a staff row without a PIN is never reached by pressing a button alone.
+std::optional<StaffMember> lookupSessionStaff(const Database& db, ClockSession& session);
