@@ -4,7 +4,10 @@
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -221,6 +224,32 @@ void TdcTouchButton::handleClick()
     } catch (const std::exception& e) {
         showUnhandledError(e);
     }
+}
+
+void TdcTouchButton::mousePressEvent(QMouseEvent* event)
+{
+    m_pressAt = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void TdcTouchButton::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool dragging = m_dragMode == dmAutomatic && isDown() && event->buttons().testFlag(Qt::LeftButton)
+        && (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance();
+    if (!dragging) {
+        QAbstractButton::mouseMoveEvent(event);
+        return;
+    }
+    // The press becomes the drag: the release that ends it is no click.
+    setDown(false);
+    m_secondTap = false;
+    auto* mime = new QMimeData;
+    mime->setText(ProductCode());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressAt);
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 
 void TdcTouchButton::mouseReleaseEvent(QMouseEvent* event)

@@ -21,6 +21,10 @@ enum TtbsButtonStyle { tbsNone, tbsStandard, tbsFlat, tbsCurveOut, tbsCurveIn };
 // The painting styles of the speed button the touch button is drawn as.
 enum SpeedButtonStyle { bsNormal, bsEncarta, bsKDE, bsModern, bsOld, bsShape, bsQuicken };
 
+// Automatic: a press that moves past the drag distance drags the button (its
+// product code as text) instead of clicking it.
+enum TDragMode { dmManual, dmAutomatic };
+
 // Which colour the caption refresh gives the button.
 enum class TouchCaptionColor { Unchanged, Face, Included };
 
@@ -253,9 +257,13 @@ public:
     void setPrepLocation(int value) { FPrepLocation = value; }
     int FreeCountingWeight() const { return FFreeCountingWeight; }
     void setFreeCountingWeight(int value) { FFreeCountingWeight = value; }
+    TDragMode DragMode() const { return m_dragMode; }
+    void setDragMode(TDragMode value) { m_dragMode = value; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -311,4 +319,6 @@ private:
     int FFreeCountingWeight = 0;
     // The press under way is the second tap of a double click.
     bool m_secondTap = false;
+    TDragMode m_dragMode = dmManual;
+    QPoint m_pressAt;
 };

@@ -490,4 +490,39 @@ TEST(TouchButton, CreatedWithTheKeypadDefaultsAndKeepsWhatTheOrderScreensSet)
     EXPECT_EQ(key.Caption(), QString());
 }
 
+// A press that travels past the drag distance on an automatic button is a
+// drag, never a click; a still tap is still a click, and a manual button
+// clicks however far the finger slid inside it.
+TEST(TouchButton, DragModeAutomaticTurnsAMovingPressIntoADragInsteadOfAClick)
+{
+    struct Case {
+        TDragMode mode;
+        int travel;
+        int clicks;
+    };
+    const int far = QApplication::startDragDistance() + 5;
+    const Case cases[] = { { dmManual, far, 1 }, { dmAutomatic, 0, 1 }, { dmAutomatic, far, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", travel " << c.travel);
+        TdcTouchButton key;
+        key.resize(120, 80);
+        EXPECT_EQ(key.DragMode(), dmManual);
+        key.setDragMode(c.mode);
+        int clicks = 0;
+        key.setOnAllClick([&](TdcTouchButton*) { ++clicks; });
+        const QPointF from(20, 40);
+        const QPointF to = from + QPointF(c.travel, 0);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, from, key.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&key, &press);
+        QMouseEvent move(QEvent::MouseMove, to, key.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&key, &move);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, to, key.mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&key, &release);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_FALSE(key.isDown());
+    }
+}
+
 } // namespace
