@@ -101,6 +101,11 @@ public:
     };
     // Only the names asked for can be read from the answer.
     AppOptions readAppOptions(const QStringList& sPropertyNames);
+    // The same options as columns of a statement that reads a row anyway,
+    // saving their round trip: the select-list SQL of count columns (each
+    // binds one name, in order), and the options read back from them.
+    static QString appOptionColumnsSql(qsizetype count);
+    static AppOptions appOptionsFromColumns(const DbQuery& query, int firstColumn, const QStringList& sPropertyNames);
     bool RenameProperty(const QString& sOldPropertyName, const QString& sNewPropertyName);
     // Tells the user why an edit (1) or delete (2) of a data set failed;
     // DataSet refreshes the data set and may be empty.

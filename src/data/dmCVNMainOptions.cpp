@@ -12,6 +12,10 @@ const QString kSelectValue
 // As many "lower(?)" as names are read.
 const QString kSelectValues
     = QStringLiteral("SELECT \"Property\", \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") IN (%1)");
+// One option as a column: NULL when there is no row, its value (a NULL
+// value as empty) when there is.
+const QString kOptionColumn = QStringLiteral(
+    "(SELECT COALESCE(\"Value\", '') FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?) LIMIT 1)");
 const QString kSelectExists = QStringLiteral("SELECT 1 FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
 const QString kUpdateValue
     = QStringLiteral("UPDATE \"ProgramOptions\" SET \"Value\" = ? WHERE lower(\"Property\") = lower(?)");
@@ -146,6 +150,26 @@ TDataModuleMain::AppOptions TDataModuleMain::readAppOptions(const QStringList& s
         const QString name = query.text(0).toLower();
         if (!options.m_values.contains(name))
             options.m_values.insert(name, query.text(1));
+    }
+    return options;
+}
+
+QString TDataModuleMain::appOptionColumnsSql(qsizetype count)
+{
+    QStringList columns;
+    for (qsizetype i = 0; i < count; ++i)
+        columns << kOptionColumn;
+    return columns.join(QStringLiteral(", "));
+}
+
+TDataModuleMain::AppOptions TDataModuleMain::appOptionsFromColumns(
+    const DbQuery& query, int firstColumn, const QStringList& sPropertyNames)
+{
+    AppOptions options;
+    for (qsizetype i = 0; i < sPropertyNames.size(); ++i) {
+        const int column = firstColumn + int(i);
+        if (!query.isNull(column))
+            options.m_values.insert(sPropertyNames[i].toLower(), query.text(column));
     }
     return options;
 }

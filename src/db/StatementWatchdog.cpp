@@ -28,6 +28,10 @@ struct StatementWatchdog::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<std::shared_ptr<Entry>> entries;
+    // When the thread wakes by itself; min while it is not waiting. A
+    // statement whose deadline comes later needs no wake-up: waking the
+    // thread for every statement cost each one two context switches.
+    Clock::time_point sleepingUntil = Clock::time_point::min();
     bool stopping = false;
     std::thread thread;
 
@@ -45,11 +49,14 @@ struct StatementWatchdog::Shared {
 
     void add(const std::shared_ptr<Entry>& entry)
     {
+        bool sooner = false;
         {
             std::lock_guard lock(mutex);
             entries.push_back(entry);
+            sooner = entry->deadline < sleepingUntil;
         }
-        wake.notify_all();
+        if (sooner)
+            wake.notify_all();
     }
 
     void remove(const std::shared_ptr<Entry>& entry)
@@ -68,6 +75,7 @@ struct StatementWatchdog::Shared {
     {
         std::unique_lock lock(mutex);
         while (!stopping) {
+            sleepingUntil = Clock::time_point::min();
             const Clock::time_point now = Clock::now();
             std::vector<std::shared_ptr<Entry>> due;
             Clock::time_point next = Clock::time_point::max();
@@ -90,6 +98,7 @@ struct StatementWatchdog::Shared {
                 lock.lock();
                 continue;
             }
+            sleepingUntil = next;
             if (next == Clock::time_point::max())
                 wake.wait(lock);
             else

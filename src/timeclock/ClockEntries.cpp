@@ -14,12 +14,12 @@ constexpr int kOutsideSchedule = 73;
 
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
-// The first open row with what a clock-out reads of it, and the server's
-// time (%1) where the server keeps it, in one round trip: one row always,
-// its row fields null when nothing is open. The row is found on its own, so
-// that each engine plans it as the bare lookup.
+// The first open row with what a clock-out reads of it, the server's time
+// (%1) where the server keeps it and the entry's options (%2), in one round
+// trip: one row always, its row fields null when nothing is open. The row is
+// found on its own, so that each engine plans it as the bare lookup.
 const QString kOpenRowAndTime = QStringLiteral(
-    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\" FROM (SELECT 1 AS one) t "
+    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\", %2 FROM (SELECT 1 AS one) t "
     "LEFT JOIN (SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
     "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1");
 const QString kSchedule
@@ -163,7 +163,11 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
     const QString serverTime = m_data.dialect().serverDateTimeSql();
     OpenRow row;
     {
-        DbQuery query(m_data, kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime));
+        DbQuery query(m_data,
+            kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime,
+                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size())));
+        for (const QString& name : kEntryOptions)
+            query.bind(name);
         query.bind(code).exec();
         if (query.next()) {
             now = query.dateTime(0);
@@ -172,6 +176,8 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
             row.staffCode = query.text(2);
             row.timeIn = query.dateTime(3);
             row.position = int(query.integer(4));
+            if (m_inEntry)
+                m_options = TDataModuleMain::appOptionsFromColumns(query, 5, kEntryOptions);
         }
     }
     if (serverTime.isEmpty())
@@ -380,22 +386,38 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     return true;
 }
 
+int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing)
+{
+    DbQuery query(m_data, kCloseRow);
+    query.bind(close.timeOut).bind(close.minutes).bind(close.tips);
+    query.bind(close.timeOut).bind(close.number);
+    try {
+        query.exec();
+    } catch (const DbError& error) {
+        // Committing by itself, it may have been written before the link went.
+        if (committing && error.serverUnreachable())
+            m_session.unconfirmed = *committing;
+        throw;
+    }
+    return query.rowsAffected();
+}
+
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
     enum class Outcome { Written, RowGone, AlreadyIn };
     Outcome outcome = Outcome::Written;
-    {
+    if (entry.close && !entry.open) {
+        // A clock-out alone is one statement naming the row and the state it
+        // must still be in: atomic by itself, it needs no transaction or lock.
+        if (closeRow(*entry.close, entry) != 1)
+            outcome = Outcome::RowGone;
+    } else {
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
         WriteTransaction tx(m_data);
         tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
-        if (entry.close) {
-            DbQuery close(m_data, kCloseRow);
-            close.bind(entry.close->timeOut).bind(entry.close->minutes).bind(entry.close->tips);
-            close.bind(entry.close->timeOut).bind(entry.close->number).exec();
-            if (close.rowsAffected() != 1)
-                outcome = Outcome::RowGone;
-        }
+        if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
+            outcome = Outcome::RowGone;
         if (outcome == Outcome::Written && entry.open) {
             if (openRowExists(staff.code, nullptr)) {
                 outcome = Outcome::AlreadyIn;

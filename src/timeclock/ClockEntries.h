@@ -103,6 +103,10 @@ private:
         const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry);
     bool prepareClockOut(const Staff& staff, const OpenRow& row, const QDateTime& now, int late, bool askTips,
         bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry);
+    // Closes the open row; the rows it changed (0 when another workstation
+    // closed it first). committing: the entry that this statement commits
+    // on its own, left unconfirmed when the server goes meanwhile.
+    int closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
     // Checks again and writes the entry's rows in one transaction, then tells.
     bool write(const Staff& staff, const ClockWrite& entry);
     // What a written entry shows, beeps and prints.

@@ -9,14 +9,12 @@
 namespace
 {
 
-// The protocol's messages that end a transaction: the simple query "COMMIT"
-// the program sends, and the server's "COMMIT" command-complete answer.
+// The simple query "COMMIT" the program sends to end a transaction.
 const QByteArray kCommitQuery = QByteArray("Q\0\0\0\x0b"
                                            "COMMIT\0",
     12);
-const QByteArray kCommitDone = QByteArray("C\0\0\0\x0b"
-                                          "COMMIT\0",
-    12);
+// The server's ready-for-query: the end of its answer to a statement.
+const QByteArray kReadyForQuery = QByteArray("Z\0\0\0\x05", 5);
 
 } // namespace
 
@@ -36,6 +34,8 @@ public:
     }
 
     std::atomic<int> armed { -1 };
+    // What the statement to cut at holds; set only while not armed.
+    QByteArray marker = kCommitQuery;
     std::atomic<int> cuts { 0 };
     // After a cut the server stays away, refusing new links, until the test brings it back.
     std::atomic<bool> away { false };
@@ -70,7 +70,8 @@ private:
                 continue;
             }
             m_sockets << client << server;
-            // Whether this link is waiting for the server's answer to a COMMIT, to cut after it.
+            // Whether this link is waiting for the server's answer to the
+            // marked statement, to cut after it.
             auto awaitingAnswer = std::make_shared<bool>(false);
             const auto cut = [this, client, server] {
                 ++cuts;
@@ -85,7 +86,7 @@ private:
                     return;
                 const QByteArray bytes = client->readAll();
                 const int where = armed.load();
-                if (where >= 0 && bytes.contains(kCommitQuery)) {
+                if (where >= 0 && bytes.contains(marker)) {
                     armed = -1;
                     if (LinkCut(where) == LinkCut::BeforeCommit) {
                         cut();
@@ -101,7 +102,7 @@ private:
                 const QByteArray bytes = server->readAll();
                 if (*awaitingAnswer) {
                     // The server has committed; its answer is lost with the link.
-                    if (bytes.contains(kCommitDone))
+                    if (bytes.contains(kReadyForQuery))
                         cut();
                     return;
                 }
@@ -146,6 +147,13 @@ Database LinkCuttingProxy::open(const DbServer& server, const QString& remoteNam
 
 void LinkCuttingProxy::cutAtNextCommit(LinkCut where)
 {
+    cutAtNextStatementHolding(kCommitQuery, where);
+}
+
+void LinkCuttingProxy::cutAtNextStatementHolding(const QByteArray& text, LinkCut where)
+{
+    QMetaObject::invokeMethod(
+        m_relay, [this, text] { m_relay->marker = text; }, Qt::BlockingQueuedConnection);
     m_relay->armed = int(where);
 }
 

@@ -30,6 +30,9 @@ public:
     // and opens the named connection to its database through the proxy.
     Database open(const DbServer& server, const QString& remoteName, const QString& connectionName) const;
     void cutAtNextCommit(LinkCut where);
+    // The same at the next statement whose text or values hold text: a
+    // statement that commits by itself.
+    void cutAtNextStatementHolding(const QByteArray& text, LinkCut where);
     // A server that has stopped, as far as its clients can tell: every link
     // stays open and passes nothing on, and new links wait.
     void freeze();

@@ -582,8 +582,9 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:00") }));
 
-    // A clock-out whose commit never reached the server is said not to be recorded.
-    proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+    // A clock-out whose commit never reached the server is said not to be
+    // recorded. It commits by itself: its statement is the one cut.
+    proxy->cutAtNextStatementHolding("17:00:00", LinkCut::BeforeCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
     EXPECT_EQ(proxy->cuts(), 3);
     EXPECT_EQ(screen.errors.last(), kUnreachable);
@@ -599,6 +600,17 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(
         db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = '101'"))),
         at(17, 2));
+
+    // One the server wrote without answering is found written and told.
+    EXPECT_TRUE(run(entries, "1111", at(17, 30), true));
+    proxy->cutAtNextStatementHolding("18:00:00", LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(18, 0), false));
+    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    EXPECT_EQ(openRows("101"), 0);
+    relink();
+    EXPECT_FALSE(run(entries, "1234", at(18, 1), false));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(screen.errors.last(), kUnreachable);
 }
 
 // Only a server has a link to lose.
