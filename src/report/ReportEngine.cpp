@@ -1,6 +1,8 @@
 #include "report/ReportEngine.h"
 #include "report/ReportEngineModel.h"
 
+#include <algorithm>
+
 #include <map>
 
 ReportError::ReportError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
@@ -35,6 +37,7 @@ struct ReportEngine::Impl {
     Database db;
     std::vector<SearchCriterion> given;
     std::vector<std::vector<rpt::Criterion>> criteria; // per pipeline
+    std::vector<rpt::QueryItem> query; // the report query's own criteria
     std::map<int, rpt::Rows> memoryRows;
 
     const rpt::Template& loaded() const
@@ -64,7 +67,41 @@ void ReportEngine::loadTemplate(const QString& xml)
     d->given.clear();
     d->memoryRows.clear();
     d->criteria.assign(tpl->pipelines.size(), {});
+    d->query.clear();
     d->tpl = std::move(tpl);
+}
+
+bool ReportEngine::hasReportQuery() const
+{
+    return d->tpl && d->tpl->pipelines[d->tpl->main.pipeline].source == rpt::PipelineDef::Source::Sql;
+}
+
+QStringList ReportEngine::availableCriteriaFields() const
+{
+    QStringList names;
+    if (hasReportQuery()) {
+        for (const auto& [name, field] : d->tpl->pipelines[d->tpl->main.pipeline].available)
+            names << name;
+    }
+    return names;
+}
+
+void ReportEngine::selectQueryCriterion(int index, SearchOperator op, const QString& values)
+{
+    const rpt::Template& tpl = d->loaded();
+    const rpt::PipelineDef& def = tpl.pipelines[tpl.main.pipeline];
+    if (!hasReportQuery() || index < 0 || index >= int(def.available.size()))
+        throw ReportError(QStringLiteral("The report's query offers no field number %1").arg(index));
+    d->query.push_back(rpt::makeCriterion(def, def.available[size_t(index)].second, op, values, rpt::DayMatch::Exact));
+}
+
+void ReportEngine::insertQueryOr(int position)
+{
+    d->loaded();
+    if (!hasReportQuery())
+        throw ReportError(QStringLiteral("The report has no query of its own"));
+    const auto at = std::clamp<qsizetype>(position, 0, qsizetype(d->query.size()));
+    d->query.insert(d->query.begin() + at, std::nullopt);
 }
 
 bool ReportEngine::hasTemplate() const
@@ -159,7 +196,8 @@ ReportDocument ReportEngine::generate()
         }
         if (!d->db.isOpen())
             throw ReportError(QStringLiteral("The report has no open database to read \"%1\" from").arg(def.name));
-        return rpt::fetchRows(d->db, def, d->criteria[p], masterRow);
+        static const std::vector<rpt::QueryItem> none;
+        return rpt::fetchRows(d->db, def, d->criteria[p], masterRow, p == tpl.main.pipeline ? d->query : none);
     };
     return rpt::layoutReport(tpl, d->criteria, source);
 }

@@ -34,6 +34,9 @@
 //       <pipeline name="Hours" table="Hours" master="Staff">
 //         <link field="Staff Code" master="Code"/> detail rows of the current master row
 //       </pipeline>
+//       <pipeline name="Items"><sql>SELECT ...</sql> an SQL pipeline; the query's own fields that
+//         <available name="Number" field="Item"/>   its criteria can go on, in order (default: its fields)
+//       </pipeline>
 //       <pipeline name="Labels" memory="true">     rows handed over by the program
 //     </data>
 //     <header height="8">...</header>             page header, top of every page
@@ -197,6 +200,18 @@ public:
     // never dropped. Criteria on one pipeline all hold together.
     void addSearchCriterion(const SearchCriterion& criterion);
     const std::vector<SearchCriterion>& searchCriteria() const;
+
+    // The report's query: the SQL text that feeds the report's own pipeline.
+    // It offers the fields its <available> elements name, in order (names
+    // may repeat, one per joined table), or else its declared fields.
+    bool hasReportQuery() const;
+    QStringList availableCriteriaFields() const;
+    // Adds a criterion of the query itself on that entry of the available
+    // fields; throws ReportError for an entry it does not offer.
+    void selectQueryCriterion(int index, SearchOperator op, const QString& values);
+    // Puts an OR between the query's criteria before position and those
+    // after; an OR with no criteria on one side joins nothing.
+    void insertQueryOr(int position);
 
     // Reads the data and lays out the pages; no pages when the report's own
     // pipeline has no rows.

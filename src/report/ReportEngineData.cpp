@@ -231,7 +231,8 @@ Criterion makeCriterion(const PipelineDef& p, int field, SearchOperator op, cons
     return c;
 }
 
-SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow)
+SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow,
+    const std::vector<QueryItem>& query)
 {
     SelectStatement st;
     QStringList columns;
@@ -243,6 +244,25 @@ SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterio
         where << condition(p, c, st.values);
     for (const Criterion& c : criteria)
         where << condition(p, c, st.values);
+    // The query's own criteria: ORs split them into alternatives, each of
+    // whose criteria hold together; an alternative without any is no
+    // alternative (an OR at either end joins nothing).
+    QStringList alternatives;
+    QStringList all;
+    const auto closeAlternative = [&] {
+        if (!all.isEmpty())
+            alternatives << QStringLiteral("(%1)").arg(all.join(QStringLiteral(" AND ")));
+        all.clear();
+    };
+    for (const QueryItem& item : query) {
+        if (item)
+            all << condition(p, *item, st.values);
+        else
+            closeAlternative();
+    }
+    closeAlternative();
+    if (!alternatives.isEmpty())
+        where << QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" OR ")));
     if (masterRow) {
         for (const auto& [own, masterField] : p.links) {
             where << column(p.fields[own].name) + QStringLiteral(" = ?");
@@ -261,9 +281,10 @@ SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterio
     return st;
 }
 
-Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow)
+Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow,
+    const std::vector<QueryItem>& queryItems)
 {
-    const SelectStatement st = selectStatement(p, criteria, masterRow);
+    const SelectStatement st = selectStatement(p, criteria, masterRow, queryItems);
     DbQuery query(db, st.sql);
     for (const Value& v : st.values)
         bindValue(query, v);

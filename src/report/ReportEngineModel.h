@@ -66,6 +66,10 @@ struct PipelineDef {
     std::vector<std::pair<int, int>> links; // (own field, master's field)
     std::vector<std::pair<int, bool>> order; // (field, descending)
     std::vector<Criterion> conditions;
+    // An SQL pipeline's query: the fields a criterion of the query itself can
+    // go on, as the query names them (names may repeat, one per joined
+    // table), each with the pipeline field that reads it.
+    std::vector<std::pair<QString, int>> available;
 
     // Names are found regardless of case; -1 when absent.
     int fieldIndex(const QString& fieldName) const;
@@ -73,6 +77,10 @@ struct PipelineDef {
 
 // Whether a date-time criterion matches its moment or the whole day around it.
 enum class DayMatch { Exact, WholeDay };
+
+// A criterion of a report's query, or (nullopt) an OR between the criteria
+// before it and those after.
+using QueryItem = std::optional<Criterion>;
 
 // Reads a criterion's value text as the field's type; throws ReportError.
 Criterion makeCriterion(
@@ -168,15 +176,15 @@ Value evaluate(const Expr& expr, EvalContext& context);
 
 // The rows of one pipeline: its conditions and criteria, and the link to the
 // master's current row. Throws ReportError or DbError.
-Rows fetchRows(
-    const Database& db, const PipelineDef& pipeline, const std::vector<Criterion>& criteria, const Row* masterRow);
+Rows fetchRows(const Database& db, const PipelineDef& pipeline, const std::vector<Criterion>& criteria,
+    const Row* masterRow, const std::vector<QueryItem>& query = {});
 // The statement fetchRows runs and the values it binds, for tests and diagnosis.
 struct SelectStatement {
     QString sql;
     std::vector<Value> values;
 };
-SelectStatement selectStatement(
-    const PipelineDef& pipeline, const std::vector<Criterion>& criteria, const Row* masterRow);
+SelectStatement selectStatement(const PipelineDef& pipeline, const std::vector<Criterion>& criteria,
+    const Row* masterRow, const std::vector<QueryItem>& query = {});
 
 // Gives the rows of a pipeline for the master's current row (null for the
 // report's own pipeline and for a subreport without a master).

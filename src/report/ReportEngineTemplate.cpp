@@ -249,6 +249,10 @@ private:
                 if (mf < 0)
                     fail(c, QStringLiteral("\"%1\" is not a declared field of \"%2\"").arg(masterField, master.name));
                 p.links.emplace_back(ownField(c, "field"), mf);
+            } else if (tag == u"available") {
+                if (p.source != PipelineDef::Source::Sql)
+                    fail(c, QStringLiteral("only an SQL pipeline's query offers fields of its own"));
+                p.available.emplace_back(requiredText(c, "name"), ownField(c, "field"));
             } else if (tag == u"order") {
                 p.order.emplace_back(ownField(c, "field"), flag(c, "descending", false));
             } else if (tag == u"condition") {
@@ -266,6 +270,11 @@ private:
             } else {
                 fail(c, QStringLiteral("unknown element"));
             }
+        }
+        // Unless the template says otherwise, the query offers the fields it reads.
+        if (p.source == PipelineDef::Source::Sql && p.available.empty()) {
+            for (size_t i = 0; i < p.fields.size(); ++i)
+                p.available.emplace_back(p.fields[i].name, int(i));
         }
         if (p.source == PipelineDef::Source::Memory && !p.conditions.empty())
             fail(e, QStringLiteral("rows in memory take no conditions"));

@@ -74,6 +74,25 @@ void TReportParam::CreateSearchCriteria(ReportEngine& aReport) const
         criterion.mandatory = mandatory == u"T";
         criterion.wholeDay = wholeDay;
         aReport.addSearchCriterion(criterion);
+        if (field == u"OrderItemNumber")
+            restrictToOrderItems(aReport, values);
+    }
+}
+
+void TReportParam::restrictToOrderItems(ReportEngine& aReport, const QString& sValues)
+{
+    // The query joins the order and its items: the second "Number" it
+    // offers is the item's. Without one there is nothing to restrict.
+    if (!aReport.hasReportQuery())
+        return;
+    const QStringList available = aReport.availableCriteriaFields();
+    int seen = 0;
+    for (int i = 0; i < available.size(); ++i) {
+        if (available[i] != u"Number" || ++seen < 2)
+            continue;
+        aReport.selectQueryCriterion(i, SearchOperator::InList, sValues);
+        aReport.insertQueryOr(0);
+        return;
     }
 }
 

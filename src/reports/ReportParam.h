@@ -60,4 +60,7 @@ public:
 private:
     // "today" becomes an equal criterion on the server's current day.
     static void ResolveTodayValue(int& nOperator, QString& sValue, bool& boWholeDay);
+    // A line on "OrderItemNumber" also keeps the report's query to the
+    // items whose numbers the line lists.
+    static void restrictToOrderItems(ReportEngine& aReport, const QString& sValues);
 };

@@ -625,6 +625,39 @@ TEST_P(ReportCriteriaTest, DeclaredFieldMissingFromTheDataIsNamed)
     }
 }
 
+// The report's query takes criteria of its own on the fields it offers,
+// which may share a name; ORs split them into alternatives.
+TEST_P(ReportCriteriaTest, QueryCriteriaGoOnOfferedFieldsAndOrsSplitThem)
+{
+    m_engine.loadTemplate(report(QStringLiteral("S"),
+        QStringLiteral("<pipeline name=\"S\"><sql>SELECT \"Name\", \"N\", \"N\" * 10 AS \"Ten\" FROM \"Shift\"</sql>"
+                       "<field name=\"Name\"/><field name=\"N\" type=\"integer\"/>"
+                       "<field name=\"Ten\" type=\"integer\"/><available name=\"Number\" field=\"N\"/>"
+                       "<available name=\"Number\" field=\"Ten\"/><order field=\"N\"/></pipeline>"),
+        QStringLiteral("<detail height=\"5\"><text x=\"0\" y=\"0\" width=\"9\" height=\"5\""
+                       " expr=\"'[' + [Name] + ']'\"/></detail>")));
+    m_engine.setDatabase(m_db);
+    ASSERT_TRUE(m_engine.hasReportQuery());
+    EXPECT_EQ(m_engine.availableCriteriaFields(), QStringList({ "Number", "Number" }));
+
+    m_engine.selectQueryCriterion(1, SearchOperator::InList, QStringLiteral("10,20"));
+    EXPECT_EQ(joined(m_engine.generate().texts()), "[Ann] | [bob]") << "the second Number is the tenfold one";
+    m_engine.insertQueryOr(0);
+    EXPECT_EQ(joined(m_engine.generate().texts()), "[Ann] | [bob]") << "an OR before everything joins nothing";
+    m_engine.selectQueryCriterion(0, SearchOperator::Equal, QStringLiteral("2"));
+    EXPECT_EQ(joined(m_engine.generate().texts()), "[bob]");
+    m_engine.insertQueryOr(3);
+    m_engine.selectQueryCriterion(0, SearchOperator::Equal, QStringLiteral("3"));
+    EXPECT_EQ(joined(m_engine.generate().texts()), "[bob] | [Cy]");
+    EXPECT_THROW(m_engine.selectQueryCriterion(2, SearchOperator::Equal, QStringLiteral("1")), ReportError);
+
+    // A table pipeline is no query of the report's own.
+    ReportEngine& tableReport = engineWithTemplate();
+    EXPECT_FALSE(tableReport.hasReportQuery());
+    EXPECT_TRUE(tableReport.availableCriteriaFields().isEmpty());
+    EXPECT_THROW(tableReport.insertQueryOr(0), ReportError);
+}
+
 CVN_DB_TEST_SUITE(ReportCriteriaTest);
 
 } // namespace

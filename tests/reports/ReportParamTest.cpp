@@ -4,6 +4,7 @@
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
+#include "support/DbTest.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -209,5 +210,66 @@ TEST_F(ReportParamTest, BadLinesRaiseInsteadOfBeingDropped)
     loadReceiptLikeTemplate(engine);
     EXPECT_THROW(params.CreateSearchCriteria(engine), ConvertError);
 }
+
+// An order with its items, as the query of an item report joins them: the
+// order's number first, the item's second, both called "Number".
+class OrderItemRestrictionTest : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
+        m_db = openDatabase(QStringLiteral("order-items"));
+        const QString integer = m_db.dialect().columnType(DbFieldKind::Integer);
+        m_db.execute(QStringLiteral("CREATE TABLE \"Ord\" (\"Number\" %1)").arg(integer));
+        m_db.execute(QStringLiteral("CREATE TABLE \"Item\" (\"Number\" %1, \"Ord\" %1)").arg(integer));
+        m_db.execute(QStringLiteral("INSERT INTO \"Ord\" VALUES (1), (10)"));
+        m_db.execute(QStringLiteral("INSERT INTO \"Item\" VALUES (10, 1), (11, 1), (12, 10)"));
+    }
+    // The items the report prints for the criteria line.
+    std::string itemsFor(const QString& line, const QString& available)
+    {
+        ReportEngine engine;
+        engine.loadTemplate(QStringLiteral(
+            "<report pipeline=\"Items\"><data><pipeline name=\"Items\"><sql>SELECT o.\"Number\" AS \"OrderNumber\", "
+            "i.\"Number\" AS \"OrderItemNumber\" FROM \"Ord\" o JOIN \"Item\" i ON i.\"Ord\" = o.\"Number\"</sql>"
+            "<field name=\"OrderNumber\" type=\"integer\"/><field name=\"OrderItemNumber\" type=\"integer\"/>%1"
+            "<order field=\"OrderItemNumber\"/></pipeline></data><detail height=\"5\"><text x=\"0\" y=\"0\" "
+            "width=\"9\" height=\"5\" expr=\"[OrderItemNumber]\"/></detail></report>")
+                                .arg(available));
+        engine.setDatabase(m_db);
+        TReportParam params;
+        params << line;
+        params.CreateSearchCriteria(engine);
+        return joined(engine.generate().texts());
+    }
+
+    Database m_db;
+};
+
+TEST_P(OrderItemRestrictionTest, ItemNumbersAlsoKeepTheQueryToThoseItems)
+{
+    const QString both = QStringLiteral(
+        "<available name=\"Number\" field=\"OrderNumber\"/><available name=\"Number\" field=\"OrderItemNumber\"/>");
+    // 5 is greater than or equal: the search passes every item; the query
+    // keeps the listed item, not the order that shares its number.
+    EXPECT_EQ(itemsFor(QStringLiteral("Items;OrderItemNumber;;5;10;F;"), both), "10");
+    EXPECT_EQ(itemsFor(QStringLiteral("Items;OrderItemNumber;;10;10,12;F;"), both), "10\n12");
+    // Another field's line, or a query offering one "Number" only, is not restricted.
+    EXPECT_EQ(itemsFor(QStringLiteral("Items;OrderNumber;;5;1;F;"), both), "10\n11\n12");
+    EXPECT_EQ(itemsFor(QStringLiteral("Items;OrderItemNumber;;5;10;F;"),
+                  QStringLiteral("<available name=\"Number\" field=\"OrderItemNumber\"/>")),
+        "10\n11\n12");
+    // The name is matched as written.
+    EXPECT_EQ(itemsFor(QStringLiteral("Items;OrderItemNumber;;5;10;F;"),
+                  QStringLiteral("<available name=\"Number\" field=\"OrderNumber\"/>"
+                                 "<available name=\"number\" field=\"OrderItemNumber\"/>")),
+        "10\n11\n12");
+}
+
+CVN_DB_TEST_SUITE(OrderItemRestrictionTest);
 
 } // namespace
