@@ -25,10 +25,14 @@ const QString kOpenRowAndTime = QStringLiteral(
 const QString kSchedule
     = QStringLiteral("SELECT \"Start Time\", \"End Time\" FROM \"WorkScheduleItem\" "
                      "WHERE (\"Staff Code\" = ?) AND (\"Position\" = ?) AND (\"Schedule Day\" = ?)");
-const QString kInsertRow = QStringLiteral(
+// Writes the row only while the staff member has none open (the last value
+// is the staff code again): the check and the write in one statement, after
+// the staff member's row is held.
+const QString kInsertRowUnlessOpen = QStringLiteral(
     "INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", \"Time Out Correction\", \"Type\", "
     "\"Status\", \"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", \"Business Day\", \"Position\") "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM \"Hours\" WHERE \"Staff Code\" = ? "
+    "AND \"Time Out\" IS NULL)");
 // Names the row by its key and the state it must still be in, so a row
 // another workstation closed meanwhile is never written over.
 const QString kCloseRow
@@ -145,17 +149,6 @@ void ClockEntries::btnStartBreakClick()
 void ClockEntries::btnEndBreakClick()
 {
     runEntry([this] { return takeBreak(BreakStep::End); });
-}
-
-bool ClockEntries::openRowExists(const QString& code, qint64* number)
-{
-    DbQuery query(m_data, kOpenRows);
-    query.bind(code).exec();
-    if (!query.next())
-        return false;
-    if (number)
-        *number = query.integer(0);
-    return true;
 }
 
 ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& now)
@@ -419,18 +412,16 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
             outcome = Outcome::RowGone;
         if (outcome == Outcome::Written && entry.open) {
-            if (openRowExists(staff.code, nullptr)) {
+            const ClockWrite::Open& open = *entry.open;
+            DbQuery insert(m_data, kInsertRowUnlessOpen);
+            insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
+            insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T"))
+                .bind(QStringLiteral("Pending"))
+                .bind(false);
+            insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
+            insert.bind(staff.code).exec();
+            if (insert.rowsAffected() != 1)
                 outcome = Outcome::AlreadyIn;
-            } else {
-                const ClockWrite::Open& open = *entry.open;
-                DbQuery insert(m_data, kInsertRow);
-                insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
-                insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T"))
-                    .bind(QStringLiteral("Pending"))
-                    .bind(false);
-                insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
-                insert.exec();
-            }
         }
         if (outcome == Outcome::Written) {
             try {

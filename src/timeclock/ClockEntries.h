@@ -93,7 +93,6 @@ private:
     bool identify(Staff& staff);
     // Permission 74 or a manager's approval for the direction.
     bool mayClock(const Staff& staff, Direction direction);
-    bool openRowExists(const QString& code, qint64* number);
     // The open row and, with it, the server's time for the entry.
     OpenRow readOpenRow(const QString& code, QDateTime& now);
     // Everything before the write of a clock-in (position, business day,
