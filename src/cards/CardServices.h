@@ -1,0 +1,261 @@
+#pragma once
+
+#include "cards/CardControls.h"
+#include "cards/CardDeviceList.h"
+#include "cards/CardTransaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+// Raised by the card service for what it cannot go on with: a device
+// list that announces what it lacks, a count that is not a whole number,
+// and a second or direct construction.
+class CardServiceError : public std::runtime_error
+{
+public:
+    explicit CardServiceError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Which control a request goes to.
+enum class CardControlChoice {
+    Swipe = 0,
+    Emv = 1,
+    // The EMV control when the current transaction uses it, else the swipe control.
+    ByTransaction = 2,
+};
+
+// The suite's card-payment engine: one per program, reached only through
+// CardService(). It drives the swipe and EMV controls, keeps the card
+// configuration, the request being built and the last answer, and the device
+// and processor lists. Refusals and failed requests are reported in the
+// transaction; errors of the controls reach the caller.
+class TvtCardServices
+{
+public:
+    // Succeeds only inside CardService(); anywhere else it raises
+    // CardServiceError.
+    TvtCardServices();
+    virtual ~TvtCardServices();
+    TvtCardServices(const TvtCardServices&) = delete;
+    TvtCardServices& operator=(const TvtCardServices&) = delete;
+
+    static TvtCardServices* CardService();
+
+    // Where the controls come from; the workstation's settings unless set.
+    // Frees the controls made by the factory it replaces.
+    void setControlFactory(std::unique_ptr<CardControlFactory> factory);
+
+    // Reads both device lists and selects PDCDeviceName and EMVDeviceName;
+    // sets up a swipe device used without an EMV device. False only when the
+    // controls cannot be made; sMessage tells the outcome.
+    bool InitializeDevices(QString& sMessage);
+    // Refills both lists, each headed by the "None" entry; without boShowAll
+    // only the supported readers are listed. A device answer that lacks what
+    // it announces raises CardServiceError (the entries read so far stay).
+    bool GetDevicesLists(bool boShowAll);
+    static bool IsSupportedDevice(const QString& sDescription);
+    // Adds Mercury and Vital while the list is empty.
+    void PrepareProcessorList();
+    // Frees the controls; the next request makes them again.
+    void FreeDSIClient();
+    // Makes the controls that are missing; true when both exist.
+    bool EnsureDSIClients();
+    // The gateway of every request. Control errors pass to the caller.
+    QString SendXmlRequest(const QString& sRequest, CardControlChoice choice);
+
+    // The server's address (ServerList with the EMV control), or the failed
+    // look-up's "CmdStatus: TextResponse (DSIXReturnCode)".
+    QString GetServerIP();
+    // Points the swipe control at the server for a transaction type; true
+    // when the control took it. A look-up that fails is never kept as the
+    // server list: the list stays empty and is looked up again next time.
+    bool SetServerIP(const QString& sTransType);
+    // Whether the stored servers answer a ping. A count that is not a whole
+    // number raises CardServiceError.
+    bool IsServerOnLine();
+    // Forgets the server's version values; the next read asks again.
+    void ClearServerInfo();
+
+    // Appends "<tag>value</tag>" to the request, the value escaped once; an
+    // empty value writes the empty element, or nothing with skipEmpty.
+    void AddXmlElement(const QString& sTag, const QString& sValue, bool skipEmpty = false);
+    // The text between the first "<tag>" (exact case) and the first "</tag>"
+    // after it; empty when either is missing. An empty xml means the last answer.
+    QString GetXmlTagValue(const QString& sTag, const QString& sXml = QString()) const;
+    // The same lookup in the given text alone.
+    static QString tagValueIn(const QString& sTag, const QString& sXml);
+    // The receipt text of the last answer.
+    QString GetReceiptPrintData() const;
+
+    // Requests and answers of transactions.
+    QString GetTranCode(const QString& sWord) const;
+    // "yymmddhhnn" of the workstation's clock.
+    static QString NewCustomerCode();
+    // Builds, sends and reads one transaction request; the outcome is left in
+    // the transaction. An action without a request of its own fails with
+    // "Invalid Transaction Type" and sends nothing.
+    void BuildAndSendTransaction(TCardTransaction& aTrans);
+    // Reads the last answer into the transaction; true when approved. An
+    // answer that is empty, cut short or not XML fails with RequestResult
+    // "Failed".
+    bool ParseTransactionResponse(TCardTransaction& aTrans);
+    // Decides whether the transaction goes through the EMV control.
+    void DecideUseEMVX(TCardTransaction& aTrans);
+
+    // The EMV pad: reset around EMV transactions (true without an EMV
+    // device) and the parameter download.
+    bool EMVResetPad();
+    bool EMVParamDownload();
+
+    // The per-transaction audit file, while DoCardTransAudit is on.
+    void BeginCardTransAudit(const TCardTransaction& aTrans);
+    void EndCardTransAudit(const TCardTransaction& aTrans);
+
+    // Configuration.
+    QString InStoreNumber() const { return FInStoreNumber; }
+    void setInStoreNumber(const QString& value) { FInStoreNumber = value; }
+    QString MOTONumber() const { return FMOTONumber; }
+    void setMOTONumber(const QString& value) { FMOTONumber = value; }
+    QString InternetNumber() const { return FInternetNumber; }
+    void setInternetNumber(const QString& value) { FInternetNumber = value; }
+    QString GiftNumber() const { return FGiftNumber; }
+    void setGiftNumber(const QString& value) { FGiftNumber = value; }
+    QString LaneID() const { return FLaneID; }
+    void setLaneID(const QString& value) { FLaneID = value; }
+    QString ComPort() const { return FComPort; }
+    void setComPort(const QString& value) { FComPort = value; }
+    QString ServerList() const { return FServerList; }
+    void setServerList(const QString& value) { FServerList = value; }
+    QString GiftServerList() const { return FGiftServerList; }
+    void setGiftServerList(const QString& value) { FGiftServerList = value; }
+    TvtConnectionType ConnectionType() const { return FConnectionType; }
+    void setConnectionType(TvtConnectionType value) { FConnectionType = value; }
+    TvtTokenType TokenType() const { return FTokenType; }
+    void setTokenType(TvtTokenType value) { FTokenType = value; }
+    TvtCardServerType CardServerType() const { return FServerType; }
+    // With the direct connection, also sets the processor's host lists.
+    void SetCardServerType(TvtCardServerType value);
+    TvtProcessor Processor() const { return FProcessor; }
+    // Sets the connection and token type the processor uses.
+    void SetProcessor(TvtProcessor value);
+    TvtGiftProcessor GiftProcessor() const { return FGiftProcessor; }
+    void setGiftProcessor(TvtGiftProcessor value) { FGiftProcessor = value; }
+    QString PDCDeviceName() const { return FPDCDeviceName; }
+    void setPDCDeviceName(const QString& value) { FPDCDeviceName = value; }
+    QString EMVDeviceName() const { return FEMVDeviceName; }
+    void setEMVDeviceName(const QString& value) { FEMVDeviceName = value; }
+    int ShowDialogs() const { return FShowDialogs; }
+    void setShowDialogs(int value) { FShowDialogs = value; }
+    bool BigButtonMode() const { return FBigButtonMode; }
+    void setBigButtonMode(bool value) { FBigButtonMode = value; }
+    bool UseEMVXThisTrans() const { return FUseEMVXThisTrans; }
+    // The program's name and version followed by " EMVX" or " PDCX".
+    QString GetSoftwareVersion() const;
+    QString SoftwareVersion() const { return GetSoftwareVersion(); }
+    void setSoftwareVersion(const QString& value) { FSoftwareVersion = value; }
+    bool CanDoTips() const { return FAllowTips; }
+    void setCanDoTips(bool value) { FAllowTips = value; }
+    QString TerminalID() const { return FTerminalID; }
+    void setTerminalID(const QString& value) { FTerminalID = value; }
+    bool TestMode() const { return FTestMode; }
+    void setTestMode(bool value) { FTestMode = value; }
+    int EMVDefaultResetCount() const { return FEMVDefaultResetCount; }
+    void setEMVDefaultResetCount(int value) { FEMVDefaultResetCount = value; }
+    bool DoCardTransAudit() const { return FDoCardTransAudit; }
+    void setDoCardTransAudit(bool value) { FDoCardTransAudit = value; }
+    bool AskOKAmount() const { return FAskOKAmount; }
+    void setAskOKAmount(bool value) { FAskOKAmount = value; }
+
+    // Lists and answers.
+    const QStringList& XMLResponse() const { return FXMLResponse; }
+    // The request last built, one line per entry.
+    const QStringList& xmlRequest() const { return FXMLRequest; }
+    TvtCardDeviceList& PDCDeviceList() { return FPDCDeviceList; }
+    TvtCardDeviceList& EMVDeviceList() { return FEMVDeviceList; }
+    TvtCardProcessorList& ProcessorList() { return FProcessorList; }
+    // The server's version values, asked once.
+    QString NETePayVersion();
+    QString NETePayProcessor();
+    QString NETePayName();
+    QString NETePayType();
+
+    // Computed.
+    // TextResponse of the last answer.
+    QString ResponseMessage() const { return GetXmlTagValue(QStringLiteral("TextResponse")); }
+    bool GetCanDoBarTabs();
+    bool CanDoBarTabs() { return GetCanDoBarTabs(); }
+    // True unless the EMV device's identifier is exactly "NONE".
+    bool GetHaveEMVDevice() const { return FEMVSecureDeviceID != kNoDevice; }
+    bool HaveEMVDevice() const { return GetHaveEMVDevice(); }
+    // The EMV device's identifier when the transaction uses the EMV control, else the swipe device's.
+    QString GetSecureDeviceID() const;
+
+    static const QString kNoDevice;
+
+private:
+    void RequestServerVersion();
+    void readDevices(const QString& answer, TvtCardDeviceList& list, bool swipe, bool boShowAll);
+    void setAnswer(const QString& answer);
+    bool lookUpServerIP(QString& address);
+    void addLine(const QString& line) { FXMLRequest << line; }
+    // The request's lines, each followed by CR LF.
+    QString requestText() const;
+    void AddSaleFields(TCardTransaction& aTrans);
+    void AddPrePaidStripeFields(TCardTransaction& aTrans);
+    bool addActionFields(TCardTransaction& aTrans);
+
+    std::unique_ptr<CardControlFactory> m_factory;
+
+    QString FInStoreNumber;
+    QString FMOTONumber;
+    QString FInternetNumber;
+    QString FGiftNumber;
+    QString FLaneID;
+    QString FComPort;
+    QString FServerList;
+    QString FGiftServerList;
+    int FXMLFileCount = 0;
+    TvtConnectionType FConnectionType = cpNone;
+    TvtTokenType FTokenType = ttNone;
+    TvtCardServerType FServerType = stLive;
+    QStringList FXMLRequest;
+    QStringList FXMLResponse;
+    QString FPadType;
+    QString FPDCSecureDeviceID;
+    QString FPDCDeviceName;
+    QString FEMVSecureDeviceID;
+    QString FEMVDeviceName;
+    std::unique_ptr<SwipeCardControl> FdsiPDCX;
+    std::unique_ptr<EmvCardControl> FdsiEMVX;
+    int FShowDialogs = 1;
+    TvtCardDeviceList FPDCDeviceList;
+    TvtCardDeviceList FEMVDeviceList;
+    TvtCardProcessorList FProcessorList;
+    QString FLastTransType;
+    QString FNETePayVersion;
+    QString FNETePayProcessor;
+    QString FNETePayName;
+    QString FNETePayType;
+    QString FSaveGiftNumber;
+    bool FBigButtonMode = false;
+    bool FUseEMVXThisTrans = false;
+    QString FSoftwareVersion;
+    bool FAllowTips = false;
+    QString FTerminalID;
+    TvtProcessor FProcessor = prNone;
+    TvtGiftProcessor FGiftProcessor = gpNone;
+    bool FTestMode = false;
+    int FEMVDefaultResetCount = -1;
+    bool FDoCardTransAudit = false;
+    std::unique_ptr<QStringList> FCardTransAudit;
+    bool FAskOKAmount = true;
+};
+
+// The one card service, created on first use.
+TvtCardServices* CardService();

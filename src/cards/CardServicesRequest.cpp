@@ -1,0 +1,372 @@
+#include "cards/CardServices.h"
+
+#include "cards/CardServicesText.h"
+#include "data/BestEffortFiles.h"
+#include "db/Clock.h"
+#include "format/FormatSettings.h"
+#include "format/NumberFormat.h"
+
+#include <QDir>
+#include <QXmlStreamReader>
+
+namespace
+{
+
+const QString kTransactionOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Transaction>");
+const QString kTransactionClose = QStringLiteral("</Transaction></TStream>");
+const QString kAdminOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>");
+const QString kAdminClose = QStringLiteral("</Admin></TStream>");
+const QString kFailed = QStringLiteral("Failed");
+const QString kUserTrace = QStringLiteral("Vantrel Card Service");
+const QString kSequenceNo = QStringLiteral("0010010010");
+const QString kPrePaid = QStringLiteral("PrePaid");
+const QString kAmountPattern = QStringLiteral("#0.00");
+const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
+// Far above any answer of the controls; a longer one is not read at all.
+constexpr qsizetype kMaxAnswerLength = 1 << 20;
+
+QString joinedLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The reader walks the text once, each step consuming input, and stops at
+// the first error; QXmlStreamReader expands no external entities and caps
+// the internal ones.
+bool isWellFormed(const QString& text)
+{
+    if (text.isEmpty() || text.size() > kMaxAnswerLength)
+        return false;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+bool toAmount(const QString& text, Money& amount)
+{
+    return !text.isEmpty() && Money::tryParse(text, amount, formatSettings().decimalSeparator);
+}
+
+void appendElement(QStringList& lines, const QString& tag, const QString& value)
+{
+    lines << u'<' + tag + u'>' + xmlValueEscapedOnce(value) + QStringLiteral("</") + tag + u'>';
+}
+
+} // namespace
+
+QString TvtCardServices::requestText() const
+{
+    return joinedLines(FXMLRequest);
+}
+
+QString TvtCardServices::GetTranCode(const QString& sWord) const
+{
+    if (!FUseEMVXThisTrans)
+        return sWord;
+    if (sWord == u"Sale")
+        return QStringLiteral("EMVSale");
+    if (sWord == u"VoidSale")
+        return QStringLiteral("EMVVoidSale");
+    if (sWord == u"Return" || sWord == u"ReturnByRecordNo")
+        return QStringLiteral("EMVReturn");
+    if (sWord == u"VoidReturn")
+        return QStringLiteral("EMVVoidReturn");
+    return sWord;
+}
+
+QString TvtCardServices::NewCustomerCode()
+{
+    return appClock().now().toString(QStringLiteral("yyMMddHHmm"));
+}
+
+void TvtCardServices::DecideUseEMVX(TCardTransaction& aTrans)
+{
+    FUseEMVXThisTrans = false;
+    if (!GetHaveEMVDevice())
+        return;
+    const QString type = aTrans.TransactionType();
+    FUseEMVXThisTrans = (type == u"Credit" || type == u"Batch") && aTrans.ActionCode() != cacBarTabStart
+        && aTrans.ActionCode() != cacBarTabEnd;
+    if (FEMVDefaultResetCount >= 0)
+        aTrans.setEMVResetCount(FEMVDefaultResetCount);
+}
+
+void TvtCardServices::AddSaleFields(TCardTransaction& aTrans)
+{
+    AddXmlElement(QStringLiteral("RefNo"), aTrans.InvoiceNumber());
+    AddXmlElement(QStringLiteral("PartialAuth"), QStringLiteral("Allow"));
+    if (aTrans.ForceDuplicate())
+        AddXmlElement(QStringLiteral("Duplicate"), QStringLiteral("Override"));
+    if (FTokenType == ttMercury) {
+        AddXmlElement(QStringLiteral("Frequency"), aTrans.GetFrequencyName());
+        AddXmlElement(QStringLiteral("RecordNo"),
+            aTrans.Token().isEmpty() ? QStringLiteral("RecordNumberRequested") : aTrans.Token());
+    }
+    addLine(QStringLiteral("<Amount>"));
+    AddXmlElement(QStringLiteral("Purchase"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
+    if (FUseEMVXThisTrans) {
+        if (aTrans.PromptForGratuity())
+            AddXmlElement(QStringLiteral("Gratuity"), QStringLiteral("Prompt"));
+        else if (aTrans.GratuityAmount() != Money())
+            AddXmlElement(QStringLiteral("Gratuity"), formatFloat(kAmountPattern, aTrans.GratuityAmount()));
+    } else if (aTrans.ActionCode() == cacPreAuth || aTrans.ActionCode() == cacBarTabStart) {
+        AddXmlElement(QStringLiteral("Authorize"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
+    }
+    if (aTrans.TaxAmount() != Money())
+        AddXmlElement(QStringLiteral("Tax"), formatFloat(QStringLiteral("#####0.00"), aTrans.TaxAmount()));
+    addLine(QStringLiteral("</Amount>"));
+    if (aTrans.CustomerCode().isEmpty())
+        aTrans.setCustomerCode(NewCustomerCode());
+    addLine(QStringLiteral("<TranInfo>"));
+    AddXmlElement(QStringLiteral("CustomerCode"), aTrans.CustomerCode());
+    addLine(QStringLiteral("</TranInfo>"));
+    if (FUseEMVXThisTrans)
+        return;
+    if (!aTrans.CardPostalCode().isEmpty() || !aTrans.CardStreet().isEmpty()) {
+        addLine(QStringLiteral("<AVS>"));
+        // Escaped once, by AddXmlElement, like every other value.
+        AddXmlElement(QStringLiteral("Address"), aTrans.CardStreet(), true);
+        AddXmlElement(QStringLiteral("Zip"), aTrans.CardPostalCode(), true);
+        addLine(QStringLiteral("</AVS>"));
+    }
+    AddXmlElement(QStringLiteral("CVVData"), aTrans.CardCVV(), true);
+}
+
+void TvtCardServices::AddPrePaidStripeFields(TCardTransaction&)
+{
+    AddXmlElement(QStringLiteral("MinLen"), QStringLiteral("10"));
+    AddXmlElement(QStringLiteral("MaxLen"), QStringLiteral("30"));
+    AddXmlElement(QStringLiteral("PrePaidStripeTimeout"), QStringLiteral("20"));
+}
+
+bool TvtCardServices::addActionFields(TCardTransaction& aTrans)
+{
+    switch (aTrans.ActionCode()) {
+    case cacSale:
+    case cacPreAuth:
+    case cacBarTabStart:
+        AddSaleFields(aTrans);
+        return true;
+    case cacGetPrepaidStripe:
+        AddPrePaidStripeFields(aTrans);
+        return true;
+    case cacGetSignature:
+        return true; // the request carries the common elements only
+    default:
+        return false;
+    }
+}
+
+void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
+{
+    BeginCardTransAudit(aTrans);
+    const bool swipe = !FUseEMVXThisTrans;
+    const QString type = aTrans.TransactionType();
+    FXMLRequest.clear();
+    addLine(kTransactionOpen);
+    if (!swipe) {
+        AddXmlElement(QStringLiteral("HostOrIP"), FServerList);
+        AddXmlElement(QStringLiteral("SequenceNo"), kSequenceNo);
+        AddXmlElement(QStringLiteral("CollectData"), QStringLiteral("CardholderName"));
+        if (FServerType == stTest)
+            AddXmlElement(QStringLiteral("UserTrace"), kUserTrace);
+    }
+    AddXmlElement(QStringLiteral("MerchantID"), aTrans.MerchantNumber());
+    AddXmlElement(QStringLiteral("TerminalID"), FTerminalID, true);
+    AddXmlElement(QStringLiteral("OperatorID"), aTrans.Cashier(), true);
+    if (!FAskOKAmount)
+        AddXmlElement(QStringLiteral("OKAmount"), QStringLiteral("Disallow"));
+    const QString tranCode = GetTranCode(aTrans.ActionCodeName());
+    AddXmlElement(QStringLiteral("TranCode"), tranCode);
+    AddXmlElement(QStringLiteral("InvoiceNo"), aTrans.InvoiceNumber());
+    AddXmlElement(QStringLiteral("SecureDevice"),
+        swipe && (aTrans.HaveToken() || aTrans.HaveCardNumber()) ? kNoDevice : GetSecureDeviceID());
+    AddXmlElement(QStringLiteral("ComPort"), FComPort);
+    // Without a secure device the device has to ask for the number.
+    if (GetSecureDeviceID().toUpper() == kNoDevice)
+        aTrans.setPromptForNumber(true);
+    AddXmlElement(QStringLiteral("LaneID"), FLaneID, true);
+    // Escaped once, by AddXmlElement, like every other value.
+    AddXmlElement(QStringLiteral("Memo"), GetSoftwareVersion());
+    if (swipe) {
+        AddXmlElement(QStringLiteral("TranType"), type);
+        addLine(QStringLiteral("<Account>"));
+        AddXmlElement(QStringLiteral("AcctNo"),
+            aTrans.HaveCardNumber()        ? aTrans.CardNumber()
+                : aTrans.PromptForNumber() ? QStringLiteral("Prompt")
+                                           : QStringLiteral("SecureDevice"));
+        addLine(QStringLiteral("</Account>"));
+        if (type == kPrePaid)
+            AddXmlElement(QStringLiteral("IpPort"), QStringLiteral("9100"));
+        else
+            AddXmlElement(QStringLiteral("LastFourCheck"), aTrans.LastFourCheck(), true);
+    } else if (aTrans.PromptForNumber()) {
+        addLine(QStringLiteral("<Account>"));
+        AddXmlElement(QStringLiteral("AcctNo"), QStringLiteral("Prompt"));
+        addLine(QStringLiteral("</Account>"));
+    }
+    const bool built = addActionFields(aTrans);
+    addLine(kTransactionClose);
+
+    if (!built) {
+        aTrans.setRequestResult(kFailed);
+        aTrans.setResponseMessage(QStringLiteral("Invalid Transaction Type"));
+        aTrans.setResponseGood(false);
+        return;
+    }
+    FXMLResponse.clear();
+    const bool emvCode = tranCode.startsWith(QStringLiteral("EMV"));
+    if (emvCode && !EMVResetPad()) {
+        aTrans.setRequestResult(kFailed);
+        aTrans.setResponseMessage(QStringLiteral("Remove card from device"));
+        aTrans.setResponseGood(false);
+        return;
+    }
+    setAnswer(SendXmlRequest(requestText(), CardControlChoice::ByTransaction));
+    if (emvCode)
+        EMVResetPad();
+    aTrans.setResponseGood(ParseTransactionResponse(aTrans));
+    EndCardTransAudit(aTrans);
+}
+
+bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
+{
+    const QString answer = FXMLResponse.join(QStringLiteral("\r\n"));
+    aTrans.setResponseXML(narrowedToCodePage(QString(answer).remove(u'\t')));
+    const auto tag
+        = [this, &answer](const char* name) { return narrowedToCodePage(tagValueIn(QLatin1String(name), answer)); };
+    const QString status = tag("CmdStatus");
+    if (!isWellFormed(answer) || status.isEmpty()) {
+        // Read nothing from an answer that is cut short or is no answer at all.
+        aTrans.setRequestResult(kFailed);
+        aTrans.setResponseMessage(kUnreadableAnswer);
+        aTrans.setCardReceipt(QString());
+        return false;
+    }
+    aTrans.setRequestResult(status);
+    aTrans.setAVSResponse(tag("AVSResult"));
+    aTrans.setCVVResponse(tag("CVVResult"));
+
+    const TCCActionCode action = aTrans.ActionCode();
+    if (action == cacGetPrepaidStripe) {
+        const QString track = tag("PrePaidTrack2");
+        aTrans.SetCardNumber(track);
+        const qsizetype equals = track.indexOf(u'=');
+        if (equals >= 1)
+            aTrans.SetCardNumber(track.left(equals));
+        else if (!tag("AcctNo").isEmpty())
+            aTrans.SetCardNumber(tag("AcctNo"));
+        FSaveGiftNumber = aTrans.CardNumber();
+    } else if (isGiftAction(action)) {
+        if (aTrans.CardNumber().isEmpty())
+            aTrans.SetCardNumber(FSaveGiftNumber.isEmpty() ? tag("AcctNo") : FSaveGiftNumber);
+    } else {
+        aTrans.SetCardNumber(tag("AcctNo"));
+    }
+    aTrans.setAuthorizationCode(tag("AuthCode"));
+    aTrans.setAcqReferenceNumber(tag("AcqRefData"));
+    aTrans.setToken(tag("RecordNo"));
+    aTrans.setIssuer(tag("CardType"));
+
+    const bool prePaid = aTrans.TransactionType() == kPrePaid;
+    Money amount;
+    if (prePaid && toAmount(tag("Purchase"), amount))
+        aTrans.setPurchaseAmount(amount);
+
+    // Exactly one of the two words, in any case: "NotApproved" or
+    // "Approved.Success" is no approval.
+    const bool approved
+        = status.compare(u"Approved", Qt::CaseInsensitive) == 0 || status.compare(u"Success", Qt::CaseInsensitive) == 0;
+    const QString textResponse = tag("TextResponse");
+    if (approved) {
+        aTrans.setResponseMessage(status + QStringLiteral("  ") + textResponse);
+        aTrans.setReferenceNumber(tag("RefNo"));
+        aTrans.setProcessData(tag("ProcessData"));
+        if (prePaid || textResponse.toUpper() == u"PARTIAL AP" || action == cacSale) {
+            if (toAmount(tag("Authorize"), amount))
+                aTrans.setAuthorizedAmount(amount);
+            if (aTrans.PromptForGratuity() && action == cacSale && toAmount(tag("Gratuity"), amount))
+                aTrans.setGratuityAmount(amount);
+            if (toAmount(tag("Balance"), amount))
+                aTrans.setBalanceAmount(amount);
+        }
+    } else {
+        const QString code = tag("DSIXReturnCode");
+        const QString text
+            = code == u"003360" ? QStringLiteral("Card stripe not read, please swipe the card again.") : textResponse;
+        const QString suffix = code == u"000000" ? QString() : QStringLiteral(" #") + code;
+        aTrans.setResponseMessage(
+            text + u'\r' + QStringLiteral("(Message Origin: ") + tag("ResponseOrigin") + u')' + suffix);
+    }
+    aTrans.setCardReceipt(narrowedToCodePage(GetReceiptPrintData()));
+    return approved;
+}
+
+bool TvtCardServices::EMVResetPad()
+{
+    if (!GetHaveEMVDevice())
+        return true;
+    if (!EnsureDSIClients())
+        return false;
+    QStringList request;
+    request << kTransactionOpen;
+    appendElement(request, QStringLiteral("HostOrIP"), FServerList);
+    appendElement(
+        request, QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber);
+    if (!FTerminalID.isEmpty())
+        appendElement(request, QStringLiteral("TerminalID"), FTerminalID);
+    if (FServerType == stTest)
+        appendElement(request, QStringLiteral("UserTrace"), kUserTrace);
+    appendElement(request, QStringLiteral("TranCode"), QStringLiteral("EMVPadReset"));
+    appendElement(request, QStringLiteral("SecureDevice"), FEMVSecureDeviceID);
+    appendElement(request, QStringLiteral("ComPort"), FComPort);
+    appendElement(request, QStringLiteral("SequenceNo"), kSequenceNo);
+    request << kTransactionClose;
+    const QString answer = SendXmlRequest(joinedLines(request), CardControlChoice::Emv);
+    return tagValueIn(QStringLiteral("CmdStatus"), answer) == u"Success";
+}
+
+bool TvtCardServices::EMVParamDownload()
+{
+    if (!GetHaveEMVDevice() || !EnsureDSIClients())
+        return false;
+    FXMLRequest.clear();
+    addLine(kAdminOpen);
+    AddXmlElement(QStringLiteral("HostOrIP"), FServerList);
+    AddXmlElement(QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber);
+    AddXmlElement(QStringLiteral("TerminalID"), FTerminalID, true);
+    if (FServerType == stTest)
+        AddXmlElement(QStringLiteral("UserTrace"), kUserTrace);
+    AddXmlElement(QStringLiteral("TranCode"), QStringLiteral("EMVParamDownload"));
+    AddXmlElement(QStringLiteral("SecureDevice"), FEMVSecureDeviceID);
+    AddXmlElement(QStringLiteral("ComPort"), FComPort);
+    AddXmlElement(QStringLiteral("SequenceNo"), kSequenceNo);
+    addLine(kAdminClose);
+    FXMLResponse.clear();
+    setAnswer(SendXmlRequest(requestText(), CardControlChoice::Emv));
+    return GetXmlTagValue(QStringLiteral("CmdStatus")) == u"Success";
+}
+
+void TvtCardServices::BeginCardTransAudit(const TCardTransaction& aTrans)
+{
+    FCardTransAudit.reset();
+    if (!FDoCardTransAudit)
+        return;
+    FCardTransAudit = std::make_unique<QStringList>();
+    DumpTransaction(aTrans, *FCardTransAudit);
+}
+
+void TvtCardServices::EndCardTransAudit(const TCardTransaction& aTrans)
+{
+    if (!FCardTransAudit)
+        return;
+    DumpTransaction(aTrans, *FCardTransAudit);
+    ++FXMLFileCount;
+    appBestEffortFiles().save(
+        QDir::current().filePath(QString::number(FXMLFileCount) + QStringLiteral("-CT-Audit.txt")), *FCardTransAudit);
+    FCardTransAudit.reset();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The card layer's small text routines. They keep no state.
+
+// Replaces &, <, >, the double quote, the backslash, the non-breaking space
+// and y with diaeresis by their entities, in that order; an entity already in
+// the text is escaped again (its "&" is replaced first). The apostrophe stays.
+QString XmlEscape(const QString& text);
+
+// Removes every character outside "0".."9" among the first maxLen characters,
+// or among all of them when maxLen is below 1 or past the text's length; the
+// characters after the first maxLen pass unchanged.
+QString KeepDigits(const QString& text, int maxLen);
+
+// Cuts the first field off text at the separator (an empty one means TAB):
+// returns what stood before it and leaves text holding what followed it. A
+// text without the separator is returned whole and left empty.
+QString NextField(QString& text, const QString& separator = QStringLiteral("\t"));
+
+// The value written between a request element's tags: XmlEscape's
+// replacements, except that a character or entity reference already in the
+// text ("&amp;", "&#92;") is kept as it stands, so a value is escaped exactly
+// once whichever way it arrives. Control characters, which XML cannot carry
+// and which would break the one-element-per-line form, are left out.
+QString xmlValueEscapedOnce(const QString& text);
+
+// The text in the workstation's 8-bit code page: characters it lacks read "?".
+QString narrowedToCodePage(const QString& text);

@@ -1,0 +1,103 @@
+#include "cards/CardServicesText.h"
+#include "support/Fakes.h"
+
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct EscapeCase {
+    const char16_t* text;
+    const char16_t* xmlEscape;
+    const char16_t* escapedOnce;
+};
+
+TEST(CardText, EscapesEachCharacterAndEntitiesAsTheRoutinesDo)
+{
+    const EscapeCase cases[] = {
+        { u"A & B", u"A &amp; B", u"A &amp; B" },
+        { u"<b>\"x\"</b>", u"&lt;b&gt;&quot;x&quot;&lt;/b&gt;", u"&lt;b&gt;&quot;x&quot;&lt;/b&gt;" },
+        { u"C:\\pos", u"C:&#92;pos", u"C:&#92;pos" },
+        { u"a\u00A0b\u00FF", u"a&#160;b&#255;", u"a&#160;b&#255;" },
+        { u"O'Brien", u"O'Brien", u"O'Brien" },
+        // An entity already in the text: escaped again by XmlEscape, kept by
+        // the element writer, so a value arriving escaped is not escaped twice.
+        { u"1 &lt; 2", u"1 &amp;lt; 2", u"1 &lt; 2" },
+        { u"Fish &amp; Chips &#92; &#x41;", u"Fish &amp;amp; Chips &amp;#92; &amp;#x41;",
+            u"Fish &amp; Chips &#92; &#x41;" },
+        // Not a reference: the ampersand is escaped.
+        { u"&nbsp; &#; &amp", u"&amp;nbsp; &amp;#; &amp;amp", u"&amp;nbsp; &amp;#; &amp;amp" },
+    };
+    for (const EscapeCase& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(XmlEscape(text), QString::fromUtf16(c.xmlEscape)) << text.toStdString();
+        EXPECT_EQ(xmlValueEscapedOnce(text), QString::fromUtf16(c.escapedOnce)) << text.toStdString();
+    }
+}
+
+TEST(CardText, EscapedOnceValueIsWellFormedAndReadsBackAsTyped)
+{
+    const QString name = QStringLiteral("Ana & <Bo> \"Cafe\" \\ O'Neil\r\n\x01");
+    const QString element = QStringLiteral("<Name>") + xmlValueEscapedOnce(name) + QStringLiteral("</Name>");
+    EXPECT_FALSE(element.contains(u'\n'));
+    QXmlStreamReader reader(element);
+    ASSERT_TRUE(reader.readNextStartElement());
+    // Control characters are left out; everything else comes back unchanged.
+    EXPECT_EQ(reader.readElementText(), QStringLiteral("Ana & <Bo> \"Cafe\" \\ O'Neil"));
+    EXPECT_FALSE(reader.hasError());
+}
+
+TEST(CardText, KeepDigitsExaminesTheFirstMaxLenCharacters)
+{
+    const struct {
+        const char* text;
+        int maxLen;
+        const char* result;
+    } cases[] = {
+        { "12/25", 0, "1225" },
+        { "12/25", 2, "12/25" },
+        { "a1b2c3", 3, "12c3" },
+        { "a1b2c3", 6, "123" },
+        { "a1b2c3", 7, "123" }, // past the length: the whole text
+        { "a1b2c3", -1, "123" },
+        { "", 0, "" },
+        { "4111 1111-1111 1111", 0, "4111111111111111" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepDigits(QString::fromLatin1(c.text), c.maxLen), QString::fromLatin1(c.result)) << c.text;
+}
+
+TEST(CardText, NextFieldCutsOneFieldOff)
+{
+    const struct {
+        const char* text;
+        const char* separator;
+        const char* field;
+        const char* rest;
+    } cases[] = {
+        { "123.456", ".", "123", "456" },
+        { "456", ".", "456", "" },
+        { ".456", ".", "", "456" },
+        { "", ".", "", "" },
+        { "a\tb\tc", "", "a", "b\tc" }, // an empty separator is TAB
+        { "a\tb", "\t", "a", "b" },
+        // Only one character of a longer separator goes with the field.
+        { "a::b", "::", "a", ":b" },
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(NextField(text, QString::fromLatin1(c.separator)), QString::fromLatin1(c.field)) << c.text;
+        EXPECT_EQ(text, QString::fromLatin1(c.rest)) << c.text;
+    }
+    QString byDefault = QStringLiteral("x\ty");
+    EXPECT_EQ(NextField(byDefault), QStringLiteral("x"));
+}
+
+TEST(CardText, NarrowingKeepsTheCodePageAndMarksTheRest)
+{
+    EXPECT_EQ(narrowedToCodePage(QStringLiteral("Café €5")), QStringLiteral("Café €5"));
+    EXPECT_EQ(narrowedToCodePage(QStringLiteral("Łódź")), QStringLiteral("?ód?"));
+}
+
+} // namespace
