@@ -2,27 +2,27 @@
 
 #include <utility>
 
-namespace
+FingerprintCapture::FingerprintCapture(FingerprintGallery gallery, FingerprintReader& reader)
+    : m_gallery(std::move(gallery)), m_reader(&reader)
 {
-
-class NoFingerprintReader final : public FingerprintCapture
-{
-public:
-    bool StartCapture() override { return false; }
-};
-
-FingerprintCaptureFactory g_factory;
-
-} // namespace
-
-std::unique_ptr<FingerprintCapture> createFingerprintCapture()
-{
-    if (g_factory)
-        return g_factory();
-    return std::make_unique<NoFingerprintReader>();
+    m_reader->add(this);
 }
 
-FingerprintCaptureFactory setFingerprintCaptureFactory(FingerprintCaptureFactory factory)
+FingerprintCapture::~FingerprintCapture()
 {
-    return std::exchange(g_factory, std::move(factory));
+    if (m_reader)
+        m_reader->remove(this);
+}
+
+bool FingerprintCapture::StartCapture()
+{
+    return m_reader && m_reader->start(this);
+}
+
+std::optional<qsizetype> FingerprintCapture::identify(
+    const FingerprintSample& sample, const QList<QByteArray>& templates) const
+{
+    if (!m_reader || sample.isPoor())
+        return std::nullopt;
+    return m_reader->identify(sample, templates);
 }

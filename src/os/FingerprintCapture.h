@@ -1,24 +1,34 @@
 #pragma once
 
-#include <functional>
-#include <memory>
+#include "os/FingerprintReader.h"
 
 // One form's capture on the workstation's fingerprint reader. Each form that
-// takes fingerprints holds its own.
-class FingerprintCapture
+// takes fingerprints holds its own; the reader lets go of it when it is destroyed.
+class FingerprintCapture : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~FingerprintCapture() = default;
-    // False when there is no usable reader; nothing is reported then.
-    virtual bool StartCapture() = 0;
+    // gallery gives the stored templates in the form's order whenever the
+    // reader needs them.
+    explicit FingerprintCapture(FingerprintGallery gallery, FingerprintReader& reader = appFingerprintReader());
+    ~FingerprintCapture() override;
+
+    // Begins capture, or keeps it going; from now on this capture receives
+    // the samples. False, with nothing reported, when there is no usable reader.
+    bool StartCapture();
+    bool isCapturing() const { return m_capturing; }
+    // The first of the templates, in their order, that the sample matches.
+    std::optional<qsizetype> identify(const FingerprintSample& sample, const QList<QByteArray>& templates) const;
+
+Q_SIGNALS:
+    void OnComplete(const QString& readerSerial, const std::shared_ptr<const FingerprintSample>& sample);
+    void OnReaderConnect(const QString& readerSerial);
+    void OnReaderDisconnect(const QString& readerSerial);
+
+private:
+    friend class FingerprintReader;
+    FingerprintGallery m_gallery;
+    FingerprintReader* m_reader;
+    bool m_capturing = false;
 };
-
-using FingerprintCaptureFactory = std::function<std::unique_ptr<FingerprintCapture>()>;
-
-// A new capture for a form. No reader's software is wired in yet, so unless a
-// factory is installed every capture fails to start and the screens work by
-// PIN alone.
-std::unique_ptr<FingerprintCapture> createFingerprintCapture();
-// Installs the factory (an empty one restores the default) and returns the
-// one it replaces.
-FingerprintCaptureFactory setFingerprintCaptureFactory(FingerprintCaptureFactory factory);

@@ -5,6 +5,7 @@
 #include "data/dmCVNMain.h"
 #include "db/Sleeper.h"
 #include "os/FingerprintCapture.h"
+#include "timeclock/StaffFingerprints.h"
 #include "widgets/Beeper.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -41,6 +43,7 @@ const QString kNoStaff = QStringLiteral("Staff members need to be setup first us
 constexpr quint32 kRedKeyColor = 0x6060CC;
 constexpr quint32 kOkKeyColor = 0xFAC163;
 constexpr quint32 kCancelKeyColor = 0x0000C4;
+constexpr quint32 kPoorSampleBgr = 0x0000FF;
 
 void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 {
@@ -50,7 +53,10 @@ void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 
 } // namespace
 
-TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), m_capture(createFingerprintCapture())
+TformNumberPad::TformNumberPad(QWidget* owner)
+    : TouchDialog(owner), m_capture(std::make_unique<FingerprintCapture>([] {
+          return StaffFingerprints(DataModuleMain->DatabaseApp, FingerprintOrder::ByLastLogin).templates();
+      }))
 {
     setObjectName(QStringLiteral("formNumberPad"));
     setWindowTitle(QStringLiteral("Enter Number"));
@@ -98,6 +104,9 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), m_capture(c
         arialFont(16), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
     labFingerprintMessage->setWordWrap(true);
     labFingerprintMessage->hide();
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->hide();
 
     edCardNumber = new QLineEdit(this);
     edCardNumber->setObjectName(QStringLiteral("edCardNumber"));
@@ -126,6 +135,11 @@ TformNumberPad::TformNumberPad(QWidget* owner) : TouchDialog(owner), m_capture(c
     btnOk->setOnAllClick(guard(this, &TformNumberPad::btnOkClick));
     btnCancel->setOnAllClick(guard(this, &TformNumberPad::btnCancelClick));
     btnEmployeeCard->setOnAllClick(guard(this, &TformNumberPad::btnEmployeeCardClick));
+    connect(m_capture.get(), &FingerprintCapture::OnComplete, this, guard(this, &TformNumberPad::DPFPCapture1Complete));
+    connect(m_capture.get(), &FingerprintCapture::OnReaderConnect, this,
+        guard(this, &TformNumberPad::DPFPCapture1ReaderConnect));
+    connect(m_capture.get(), &FingerprintCapture::OnReaderDisconnect, this,
+        guard(this, &TformNumberPad::DPFPCapture1ReaderDisconnect));
     connect(TimerScan, &QTimer::timeout, this, guard(this, &TformNumberPad::TimerScanTimer));
     connect(edCardNumber, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edCardNumberChange));
     connect(edPassword, &QLineEdit::textChanged, this, guard(this, &TformNumberPad::edPasswordChange));
@@ -238,6 +252,44 @@ void TformNumberPad::StartFingerprintCapture()
     FFingerprintRunning = false;
     if (m_capture && m_capture->StartCapture())
         FFingerprintRunning = true;
+}
+
+void TformNumberPad::DPFPCapture1Complete(const QString&, const std::shared_ptr<const FingerprintSample>& pSample)
+{
+    if (!FFingerprintRunning)
+        return;
+    Image1->setPixmap(QPixmap::fromImage(fingerprintImage(pSample->picture())));
+    if (pSample->isPoor()) {
+        setTextColor(labFingerprintMessage, QPalette::WindowText, colorFromBgr(kPoorSampleBgr));
+        labFingerprintMessage->setText(QStringLiteral("Quality of the fingerprint sample was poor. Try again."));
+        return;
+    }
+    const StaffFingerprints staff(DataModuleMain->DatabaseApp, FingerprintOrder::ByLastLogin);
+    if (const std::optional<EnrolledStaff> found = staff.match(*m_capture, *pSample)) {
+        FUserCode = found->code;
+        entry.setFingerprintValue();
+        labDisplay->setText(entry.displayText());
+        FOKPressed = true;
+        // Recorded whatever the check below makes of the staff member.
+        staff.recordLastLogin(found->code, ServerNow());
+        close();
+        return;
+    }
+    appBeeper().beep();
+    labFingerprintMessage->setText(QStringLiteral("Fingerprint not valid!"));
+    DataModuleMain->WriteAuditRecord(autAccess, QString(), QString(),
+        QStringLiteral("Fingerprint login attempt failed."), DataModuleMain->UserID(), QString(), Money());
+    StartFingerprintCapture();
+}
+
+void TformNumberPad::DPFPCapture1ReaderConnect(const QString&)
+{
+    labFingerprintMessage->setText(QStringLiteral("Fingerprint scanning is active"));
+}
+
+void TformNumberPad::DPFPCapture1ReaderDisconnect(const QString&)
+{
+    labFingerprintMessage->setText(QStringLiteral("Fingerprint scanning is not active!"));
 }
 
 void TformNumberPad::FormKeyPress(const QString& text)

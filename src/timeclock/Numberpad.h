@@ -6,6 +6,7 @@
 #include <memory>
 
 class FingerprintCapture;
+class FingerprintSample;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,8 @@ public:
     QFrame* shpDisplay;
     QLabel* labDisplay;
     QLabel* labFingerprintMessage;
+    // Receives the picture of each fingerprint sample; never shown.
+    QLabel* Image1;
     QList<TdcTouchButton*> btnNumbers;
     TdcTouchButton* btnClear;
     TdcTouchButton* btnBackspace;
@@ -65,6 +68,10 @@ public:
     void ClearLogin();
     void ParseCardNumberInput();
     void StartFingerprintCapture();
+    // Fingerprint reader events
+    void DPFPCapture1Complete(const QString& ReaderSerNum, const std::shared_ptr<const FingerprintSample>& pSample);
+    void DPFPCapture1ReaderConnect(const QString& ReaderSerNum);
+    void DPFPCapture1ReaderDisconnect(const QString& ReaderSerNum);
 
 protected:
     void done(int result) override;

@@ -1,4 +1,5 @@
 #include "data/InternationalFormats.h"
+#include "fingerprint/LibfprintReader.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/TimeClockApplication.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char* argv[])
     TimeClockApplication::setProgramNames();
     // Display formats come from the user's locale before any screen exists.
     SetInternationalFormats();
+    const std::unique_ptr<FingerprintReader> reader = createWorkstationFingerprintReader();
+    setAppFingerprintReader(reader.get());
 
     TformTimeClockMain formTimeClockMain;
     if (formTimeClockMain.connectionFailed())

@@ -108,7 +108,7 @@ void TformTimeClockMain::startUp()
     m_session.FBreakMinutes = DataModuleMain->GetAppOptionInteger(QStringLiteral("Break Minutes"));
     FShowShutDownMsg = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Show Improper Shutdown Message"), false);
 
-    m_fingerprintCapture = createFingerprintCapture();
+    createFingerprintCapture();
     ToggleFingerprintCapture();
     labFingerprintMessage->setVisible(FFingerprintRunning);
 
@@ -217,13 +217,6 @@ void TformTimeClockMain::FormClose()
     // improper shutdown; nothing to tell the user now.
     if (!FAppPath.isEmpty())
         QFile::remove(startUpFilePath());
-}
-
-void TformTimeClockMain::ToggleFingerprintCapture()
-{
-    m_session.FDoFingerprintLogin = false;
-    FFingerprintRunning = m_fingerprintCapture && m_fingerprintCapture->StartCapture();
-    labFingerprintMessage->setText(FFingerprintRunning ? QStringLiteral("Fingerprint Login is Active") : QString());
 }
 
 void TformTimeClockMain::showEvent(QShowEvent* event)

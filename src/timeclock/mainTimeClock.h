@@ -10,6 +10,7 @@
 
 class ClockEntries;
 class FingerprintCapture;
+class FingerprintSample;
 class QLabel;
 class QTimer;
 class RoundedPanel;
@@ -19,6 +20,8 @@ class TdcTouchButton;
 
 // The start-up marker: present while a time clock runs under this user.
 inline constexpr char16_t kTimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
+// The PIN while a fingerprint identity is pending (the staff code is the session's FUserCode).
+inline const QString kFingerprintPin = QStringLiteral("~");
 
 // The main time-clock screen: the PIN keypad and display by which an employee
 // identifies, the buttons of the clock entries, a clock from the server and
@@ -40,6 +43,8 @@ public:
     RoundedPanel* panelMain;
     QLabel* labTitle;
     QLabel* labFingerprintMessage;
+    // Receives the picture of each fingerprint sample; never shown.
+    QLabel* Image1;
     RoundedPanel* shpDisplay;
     QLabel* labDisplay;
     QLabel* labTime;
@@ -107,6 +112,11 @@ public:
     // Closes the program when the session has been idle long enough.
     bool CheckAutoClose();
     void ToggleFingerprintCapture();
+    // Fingerprint reader events
+    void FingerprintCaptureComplete(
+        const QString& ReaderSerNum, const std::shared_ptr<const FingerprintSample>& pSample);
+    void FingerprintCaptureReaderConnect(const QString& ReaderSerNum);
+    void FingerprintCaptureReaderDisconnect(const QString& ReaderSerNum);
     // The screen is closing, or asked to: whatever runs after a dialog
     // returns must give up without writing anything.
     bool closingRequested() const { return m_closingRequested; }
@@ -130,6 +140,8 @@ private:
     void startUp();
     void showServerTime();
     void setUpEmployeeCard();
+    void createFingerprintCapture();
+    void setFingerprintMessage(const QString& text, const QColor& color);
     QString startUpFilePath() const;
     void applyDisplayFontSize(int points);
     void runClockEntry(const std::function<void(ClockEntries&)>& entry);

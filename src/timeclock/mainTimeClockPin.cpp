@@ -17,8 +17,6 @@ namespace
 {
 
 constexpr int kMaxPinDigits = 15;
-// A fingerprint identity is pending (the staff code is in FUserCode).
-const QString kFingerprintPin = QStringLiteral("~");
 
 using namespace MainScreenColor;
 

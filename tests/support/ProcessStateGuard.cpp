@@ -5,6 +5,7 @@
 #include "data/InternationalFormats.h"
 #include "db/Sleeper.h"
 #include "db/WorkstationClock.h"
+#include "os/FingerprintReader.h"
 #include "widgets/Beeper.h"
 #include "widgets/IdleSource.h"
 #include "widgets/MessageSink.h"
@@ -58,9 +59,7 @@ ProcessStateGuard::ProcessStateGuard()
     save(m_region, kRegion);
     save(m_statusColors, kStatusColors);
     save(m_cardTexts, kCardTexts);
-    // The factory is read back by putting it straight back.
-    m_captureFactory = setFingerprintCaptureFactory({});
-    setFingerprintCaptureFactory(m_captureFactory);
+    m_fingerprintReader = &appFingerprintReader();
     ++s_live;
 }
 
@@ -86,7 +85,7 @@ ProcessStateGuard::~ProcessStateGuard()
     setAppIdleSource(m_idle);
     setAppMessages(m_messages);
     setUnhandledErrorHandler(m_errorHandler);
-    setFingerprintCaptureFactory(m_captureFactory);
+    setAppFingerprintReader(m_fingerprintReader);
     --s_live;
 }
 

@@ -3,7 +3,6 @@
 #include "data/CVNOrderCommon.h"
 #include "data/FindServer.h"
 #include "format/FormatSettings.h"
-#include "os/FingerprintCapture.h"
 #include "widgets/ErrorHook.h"
 
 #include <QProcessEnvironment>
@@ -13,6 +12,7 @@
 #include <memory>
 
 class Beeper;
+class FingerprintReader;
 class Clock;
 class Sleeper;
 class IdleSource;
@@ -23,7 +23,7 @@ class MessageSink;
 // formats chosen from them, the status colours, the workstation's and the
 // card reader's settings, where discovery talks, the environment, the
 // current folder, and the installed clock, beeper, sleeper, idle source, message sink,
-// error handler and fingerprint-capture factory. Each case runs inside one,
+// error handler and fingerprint reader. Each case runs inside one,
 // so a case that changes any of them, or fails half-way, leaves nothing
 // behind for the next case in the same process.
 class ProcessStateGuard
@@ -59,7 +59,7 @@ private:
     IdleSource* m_idle = nullptr;
     MessageSink* m_messages = nullptr;
     UnhandledErrorHandler m_errorHandler;
-    FingerprintCaptureFactory m_captureFactory;
+    FingerprintReader* m_fingerprintReader = nullptr;
     static inline int s_live = 0;
 };
 

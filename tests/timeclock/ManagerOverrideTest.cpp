@@ -1,4 +1,5 @@
 #include "timeclock/ManagerOverride.h"
+#include "os/SimulatedFingerprintReader.h"
 #include "support/ModalDriver.h"
 #include "timeclock/TimeClockDbTest.h"
 
@@ -153,6 +154,35 @@ TEST_P(ManagerOverrideTest, EscapeAndTheTitleBarCannotAnswer)
     EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QStringLiteral("M7"));
+}
+
+// A staff member's finger on the keypad passes its check, so the keypad
+// closes and logs the login; the staff member may not approve, and the
+// dialog comes back.
+TEST_P(ManagerOverrideTest, FingerprintOfStaffWhoMayNotApproveStillLogsTheLogin)
+{
+    SimulatedFingerprintReader reader;
+    reader.attach();
+    setAppFingerprintReader(&reader);
+    exec(QStringLiteral("UPDATE \"Staff\" SET \"Fingerprint Template\" = ? WHERE \"Code\" = ?"),
+        { SimulatedFingerprintReader::enrol(QStringLiteral("ann")), QStringLiteral("205") });
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager"))); });
+    driver.then([&](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        EXPECT_TRUE(reader.touch(QStringLiteral("ann")));
+    });
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    QString id;
+    QString nameId;
+    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_FALSE(
+        scalar(QStringLiteral("SELECT \"Last Login\" FROM \"Staff\" WHERE \"Code\" = ?"), { QStringLiteral("205") })
+            .isNull());
 }
 
 CVN_DB_TEST_SUITE(ManagerOverrideTest);

@@ -1,6 +1,8 @@
 #include "timeclock/Numberpad.h"
 #include "cards/ECardReader.h"
+#include "db/DbTypes.h"
 #include "os/FingerprintCapture.h"
+#include "os/SimulatedFingerprintReader.h"
 #include "support/ModalDriver.h"
 #include "timeclock/TimeClockDbTest.h"
 
@@ -297,22 +299,15 @@ TEST_P(NumberPadDbTest, PinModesWithoutStaffSayWhatToDoAndShowNoKeypad)
     }
 }
 
-// A reader whose capture starts or not.
-class FakeCapture final : public FingerprintCapture
-{
-public:
-    explicit FakeCapture(bool starts) : m_starts(starts) { }
-    bool StartCapture() override { return m_starts; }
-
-private:
-    bool m_starts;
-};
-
 TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
 {
     for (const bool starts : { false, true }) {
         SCOPED_TRACE(starts);
-        setFingerprintCaptureFactory([starts] { return std::make_unique<FakeCapture>(starts); });
+        // A capture starts exactly when a reader is attached.
+        SimulatedFingerprintReader reader;
+        if (starts)
+            reader.attach();
+        setAppFingerprintReader(&reader);
         ModalDriver driver;
         driver.then([&](QWidget* dlg) {
             EXPECT_EQ(modal::findChildWidget(dlg, QStringLiteral("labFingerprintMessage"))->isVisible(), starts);
@@ -325,5 +320,99 @@ TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
 }
 
 CVN_DB_TEST_SUITE(NumberPadDbTest);
+
+QDateTime lastLogin(const QVariant& value)
+{
+    return value.isNull() ? QDateTime() : db::readDateTime(value);
+}
+
+class NumberPadFingerprintTest : public NumberPadDbTest
+{
+protected:
+    void SetUp() override
+    {
+        NumberPadDbTest::SetUp();
+        reader.attach();
+        setAppFingerprintReader(&reader);
+    }
+    void enrol(const QString& code, const QString& finger, const QDateTime& login)
+    {
+        addStaff(code, QStringLiteral("9") + code, 1, QStringLiteral("Staff"), code);
+        exec(QStringLiteral("UPDATE \"Staff\" SET \"Fingerprint Template\" = ? WHERE \"Code\" = ?"),
+            { SimulatedFingerprintReader::enrol(finger), code });
+        if (login.isValid())
+            exec(QStringLiteral("UPDATE \"Staff\" SET \"Last Login\" = ? WHERE \"Code\" = ?"),
+                { db::dateTimeText(login), code });
+    }
+    QVariant loginOf(const char* code)
+    {
+        return scalar(
+            QStringLiteral("SELECT \"Last Login\" FROM \"Staff\" WHERE \"Code\" = ?"), { QString::fromLatin1(code) });
+    }
+    SimulatedFingerprintReader reader;
+};
+
+// Several staff share the finger: the latest login is tried first, and staff
+// who never logged in come last on either engine.
+TEST_P(NumberPadFingerprintTest, MatchTakesTheLatestLoginRecordsItAndClosesThroughTheCheck)
+{
+    const QDateTime now = db::naive(QDate(2025, 3, 3), QTime(10, 0));
+    setServerTime(clock, now);
+    enrol(QStringLiteral("205"), QStringLiteral("shared"), db::naive(QDate(2025, 3, 1), QTime(8, 0)));
+    enrol(QStringLiteral("207"), QStringLiteral("shared"), QDateTime());
+    enrol(QStringLiteral("206"), QStringLiteral("shared"), db::naive(QDate(2025, 3, 2), QTime(8, 0)));
+    // The main screen's capture runs beneath the keypad.
+    FingerprintCapture mainScreen({});
+    int mainSamples = 0;
+    QObject::connect(&mainScreen, &FingerprintCapture::OnComplete, [&] { ++mainSamples; });
+    ASSERT_TRUE(mainScreen.StartCapture());
+
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        EXPECT_TRUE(modal::findChildWidget(dlg, QStringLiteral("labFingerprintMessage"))->isVisible());
+        EXPECT_TRUE(reader.touch(QStringLiteral("shared")));
+        EXPECT_EQ(display(dlg), QStringLiteral("Checking Fingerprint"));
+    });
+    int value = 0;
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(identifiedManager(), QStringLiteral("Staff 206 (206)"));
+    EXPECT_EQ(lastLogin(loginOf("206")), now);
+    EXPECT_EQ(lastLogin(loginOf("205")), db::naive(QDate(2025, 3, 1), QTime(8, 0)));
+    EXPECT_TRUE(loginOf("207").isNull());
+
+    EXPECT_EQ(mainSamples, 0);
+    EXPECT_TRUE(reader.touch(QStringLiteral("shared")));
+    EXPECT_EQ(mainSamples, 1);
+}
+
+TEST_P(NumberPadFingerprintTest, NoMatchSaysNotValidAuditsAndTheKeypadStays)
+{
+    enrol(QStringLiteral("205"), QStringLiteral("ann"), QDateTime());
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        auto* line = modal::child<QLabel>(dlg, QStringLiteral("labFingerprintMessage"));
+        EXPECT_TRUE(reader.touch(QStringLiteral("stranger")));
+        EXPECT_EQ(line->text(), QStringLiteral("Fingerprint not valid!"));
+        EXPECT_EQ(beeper.count, 1);
+        EXPECT_TRUE(reader.touchPoorly());
+        EXPECT_EQ(line->text(), QStringLiteral("Quality of the fingerprint sample was poor. Try again."));
+        EXPECT_EQ(beeper.count, 1);
+        EXPECT_TRUE(dlg->isVisible());
+        modal::typeText(dlg, QStringLiteral("1234567"));
+        modal::typeKey(dlg, Qt::Key_Return);
+    });
+    int value = 0;
+    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM \"Audit\" WHERE \"Description\" LIKE ?"),
+                  { QStringLiteral("%Fingerprint login attempt failed.") })
+                  .toInt(),
+        1);
+    EXPECT_TRUE(loginOf("205").isNull());
+}
+
+CVN_DB_TEST_SUITE(NumberPadFingerprintTest);
 
 } // namespace

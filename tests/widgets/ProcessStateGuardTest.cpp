@@ -12,6 +12,7 @@
 #include "db/WorkstationClock.h"
 #include "format/FormatSettings.h"
 #include "os/FingerprintCapture.h"
+#include "os/SimulatedFingerprintReader.h"
 #include "widgets/Beeper.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/IdleSource.h"
@@ -37,11 +38,14 @@ QString address(const void* p)
     return QString::number(quintptr(p), 16);
 }
 
-class StartingCapture final : public FingerprintCapture
+// A reader with a device attached: a capture on it starts.
+SimulatedFingerprintReader& attachedReader()
 {
-public:
-    bool StartCapture() override { return true; }
-};
+    static SimulatedFingerprintReader reader;
+    if (!reader.isAttached())
+        reader.attach();
+    return reader;
+}
 
 QTemporaryDir& elsewhere()
 {
@@ -135,8 +139,8 @@ std::vector<Setting> settings()
         { "message sink", [] { return address(&appMessages()); }, [] { setAppMessages(&messages); } },
         { "error handler", [] { return QString::number(bool(unhandledErrorHandler())); },
             [] { setUnhandledErrorHandler([](const std::exception&) {}); } },
-        { "fingerprint capture", [] { return QString::number(createFingerprintCapture()->StartCapture()); },
-            [] { setFingerprintCaptureFactory([] { return std::make_unique<StartingCapture>(); }); } },
+        { "fingerprint reader", [] { return QString::number(FingerprintCapture({}).StartCapture()); },
+            [] { setAppFingerprintReader(&attachedReader()); } },
     };
 }
 
