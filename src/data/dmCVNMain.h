@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 inline constexpr int NoUserGroup = 9998;
 inline constexpr int NoManagerGroup = 9999;
@@ -145,6 +146,18 @@ public:
     bool CheckForAdmin(const QString& sUserCode);
     bool NoUsersYet();
 
+    // Report pass values: name and value pairs a template reads by name.
+    // Appends "name=value"; one name may be set several times.
+    void SetReportPassValue(const QString& sFieldName, const QString& sValue);
+    // The value of the first line whose name matches regardless of case;
+    // empty when none does.
+    QString GetReportPassValue(const QString& sFieldName) const;
+    void ClearReportPassValues();
+    // The production lines of one line of an order: crust, toppings and
+    // their amounts, from the line's modifiers and ProductionTemp. Nothing
+    // happens, the list not even cleared, for order or line 0 or no list.
+    void GetProductionList(int nTicketNumber, int nLineOrder, QStringList* aStringList);
+
     // Properties
     QString UserID() const { return FUserID; }
     void SetUserID(const QString& value) { FUserID = value; }
@@ -195,6 +208,28 @@ private:
 };
 
 extern TDataModuleMain* DataModuleMain;
+
+// A line of the production list's work table.
+struct ProductionLine {
+    QString Product;
+    QString ReceiptDescription;
+    // The divisor of the portion: 1 whole, 2 half, 3 third, 4 quarter; 0 for
+    // a "No " modifier or an unknown portion code.
+    double PortionSize = 0;
+    int MultiplePortion = 0;
+    int Position = 0; // sort key of the output
+    double Measurement = 0; // the topping's amount on a whole product
+};
+
+// s without its first "Add " (case counts).
+QString StripAddPrefix(const QString& s);
+// Whether the first ten characters, trimmed and without one leading "-", hold "No ".
+bool IsNoModifier(const QString& s);
+// The portion code (H1, H2, Q1..Q4, T1..T3) that begins the first six
+// characters, trimmed and without one leading "-"; empty when there is none.
+QString PortionCode(const QString& s);
+// Every line's description, without "Add ", in order.
+void AddOrderLinesToList(const std::vector<ProductionLine>& lines, QStringList& aStringList);
 
 // Creates the data module, connects it and runs the newer-build check; false
 // means the program must end.
