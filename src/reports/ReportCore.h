@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportEngine.h"
+#include "report/ReportFunctions.h"
 #include "widgets/ErrorHook.h"
 
 #include <QWidget>
@@ -63,3 +64,40 @@ private:
 
 // Creates the report form on the data module's databases.
 TformReportCore* CreateReportCore(QWidget* owner);
+
+// The report-language functions this unit lends to every template, listed
+// under "Special Functions".
+class TdcProductionStorage : public ReportFunction
+{
+public:
+    QString category() const override;
+};
+
+// procedure GetProductionList(nTicket, nLineOrder : integer; aStringList: TStringList);
+// Reads its arguments when the production plug-in is there; it changes
+// nothing, so the list comes back as the template passed it.
+class TdcGetProductionListFunction : public TdcProductionStorage
+{
+public:
+    QString signature() const override;
+    bool isFunction() const override { return false; }
+    bool hasParams() const override { return true; }
+    void execute(ReportFunctionParams& aParams) override;
+};
+
+// function GetReportPassValue(sFieldName : string) : string;
+// The data module's pass value of that name; empty when none was set.
+class TdcGetReportParamFunction : public TdcProductionStorage
+{
+public:
+    QString signature() const override;
+    bool isFunction() const override { return true; }
+    bool hasParams() const override { return true; }
+    void execute(ReportFunctionParams& aParams) override;
+};
+
+// Registers "GetProductionList" and "GetReportPassValue" with the report
+// engine; the program does so before its first screen and takes them back
+// with ReportCoreFinalization at its end.
+void ReportCoreInitialization();
+void ReportCoreFinalization();

@@ -1,5 +1,6 @@
 #include "data/InternationalFormats.h"
 #include "fingerprint/LibfprintReader.h"
+#include "reports/ReportCore.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/TimeClockApplication.h"
 
@@ -11,6 +12,11 @@ int main(int argc, char* argv[])
     TimeClockApplication::setProgramNames();
     // Display formats come from the user's locale before any screen exists.
     SetInternationalFormats();
+    // Templates may call the program's report functions from the start to the end of the run.
+    ReportCoreInitialization();
+    struct ReportFunctionsEnd {
+        ~ReportFunctionsEnd() { ReportCoreFinalization(); }
+    } reportFunctionsEnd;
     const std::unique_ptr<FingerprintReader> reader = createWorkstationFingerprintReader();
     setAppFingerprintReader(reader.get());
 
