@@ -1,6 +1,9 @@
 #include "os/RegistryKey.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -198,4 +201,31 @@ int RegistryKey::readInteger(const QString& name) const
 bool RegistryKey::readBool(const QString& name) const
 {
     return readInteger(name) != 0;
+}
+
+bool RegistryKey::writeKey(const QString& key, const QList<QPair<QString, QVariant>>& values)
+{
+    const auto quoted = [](QString text) {
+        text.replace(u'\\', QStringLiteral("\\\\"));
+        text.replace(u'"', QStringLiteral("\\\""));
+        return QStringLiteral("\"") + text + QStringLiteral("\"");
+    };
+    QString text
+        = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[") + sectionFor(key) + QStringLiteral("]\r\n");
+    for (const auto& [name, value] : values) {
+        text += quoted(name) + QStringLiteral("=");
+        if (value.typeId() == QMetaType::Int)
+            text += QStringLiteral("dword:%1").arg(quint32(value.toInt()), 8, 16, QLatin1Char('0'));
+        else
+            text += quoted(value.toString());
+        text += QStringLiteral("\r\n");
+    }
+    const QString path = fileForKey(key);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
 }

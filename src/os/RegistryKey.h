@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -34,7 +37,9 @@ private:
 // parsed is kept as a value of an unknown kind, so reading it fails rather than
 // vanishing. Key and value names match without regard to case.
 //
-// The file is only ever opened for reading: the suite's set-up tools own it.
+// The suite's set-up tools own these files, so they are only ever read,
+// except a key that one program keeps for itself (the report designer's
+// window settings), which writeKey replaces whole.
 class RegistryKey
 {
 public:
@@ -62,6 +67,11 @@ public:
     int readInteger(const QString& name) const;
     // Stored as a dword; anything but 0 is true.
     bool readBool(const QString& name) const;
+
+    // Replaces the key's file (see fileForKey) with these values, in order:
+    // an int becomes a dword, anything else a string. Written whole or not
+    // at all; false when the file cannot be written.
+    static bool writeKey(const QString& key, const QList<QPair<QString, QVariant>>& values);
 
 private:
     enum class Kind { String, ExpandString, Dword, Other };

@@ -67,6 +67,8 @@
 // summary. A format applies formatFloat to numbers and formatDateTime to dates;
 // without one, dates show in the short date format and amounts as "#,##0.00".
 
+class QPainter;
+
 class ReportError : public std::runtime_error
 {
 public:
@@ -229,5 +231,7 @@ private:
 // Draws laid-out pages on the output. Throws ReportError for an unknown print
 // queue or an output that cannot be opened.
 void printReportDocument(const ReportDocument& document, const ReportOutput& output, const QString& documentName);
+// Draws one page with its millimetres scaled to pixelsPerMm of the painter's device.
+void drawReportPage(QPainter& painter, const ReportPage& page, double pixelsPerMm);
 // Throws ReportError unless the output can be printed to.
 void checkReportOutput(const ReportOutput& output);

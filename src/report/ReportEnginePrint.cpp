@@ -23,6 +23,27 @@ QFont printFont(const ReportFont& face)
 
 } // namespace
 
+void drawReportPage(QPainter& painter, const ReportPage& page, double pixelsPerMm)
+{
+    const double k = pixelsPerMm;
+    auto px = [k](const QRectF& mm) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); };
+    for (const ReportDrawOp& op : page.ops) {
+        if (op.kind == ReportDrawOp::Kind::Line) {
+            painter.setPen(QPen(Qt::black, std::max(1.0, op.thickness * k)));
+            painter.drawLine(
+                QPointF(op.rect.left() * k, op.rect.top() * k), QPointF(op.rect.right() * k, op.rect.bottom() * k));
+        } else {
+            painter.setPen(Qt::black);
+            QFont font = printFont(op.font);
+            // Point sizes are for the page: on a screen the font follows the page's scale.
+            if (painter.device() && painter.device()->logicalDpiY() > 0)
+                font.setPointSizeF(op.font.pointSize * k * 25.4 / painter.device()->logicalDpiY());
+            painter.setFont(font);
+            painter.drawText(px(op.rect), int(op.alignment | Qt::AlignVCenter | Qt::TextSingleLine), op.text);
+        }
+    }
+}
+
 void checkReportOutput(const ReportOutput& output)
 {
     if (output.kind() == ReportOutput::Kind::PdfFile) {
@@ -57,23 +78,12 @@ void printReportDocument(const ReportDocument& document, const ReportOutput& out
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("The report could not be sent to \"%1\"").arg(output.target()));
     const double k = printer.resolution() / 25.4;
-    auto px = [k](const QRectF& mm) { return QRectF(mm.x() * k, mm.y() * k, mm.width() * k, mm.height() * k); };
     bool first = true;
     for (const ReportPage& page : document.pages) {
         if (!first)
             printer.newPage();
         first = false;
-        for (const ReportDrawOp& op : page.ops) {
-            if (op.kind == ReportDrawOp::Kind::Line) {
-                painter.setPen(QPen(Qt::black, std::max(1.0, op.thickness * k)));
-                painter.drawLine(
-                    QPointF(op.rect.left() * k, op.rect.top() * k), QPointF(op.rect.right() * k, op.rect.bottom() * k));
-            } else {
-                painter.setPen(Qt::black);
-                painter.setFont(printFont(op.font));
-                painter.drawText(px(op.rect), int(op.alignment | Qt::AlignVCenter | Qt::TextSingleLine), op.text);
-            }
-        }
+        drawReportPage(painter, page, k);
     }
     if (!painter.end())
         throw ReportError(QStringLiteral("The report could not be finished on \"%1\"").arg(output.target()));

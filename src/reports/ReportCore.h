@@ -2,7 +2,11 @@
 
 #include "report/ReportEngine.h"
 #include "report/ReportFunctions.h"
+#include "reports/MemoryTable.h"
+#include "reports/ReportTemplateStore.h"
 #include "widgets/ErrorHook.h"
+
+#include <QVariantHash>
 
 #include <QWidget>
 
@@ -20,9 +24,21 @@ class TReportParam;
 // printer (an unknown print queue among them) pass to the caller.
 bool PrintReportByID(int nReportID, const QString& printerName, const TReportParam* slPrimKeys);
 
-// The report form: never shown, it carries the report engine for one print.
-// While it exists it is the application's handler of unhandled errors; the
-// handler it replaced is put back when it is freed.
+// The box-label template's data pipeline, filled by BuildBoxLabelData.
+inline const QString kBoxLabelPipeline = QStringLiteral("BoxLabelData");
+// The fields of the box-label table, in order.
+const QStringList& boxLabelFields();
+
+// The name a folder number that ReportFolder does not hold goes by.
+inline const QString kMyReportsFolder = QStringLiteral("My Reports");
+inline constexpr int kRecycleBinFolder = -2;
+// The report designer's window settings, in the current user's registry.
+inline const QString kRepDesignerKey = QStringLiteral("\\software\\Corvane\\RepDesigner");
+
+// The report form: never shown, it carries the report engine for one print
+// and the operations of the report library over ReportItem. While it exists
+// it is the application's handler of unhandled errors; the handler it
+// replaced is put back when it is freed.
 class TformReportCore : public QWidget
 {
     Q_OBJECT
@@ -32,17 +48,78 @@ public:
     ~TformReportCore() override;
 
     ReportEngine RepEngine;
+    ReportTemplateStore RepTemplate;
+    // Filled for a box-label template just before it prints.
+    MemoryTable mtbBoxLabelData;
+    // Copies of the data dictionary's DataTable and DataField.
+    MemoryTable mtbTables;
+    MemoryTable mtbFields;
 
+    // Printing
     bool PrintReport(int nReportID, const TReportParam* slPrimKeys);
     void ApplyReportParams(const TReportParam& params);
     bool InitializeReports();
     bool OpenItemPipeline();
+    void SetTemplateEvents();
     void SetCurrentReportName(const QString& name);
     void ReportExceptionHandler(const std::exception& error);
+    // Copies DataTable into mtbTables and DataField into mtbFields, fields and rows.
+    void LoadDataDictionary();
+
+    // The template store's steps
+    bool TemplateLocateRecord(const ReportTemplateStore& aTemplate, const QString& name);
+    // By the template's file extension: "rtm" 1, "ctm" 2, "dtm" 3, anything else 1.
+    static int ItemTypeOfTemplate(const ReportTemplateStore& aTemplate);
+    // The first row in number order of that folder and type whose name
+    // matches regardless of case becomes the current row.
+    bool LocateReportItem(const QString& name, int itemType, int folder);
+    void TemplateLoadEnd();
+    void PreviewFormCreate(QWidget* preview);
+    // The designer's save bookkeeping on the row being written: item type,
+    // folder, size, and the server's time as modified (and created, the first time).
+    void TemplateSaveEnd(const ReportTemplateStore& aTemplate, qint64 streamSize);
+    // Loads the template of that name in the current folder through the
+    // store's events; false when there is none.
+    bool loadTemplateFromDatabase(const QString& name);
+    // Writes the store's template into the row of that name in the current
+    // folder, or a new row, through the store's events.
+    void saveTemplateToDatabase(const QString& name);
+
+    // Box labels
+    void BuildBoxLabelData(const TReportParam* params);
+
+    // The report library. A selection is a list of report numbers as text;
+    // with fewer than two entries nReportNumber alone is acted on.
+    // Returns the number, as text, of the report to select afterwards.
+    QString DeleteReports(int nReportNumber, const QStringList& aSelectedList);
+    // Refuses an empty name, or one longer than the field, with a message.
+    void RenameReport(int nReportID, const QString& sNewName);
+    void MoveReports(int nReportNumber, int nNewFolder, const QStringList& aSelectedList);
+    void MarkAsFavoriteReport(int nReportID);
+    // One report through the export dialog; several into a folder chosen,
+    // two of the same name never in one file.
+    void ExportReports(int nReportNumber, const QStringList& aSelectedList);
+    // Writes the current report to path (with its type's extension unless
+    // the path ends in one), whole or not at all; false after telling the user.
+    bool ExportReportToFile(const QString& path);
+    static QString MakeValidFileName(const QString& name);
+    QString GetFolderName(int folder);
+    bool ImportReports(int nCurrentFolder);
+    void DoAutoImport();
+
+    // The designer: edits the stored template of that number and saves it
+    // through the save bookkeeping. False for a number ReportItem lacks.
+    bool designReport(int nReportID);
+    void RepDesignerShow(QWidget* designer);
+    void RepDesignerClose();
+    void RepDesignerCreate();
+    void About1Click();
 
     QString CurrentReportName() const { return FCurrentReportName; }
     QString PrinterName() const { return FPrinterName; }
     void setPrinterName(const QString& name) { FPrinterName = name; }
+    // The ReportItem row the item pipeline stands on; -1 for none.
+    int currentItemRow() const { return m_itemRow; }
 
     quint8 FrtmVersion = 1;
     int FCurrentFolderId = -1;
@@ -56,10 +133,21 @@ public:
     bool FNoDataNoDialog = false;
 
 private:
+    enum class ItemState { Browse, Edit, Insert };
+
     void FormCreate();
     void FormDestroy();
+    void DeleteReport(int nReportNumber);
+    // Positions the item pipeline on that row; false when it does not exist.
+    bool findItem(int number);
+    QList<int> selection(int nReportNumber, const QStringList& aSelectedList) const;
 
     UnhandledErrorHandler m_previousErrorHandler;
+    int m_itemRow = -1;
+    ItemState m_itemState = ItemState::Browse;
+    // The fields written into the row being edited or inserted.
+    QVariantHash m_itemChanges;
+    std::function<void(QWidget*)> m_previewFormCreate;
 };
 
 // Creates the report form on the data module's databases.

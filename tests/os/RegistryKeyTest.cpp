@@ -1,4 +1,5 @@
 #include "os/RegistryKey.h"
+#include "support/EnvironmentOverride.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -169,6 +170,28 @@ TEST(RegistryKeyFileTest, EachKeyHasItsFileUnderTheUserConfigFolder)
     EXPECT_EQ(RegistryKey::fileForKey(Key), config + QStringLiteral("/Corvane/Workstation.reg"));
     EXPECT_EQ(RegistryKey::fileForKey(QStringLiteral("software\\Corvane\\RepDesigner")),
         config + QStringLiteral("/Corvane/RepDesigner.reg"));
+}
+
+TEST(RegistryKeyWriteTest, WrittenKeyReadsBackWithItsKindsAndReplacesTheFileWhole)
+{
+    QTemporaryDir dir;
+    const EnvironmentOverride config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const QString key = QStringLiteral("\\software\\Corvane\\RepDesigner");
+    ASSERT_TRUE(RegistryKey::writeKey(key,
+        { { QStringLiteral("Left"), 100 }, { QStringLiteral("Offset"), -5 },
+            { QStringLiteral("Folder"), QStringLiteral("C:\\Reports \"new\"") } }));
+    RegistryKey reader;
+    ASSERT_TRUE(reader.openKeyReadOnly(key));
+    EXPECT_EQ(reader.readInteger(QStringLiteral("left")), 100);
+    EXPECT_EQ(reader.readInteger(QStringLiteral("Offset")), -5);
+    EXPECT_EQ(reader.readString(QStringLiteral("Folder")), QStringLiteral("C:\\Reports \"new\""));
+    EXPECT_EQ(errorOf([&] { reader.readInteger(QStringLiteral("Folder")); }),
+        QStringLiteral("Invalid data type for 'Folder'"));
+
+    ASSERT_TRUE(RegistryKey::writeKey(key, { { QStringLiteral("Top"), 50 } }));
+    ASSERT_TRUE(reader.openKeyReadOnly(key));
+    EXPECT_FALSE(reader.valueExists(QStringLiteral("Left")));
+    EXPECT_EQ(reader.readInteger(QStringLiteral("Top")), 50);
 }
 
 } // namespace
