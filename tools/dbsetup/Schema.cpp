@@ -118,7 +118,8 @@ std::vector<TableDef> systemTables()
                 f("Description", K::Text, 250), f("Password", K::Text, 15), f("Date Modified", K::DateTime),
                 f("Date Created", K::DateTime), f("Factory Report", K::Integer) },
             { ix("By Number", { "Number" }, Index::Unique), ix("By Name", { "Folder Number", "Item Type", "Name" }) } },
-        { "ReportFolder", { f("Number", K::Integer), f("Name", K::Text, 50) },
+        // A folder's name may be longer than the 50 characters an export file keeps of it.
+        { "ReportFolder", { f("Number", K::Integer), f("Name", K::Text, 100) },
             { ix("By Number", { "Number" }, Index::Unique) } },
         { "DataTable", { f("Table Name", K::Text, 60), f("Table Alias", K::Text, 60) },
             { ix("By Table Name", { "Table Name" }, Index::Unique) } },
