@@ -59,8 +59,9 @@ ReportDesigner::ReportDesigner(TformReportCore& form, QWidget* parent) : QDialog
     auto* splitter = new QSplitter(this);
     splitter->addWidget(edTemplate);
     splitter->addWidget(scroll);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    // The text would take all the room its long lines ask for: the preview gets its half.
+    splitter->setSizes({ 1, 1 });
 
     labStatus = new QLabel(this);
     labStatus->setObjectName(QStringLiteral("labStatus"));
