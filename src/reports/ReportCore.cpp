@@ -235,7 +235,7 @@ void TformReportCore::TemplateLoadEnd()
             FCurrentItemType = int(row.integer(2));
         }
     }
-    m_previewFormCreate = [this](QWidget* preview) { PreviewFormCreate(preview); };
+    OnPreviewFormCreate = [this](QWidget* preview) { PreviewFormCreate(preview); };
 }
 
 void TformReportCore::PreviewFormCreate(QWidget* preview)
@@ -243,12 +243,12 @@ void TformReportCore::PreviewFormCreate(QWidget* preview)
     if (!preview)
         return;
     preview->setWindowIcon(QApplication::windowIcon());
-    if (preview->isWindow())
-        preview->setWindowState(preview->windowState() | Qt::WindowMaximized);
     if (auto* pages = qobject_cast<ReportPreview*>(preview))
         pages->setZoom(100);
     else if (auto* inner = preview->findChild<ReportPreview*>())
         inner->setZoom(100);
+    if (preview->isWindow())
+        preview->setWindowState(preview->windowState() | Qt::WindowMaximized);
 }
 
 bool TformReportCore::loadTemplateFromDatabase(const QString& name)

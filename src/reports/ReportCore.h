@@ -49,6 +49,8 @@ public:
 
     ReportEngine RepEngine;
     ReportTemplateStore RepTemplate;
+    // Runs on a preview of the report as it is created; set once a template is loaded.
+    std::function<void(QWidget*)> OnPreviewFormCreate;
     // Filled for a box-label template just before it prints.
     MemoryTable mtbBoxLabelData;
     // Copies of the data dictionary's DataTable and DataField.
@@ -147,7 +149,6 @@ private:
     ItemState m_itemState = ItemState::Browse;
     // The fields written into the row being edited or inserted.
     QVariantHash m_itemChanges;
-    std::function<void(QWidget*)> m_previewFormCreate;
 };
 
 // Creates the report form on the data module's databases.

@@ -4,6 +4,7 @@
 #include "os/RegistryKey.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportPreview.h"
+#include "widgets/ErrorHook.h"
 #include "widgets/MessageSink.h"
 
 #include <QFontDatabase>
@@ -35,13 +36,13 @@ ReportDesigner::ReportDesigner(TformReportCore& form, QWidget* parent) : QDialog
     actSave = file->addAction(QStringLiteral("&Save"));
     actSave->setObjectName(QStringLiteral("actSave"));
     actSave->setShortcut(QKeySequence::Save);
-    connect(actSave, &QAction::triggered, this, [this] { saveTemplate(); });
+    connect(actSave, &QAction::triggered, this, guard([this] { saveTemplate(); }));
     QAction* close = file->addAction(QStringLiteral("&Close"));
     connect(close, &QAction::triggered, this, &QDialog::reject);
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     HelpTopics1 = help->addAction(QStringLiteral("Help &Topics"));
     About1 = help->addAction(QStringLiteral("&About"));
-    connect(About1, &QAction::triggered, this, [this] { m_form.About1Click(); });
+    connect(About1, &QAction::triggered, this, guard([this] { m_form.About1Click(); }));
 
     edTemplate = new QPlainTextEdit(this);
     edTemplate->setObjectName(QStringLiteral("edTemplate"));
@@ -78,7 +79,8 @@ ReportDesigner::ReportDesigner(TformReportCore& form, QWidget* parent) : QDialog
     m_previewTimer->setInterval(kPreviewDelayMs);
     connect(m_previewTimer, &QTimer::timeout, this, &ReportDesigner::refreshPreview);
     connect(edTemplate, &QPlainTextEdit::textChanged, m_previewTimer, qOverload<>(&QTimer::start));
-    m_form.PreviewFormCreate(scroll);
+    if (m_form.OnPreviewFormCreate)
+        m_form.OnPreviewFormCreate(scroll);
     refreshPreview();
 }
 

@@ -20,7 +20,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QWidget(parent)
 void ReportPreview::setDocument(ReportDocument document)
 {
     m_document = std::move(document);
-    resize(sizeHint());
+    fitToPages();
     updateGeometry();
     update();
 }
@@ -28,9 +28,16 @@ void ReportPreview::setDocument(ReportDocument document)
 void ReportPreview::setZoom(int percent)
 {
     m_zoom = std::clamp(percent, 10, 400);
-    resize(sizeHint());
+    fitToPages();
     updateGeometry();
     update();
+}
+
+void ReportPreview::fitToPages()
+{
+    // Inside a scroll area the pages set the size; a window keeps the size it was given.
+    if (!isWindow())
+        resize(sizeHint());
 }
 
 double ReportPreview::pixelsPerMm() const

@@ -25,6 +25,7 @@ protected:
 
 private:
     double pixelsPerMm() const;
+    void fitToPages();
 
     ReportDocument m_document;
     int m_zoom = 100;

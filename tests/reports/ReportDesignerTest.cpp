@@ -90,7 +90,14 @@ TEST_P(ReportDesignerTest, StoreLocatesByFolderTypeAndNameRegardlessOfCaseThenLo
 
     form.FCurrentFolderId = 4;
     form.RepTemplate.fileName = QStringLiteral("x.ctm");
+    EXPECT_FALSE(form.OnPreviewFormCreate);
     ASSERT_TRUE(form.loadTemplateFromDatabase(QStringLiteral("RECEIPT")));
+    ASSERT_TRUE(form.OnPreviewFormCreate) << "the load's end prepares the preview";
+    ReportPreview preview;
+    preview.setZoom(50);
+    form.OnPreviewFormCreate(&preview);
+    EXPECT_EQ(preview.zoom(), 100);
+    EXPECT_TRUE(preview.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(form.currentItemRow(), code);
     EXPECT_EQ(form.RepTemplate.xml, staffReport(QStringLiteral("code")));
     EXPECT_TRUE(form.RepEngine.hasTemplate());
