@@ -30,10 +30,11 @@ const QString kInsertRow = QStringLiteral(
     "\"Status\", \"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", \"Business Day\", \"Position\") "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 // Names the row by its key and the state it must still be in, so a row
-// another workstation closed meanwhile is never written over.
-const QString kCloseRow
-    = QStringLiteral("UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = ?, \"Date Modified\" = ? "
-                     "WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
+// another workstation closed meanwhile is never written over. Tips not asked
+// (null) leave the cash tips an edit recorded during the shift.
+const QString kCloseRow = QStringLiteral(
+    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
+    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
 // The staff member's open orders as server and as driver, counted in one
 // round trip.
 const QString kOpenOrders = QStringLiteral(
@@ -367,7 +368,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, late, Direction::Out))
         return false;
 
-    Money tips;
+    std::optional<Money> tips;
     if (askTips && entryOptions().boolean(kAskForTips, false)) {
         tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
         if (m_screen.closingRequested())
@@ -391,7 +392,11 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (entry.close) {
             DbQuery close(m_data, kCloseRow);
-            close.bind(entry.close->timeOut).bind(entry.close->minutes).bind(entry.close->tips);
+            close.bind(entry.close->timeOut).bind(entry.close->minutes);
+            if (entry.close->tips)
+                close.bind(*entry.close->tips);
+            else
+                close.bindNull();
             close.bind(entry.close->timeOut).bind(entry.close->number).exec();
             if (close.rowsAffected() != 1)
                 outcome = Outcome::RowGone;

@@ -732,12 +732,64 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
 
     setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
     typePin("3333");
+    // The demo asks for clock-out tips; Tom took none.
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
     modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
     EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
     EXPECT_EQ(openRows("103"), 0);
     const QString printed = pdfText(receiptPath()).simplified();
     for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Sam served a dine-in order and drove a delivery on the demo's Monday: the
+// dialog proposes the worksheet's cash tip, Add Tips replaces it through the
+// amount keypad, and the row and the receipt carry what was entered.
+TEST_P(MainScreenEntriesTest, ClockOutAsksForTipsThroughTheDialogAndTheKeypadAndPrintsThem)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(9, 55)));
+    createShown();
+    typePin("5555");
+    modal::click(form->sbIn);
+    ASSERT_EQ(display(), QStringLiteral("Hello Sam"));
+
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    typePin("5555");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labReportedTips"))->text(), QStringLiteral("11.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("6.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("Label6"))->text(),
+            QStringLiteral("Today's Totals for Sam Okafor"));
+        auto* add = modal::child<QAbstractButton>(dlg, QStringLiteral("btnUpdate"));
+        QTimer::singleShot(0, add, [add] { modal::click(add); });
+    });
+    driver.then([](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPadPay"));
+        EXPECT_EQ(pad->windowTitle(), QStringLiteral("Enter additional tips"));
+        for (const char* digit : { "8", "5", "0" })
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + QLatin1String(digit)));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+    });
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("8.50"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Sam"));
+    EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" WHERE \"Staff Code\" = '104'"))),
+        Money::fromCents(850));
+    const QString printed = pdfText(receiptPath()).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Total cash tips $8.50"))) << printed.toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
