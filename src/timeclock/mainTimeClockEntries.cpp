@@ -75,12 +75,8 @@ void TformTimeClockMain::btnEndBreakClick()
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
-// Corrections, cash-tip editing and employee cards come with their own screens.
+// Corrections and employee cards come with their own screens.
 void TformTimeClockMain::sbCorrectionClick()
-{
-}
-
-void TformTimeClockMain::sbEditCashTipsClick()
 {
 }
 
