@@ -38,8 +38,8 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QStandardItemModel* m
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
-    grid->setFont(arialFont(17));
-    grid->horizontalHeader()->setFont(arialFont(17, QFont::Bold));
+    grid->setFont(arialFont(15));
+    grid->horizontalHeader()->setFont(arialFont(15, QFont::Bold));
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(34);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -81,7 +81,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner) : TouchDialog(owner)
     gridStaff = makeGrid(this, QStringLiteral("gridStaff"), qryStaff);
     gridStaff->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridStaff->horizontalHeader()->setStretchLastSection(true);
-    gridStaff->setFixedWidth(300);
+    gridStaff->setFixedWidth(260);
 
     tblHours = new QStandardItemModel(0, 5, this);
     tblHours->setObjectName(QStringLiteral("tblHours"));
@@ -92,7 +92,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner) : TouchDialog(owner)
     const int charWidth = gridCashTips->fontMetrics().averageCharWidth();
     const int widths[] = { 20, 20, 20, 6, 10 };
     for (int column = 0; column < 5; ++column)
-        gridCashTips->setColumnWidth(column, widths[column] * charWidth + 12);
+        gridCashTips->setColumnWidth(column, widths[column] * charWidth);
     gridCashTips->horizontalHeader()->setStretchLastSection(true);
     gridCashTips->installEventFilter(this);
 
