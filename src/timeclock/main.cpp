@@ -1,6 +1,7 @@
 #include "data/InternationalFormats.h"
 #include "fingerprint/LibfprintReader.h"
 #include "timeclock/mainTimeClock.h"
+#include "widgets/AppMessage.h"
 #include "widgets/TimeClockApplication.h"
 
 #include <QScreen>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     setAppFingerprintReader(reader.get());
 
     TformTimeClockMain formTimeClockMain;
+    setAppMainForm(&formTimeClockMain);
     if (formTimeClockMain.connectionFailed())
         return 1;
     // Without a window manager nothing would maximise the window, so it is
