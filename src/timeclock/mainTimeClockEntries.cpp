@@ -72,11 +72,7 @@ void TformTimeClockMain::btnEndBreakClick()
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
-// Corrections, cash-tip editing and employee cards come with their own screens.
-void TformTimeClockMain::sbCorrectionClick()
-{
-}
-
+// Cash-tip editing and employee cards come with their own screens.
 void TformTimeClockMain::sbEditCashTipsClick()
 {
 }
