@@ -210,11 +210,11 @@ void TformClockCorrection::layoutComponents()
     const int bottom = h - 132;
     lbHours->setGeometry(x, 134, right, bottom - 134 - 8);
     labTotalBreakTime->setGeometry(x, bottom, 330, 30);
-    labAllowedBreakCaption->setGeometry(x, bottom + 38, 220, 30);
-    labAllowedBreakTime->setGeometry(x + 220, bottom + 38, 100, 30);
-    labTotalCaption->setGeometry(x, bottom + 76, 220, 30);
-    labTotalTime->setGeometry(x + 220, bottom + 76, 100, 30);
-    const int buttonWidth = 130;
+    labAllowedBreakCaption->setGeometry(x, bottom + 38, 200, 30);
+    labAllowedBreakTime->setGeometry(x + 200, bottom + 38, 100, 30);
+    labTotalCaption->setGeometry(x, bottom + 76, 200, 30);
+    labTotalTime->setGeometry(x + 200, bottom + 76, 100, 30);
+    const int buttonWidth = 120;
     const int buttonTop = h - kMargin - 72;
     sbClose->setGeometry(w - kMargin - buttonWidth, buttonTop, buttonWidth, 72);
     sbCorrectOut->setGeometry(sbClose->x() - 16 - buttonWidth, buttonTop, buttonWidth, 72);
