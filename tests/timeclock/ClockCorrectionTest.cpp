@@ -9,6 +9,7 @@
 #include "timeclock/CorrectionDialogs.h"
 #include "widgets/SmoothButton.h"
 
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,17 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
         EXPECT_EQ(f->lbHours->count(), 4);
         EXPECT_EQ(f->lbHours->currentRow(), 3) << "the latest line";
         EXPECT_TRUE(f->sbCorrectIn->isEnabled());
+        // Business Day, Time In and Time Out share what the blank section and
+        // Hours leave, and grow no wider; the list's tab stops follow.
+        QHeaderView* header = f->HeaderControl1;
+        const int each = (header->width() - 2 - 90 - 32) / 4;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(header->sectionSize(i), each) << i;
+        header->resizeSection(2, each + 40);
+        EXPECT_EQ(header->sectionSize(2), each);
+        header->resizeSection(2, each - 10);
+        const auto* delegate = static_cast<HoursLineDelegate*>(f->lbHours->itemDelegate());
+        EXPECT_EQ(delegate->tabStops().value(3), qMakePair(2 + each + each - 10, each));
         f->lbHours->setCurrentRow(1);
         pressLater(dlg, "sbCorrectIn");
     });
