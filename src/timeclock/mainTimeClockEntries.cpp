@@ -75,11 +75,7 @@ void TformTimeClockMain::btnEndBreakClick()
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
-// Corrections and employee cards come with their own screens.
-void TformTimeClockMain::sbCorrectionClick()
-{
-}
-
+// Employee cards come with their own screen.
 void TformTimeClockMain::btnEmployeeCardClick()
 {
 }
