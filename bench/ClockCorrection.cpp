@@ -5,6 +5,7 @@
 // rows. The pay period's queries run on indexes, so the two sizes should
 // take nearly the same time.
 
+#include "BenchDatabase.h"
 #include "data/dmCVNMain.h"
 #include "dbsetup/Schema.h"
 #include "timeclock/ClockCorrectionModel.h"
@@ -23,24 +24,6 @@ namespace
 constexpr int kStaff = 50;
 const QDate kPeriodStart(2025, 3, 3);
 const QDate kToday(2025, 3, 16);
-
-struct Restaurant {
-    std::unique_ptr<QTemporaryDir> folder;
-    DbServer server;
-    QString name;
-};
-
-bool postgresServer(DbServer& server)
-{
-    const QStringList parts = qEnvironmentVariable("CVN_TEST_PG").split(u':');
-    if (parts.size() < 2)
-        return false;
-    server.engine = DbEngine::Postgres;
-    server.host = parts[0];
-    server.port = parts[1].toInt();
-    server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
-    return true;
-}
 
 QString staffCode(int n)
 {
@@ -130,38 +113,13 @@ void printPlans(const Database& db)
 
 bool openRestaurant(DbEngine engine, int rows, std::string& why)
 {
-    static int argc = 1;
-    static char name[] = "bench_ClockCorrection";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    static std::map<std::pair<int, int>, Restaurant> prepared;
-    Restaurant& r = prepared[{ int(engine), rows }];
-    const bool fresh = r.name.isEmpty();
-    if (fresh) {
-        r.server.engine = engine;
-        const QString dbName = QStringLiteral("cvn_bench_correction_%1").arg(rows);
-        if (r.server.dialect().isEmbedded()) {
-            r.folder = std::make_unique<QTemporaryDir>();
-            r.server.dataFolder = r.folder->path();
-        } else {
-            if (!postgresServer(r.server)) {
-                why = "set CVN_TEST_PG=host:port to measure PostgreSQL";
-                return false;
-            }
-            Database admin = Database::open(r.server, QStringLiteral("postgres"), QStringLiteral("bench-admin"));
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(dbName));
-            admin.execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(dbName));
-            Database::close(QStringLiteral("bench-admin"));
-        }
-        r.name = dbName;
-    }
-    Database db = Database::open(r.server, r.name, DbConnection::Data);
-    if (fresh) {
-        createSchema(db, DbRole::Data);
-        fill(db, rows);
-        printPlans(db);
-    }
-    return true;
+    return bench::openDataDatabase(
+        QStringLiteral("cvn_bench_correction_"), engine, rows,
+        [](const Database& db, int n) {
+            fill(db, n);
+            printPlans(db);
+        },
+        why);
 }
 
 // What opening the dialog reads: the period, the break length, the staff
@@ -179,7 +137,7 @@ void BM_OpenCorrection(benchmark::State& state)
         for (auto _ : state) {
             const std::optional<PayPeriod> period = currentPayPeriod(module, kToday);
             const int breakMinutes = module.GetAppOptionInteger(QStringLiteral("Break Minutes"));
-            const QList<CorrectionStaff> staff = model.staffInPeriod(*period);
+            const QList<StaffInPeriod> staff = model.staffInPeriod(*period);
             const HoursList list
                 = ClockCorrectionModel::buildList(model.staffRecords(staff.first().code, *period), breakMinutes, -1);
             if (staff.size() != kStaff || list.lines.size() != 3 * (kPeriodStart.daysTo(kToday) + 1)) {

@@ -165,7 +165,7 @@ bool TformCashTipEdit::InitializeData()
 void TformCashTipEdit::LoadStaffInPeriod()
 {
     const QList<StaffInPeriod> staff = staffInPeriod(
-        DataModuleMain->DatabaseApp, period(), FUserCode, FboAllStaff ? CashTipStaff::All : CashTipStaff::Own);
+        DataModuleMain->DatabaseApp, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
     qryStaff->removeRows(0, qryStaff->rowCount());
     for (const StaffInPeriod& member : staff) {
         auto* item = new QStandardItem(member.fullName);

@@ -6,16 +6,6 @@
 namespace
 {
 
-const QString kFullName
-    = QStringLiteral("RTRIM(COALESCE(s.\"Last Name\", '')) || ', ' || COALESCE(s.\"First Name\", '') AS \"Full Name\"");
-const QString kAllStaff = QStringLiteral(
-    "SELECT DISTINCT s.\"Code\", %1 FROM \"Staff\" s JOIN \"Hours\" h ON s.\"Code\" = h.\"Staff Code\" "
-    "WHERE h.\"Time In\" >= ? AND h.\"Time In\" < ? ORDER BY \"Full Name\"")
-                              .arg(kFullName);
-const QString kOwnStaff
-    = QStringLiteral("SELECT DISTINCT s.\"Code\", %1 FROM \"Staff\" s, \"Hours\" h WHERE s.\"Code\" = ? "
-                     "AND h.\"Time In\" >= ? AND h.\"Time In\" < ? ORDER BY \"Full Name\"")
-          .arg(kFullName);
 const QString kRecords = QStringLiteral(
     "SELECT \"Number\", \"Time In\", \"Time Out\", \"Minutes\", \"Cash Tips\" FROM \"Hours\" "
     "WHERE \"Staff Code\" = ? AND \"Time In\" >= ? AND \"Time In\" < ? ORDER BY \"Time In\", \"Number\"");
@@ -23,19 +13,6 @@ const QString kTotal = QStringLiteral("SELECT %1 FROM \"Hours\" WHERE \"Time In\
 const QString kSetCashTips = QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Number\" = ?");
 
 } // namespace
-
-QList<StaffInPeriod> staffInPeriod(
-    const Database& db, const PayPeriod& period, const QString& userCode, CashTipStaff mode)
-{
-    DbQuery query(db, mode == CashTipStaff::All ? kAllStaff : kOwnStaff);
-    if (mode == CashTipStaff::Own)
-        query.bind(userCode);
-    query.bind(period.firstInstant()).bind(period.endExclusive()).exec();
-    QList<StaffInPeriod> staff;
-    while (query.next())
-        staff.append({ query.text(0), query.text(1) });
-    return staff;
-}
 
 QList<CashTipRecord> cashTipRecords(const Database& db, const QString& code, const PayPeriod& period)
 {

@@ -8,21 +8,6 @@
 #include <QList>
 #include <QString>
 
-// Whose records the cash-tip editor lists: everyone's, or the user's own.
-enum class CashTipStaff { All, Own };
-
-struct StaffInPeriod {
-    QString code;
-    // "Last, First".
-    QString fullName;
-};
-
-// The staff list of the editor, by name. Everyone with an Hours row clocked
-// in during the period; in own-records mode the user alone, listed whenever
-// anybody's row falls in the period.
-QList<StaffInPeriod> staffInPeriod(
-    const Database& db, const PayPeriod& period, const QString& userCode, CashTipStaff mode);
-
 // One Hours row as the editor shows it.
 struct CashTipRecord {
     qint64 number = 0;

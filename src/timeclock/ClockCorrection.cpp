@@ -289,11 +289,11 @@ bool TformClockCorrection::InitializeData()
 
 void TformClockCorrection::LoadStaffInPeriod()
 {
-    const QList<CorrectionStaff> staff = m_model->staffInPeriod(*m_period);
+    const QList<StaffInPeriod> staff = m_model->staffInPeriod(*m_period);
     {
         const QSignalBlocker quiet(gridStaff->selectionModel());
         qryStaff->removeRows(0, qryStaff->rowCount());
-        for (const CorrectionStaff& member : staff) {
+        for (const StaffInPeriod& member : staff) {
             auto* item = new QStandardItem(member.fullName);
             item->setData(member.code, kCodeRole);
             qryStaff->appendRow(item);

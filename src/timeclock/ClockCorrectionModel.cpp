@@ -11,12 +11,6 @@
 namespace
 {
 
-// The names come out as "Last, First" on both engines; a missing name is
-// left empty rather than emptying the whole text.
-const QString kStaffInPeriod = QStringLiteral(
-    "SELECT DISTINCT t1.\"Code\", RTRIM(COALESCE(t1.\"Last Name\", '')) || ', ' || COALESCE(t1.\"First Name\", '') "
-    "AS \"Full Name\" FROM \"Staff\" t1, \"Hours\" t2 WHERE t1.\"Code\" = t2.\"Staff Code\" "
-    "AND t2.\"Time In\" >= ? AND t2.\"Time In\" < ? ORDER BY \"Full Name\"");
 const QString kStaffRecords
     = QStringLiteral("SELECT \"Number\", \"Staff Code\", \"Time In\", \"Time Out\", \"Minutes\", \"Type\", "
                      "\"Business Day\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" >= ? "
@@ -101,14 +95,9 @@ ClockCorrectionModel::ClockCorrectionModel(TDataModuleMain& module, const Databa
 {
 }
 
-QList<CorrectionStaff> ClockCorrectionModel::staffInPeriod(const PayPeriod& period) const
+QList<StaffInPeriod> ClockCorrectionModel::staffInPeriod(const PayPeriod& period) const
 {
-    DbQuery query(m_data, kStaffInPeriod);
-    query.bind(period.firstInstant()).bind(period.endExclusive()).exec();
-    QList<CorrectionStaff> staff;
-    while (query.next())
-        staff.append({ query.text(0), query.text(1) });
-    return staff;
+    return ::staffInPeriod(m_data, period, PeriodStaff::All);
 }
 
 QList<HoursRecord> ClockCorrectionModel::staffRecords(const QString& code, const PayPeriod& period) const

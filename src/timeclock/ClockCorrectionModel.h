@@ -11,13 +11,6 @@
 
 class TDataModuleMain;
 
-// A staff member who clocked in during the pay period.
-struct CorrectionStaff {
-    QString code;
-    // "Last, First".
-    QString fullName;
-};
-
 // One Hours row as the correction reads it.
 struct HoursRecord {
     qint64 number = 0;
@@ -77,7 +70,7 @@ public:
     ClockCorrectionModel(TDataModuleMain& module, const Database& data);
 
     // The staff members with a clock-in in the period, by "Full Name".
-    QList<CorrectionStaff> staffInPeriod(const PayPeriod& period) const;
+    QList<StaffInPeriod> staffInPeriod(const PayPeriod& period) const;
     // The staff member's rows with a clock-in in the period, by "Time In".
     QList<HoursRecord> staffRecords(const QString& code, const PayPeriod& period) const;
     std::optional<HoursRecord> findRecord(qint64 number) const;

@@ -106,16 +106,16 @@ protected:
 TEST_P(CashTipEditTest, StaffRecordsAndTotalOfThePeriod)
 {
     period();
-    const auto names = [this](CashTipStaff mode, const char* user) {
+    const auto names = [this](PeriodStaff mode, const char* user) {
         QStringList list;
-        for (const StaffInPeriod& s : staffInPeriod(data(), payPeriod(), QString::fromLatin1(user), mode))
+        for (const StaffInPeriod& s : staffInPeriod(data(), payPeriod(), mode, QString::fromLatin1(user)))
             list << s.code + u' ' + s.fullName;
         return list;
     };
-    EXPECT_EQ(names(CashTipStaff::All, ""), QStringList({ "202 Adams, Bob", "201 Zeller, Ann" }));
-    EXPECT_EQ(names(CashTipStaff::Own, "201"), QStringList({ "201 Zeller, Ann" }));
+    EXPECT_EQ(names(PeriodStaff::All, ""), QStringList({ "202 Adams, Bob", "201 Zeller, Ann" }));
+    EXPECT_EQ(names(PeriodStaff::Own, "201"), QStringList({ "201 Zeller, Ann" }));
     // Listed on anybody's rows in the period, as the editor always has.
-    EXPECT_EQ(names(CashTipStaff::Own, "203"), QStringList({ "203 Moss, Cy" }));
+    EXPECT_EQ(names(PeriodStaff::Own, "203"), QStringList({ "203 Moss, Cy" }));
 
     const QList<CashTipRecord> ann = cashTipRecords(data(), QStringLiteral("201"), payPeriod());
     ASSERT_EQ(ann.size(), 2);
@@ -128,7 +128,7 @@ TEST_P(CashTipEditTest, StaffRecordsAndTotalOfThePeriod)
     EXPECT_EQ(hoursText(ann[0].minutes), QStringLiteral("7.17"));
 
     exec(QStringLiteral("DELETE FROM \"Hours\""));
-    EXPECT_TRUE(staffInPeriod(data(), payPeriod(), QStringLiteral("203"), CashTipStaff::Own).isEmpty());
+    EXPECT_TRUE(staffInPeriod(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")).isEmpty());
     EXPECT_EQ(totalCashTips(data(), payPeriod()), Money());
 }
 

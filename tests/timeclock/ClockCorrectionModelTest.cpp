@@ -43,7 +43,7 @@ TEST_P(ClockCorrectionModelTest, StaffListNamesLastFirstOverTheWholePeriod)
 
     ClockCorrectionModel model(dm(), data());
     QStringList staffList;
-    for (const CorrectionStaff& s : model.staffInPeriod(period()))
+    for (const StaffInPeriod& s : model.staffInPeriod(period()))
         staffList << s.code + u' ' + s.fullName;
     EXPECT_EQ(staffList,
         QStringList({ QStringLiteral("101 Carter, James"), QStringLiteral("100 Lopez, Maria"),
