@@ -5,6 +5,7 @@
 // once. BM_RoadOverFloor runs a road pair and a floor pair by turns and
 // reports road / floor, so a loaded machine slows both alike.
 
+#include "BenchDatabase.h"
 #include "data/dmCVNMain.h"
 #include "db/DbSession.h"
 #include "dbsetup/Schema.h"
@@ -20,25 +21,6 @@
 
 namespace
 {
-
-// One prepared restaurant per engine and size, kept for the whole run.
-struct Restaurant {
-    std::unique_ptr<QTemporaryDir> folder;
-    DbServer server;
-    QString name;
-};
-
-bool postgresServer(DbServer& server)
-{
-    const QStringList parts = qEnvironmentVariable("CVN_TEST_PG").split(u':');
-    if (parts.size() < 2)
-        return false;
-    server.engine = DbEngine::Postgres;
-    server.host = parts[0];
-    server.port = parts[1].toInt();
-    server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
-    return true;
-}
 
 // The days the filled shifts fall on, with their values as the engine stores
 // them, so that one statement fills Hours on either engine.
@@ -79,43 +61,18 @@ void fillHours(const Database& db, int rows)
 // data module's database.
 bool openRestaurant(DbEngine engine, int rows, std::string& why)
 {
-    static int argc = 1;
-    static char name[] = "bench_ClockRoad";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    static std::map<std::pair<int, int>, Restaurant> prepared;
-    Restaurant& r = prepared[{ int(engine), rows }];
-    const bool fresh = r.name.isEmpty();
-    if (fresh) {
-        r.server.engine = engine;
-        const QString name = QStringLiteral("cvn_bench_%1").arg(rows);
-        if (r.server.dialect().isEmbedded()) {
-            r.folder = std::make_unique<QTemporaryDir>();
-            r.server.dataFolder = r.folder->path();
-        } else {
-            if (!postgresServer(r.server)) {
-                why = "set CVN_TEST_PG=host:port to measure PostgreSQL";
-                return false;
-            }
-            Database admin = Database::open(r.server, QStringLiteral("postgres"), QStringLiteral("bench-admin"));
-            admin.execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-            admin.execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-            Database::close(QStringLiteral("bench-admin"));
-        }
-        r.name = name;
-    }
-    Database db = Database::open(r.server, r.name, DbConnection::Data);
-    if (fresh) {
-        createSchema(db, DbRole::Data);
-        db.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
-                                  "\"Security Group\", \"Status\", \"Title\") VALUES "
-                                  "('100', '1234', 'Maria', 'Lopez', 1, 'Full Time', 'Manager')"));
-        db.execute(QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (1, 'Admin')"));
-        db.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES "
-                                  "('Early Clock In Allowance', '10'), ('Late Clock Out Allowance', '15')"));
-        fillHours(db, rows);
-    }
-    return true;
+    return bench::openDataDatabase(
+        QStringLiteral("cvn_bench_"), engine, rows,
+        [](const Database& db, int n) {
+            db.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
+                                      "\"Security Group\", \"Status\", \"Title\") VALUES "
+                                      "('100', '1234', 'Maria', 'Lopez', 1, 'Full Time', 'Manager')"));
+            db.execute(QStringLiteral("INSERT INTO \"Groups\" (\"Number\", \"Description\") VALUES (1, 'Admin')"));
+            db.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES "
+                                      "('Early Clock In Allowance', '10'), ('Late Clock Out Allowance', '15')"));
+            fillHours(db, n);
+        },
+        why);
 }
 
 void closeRestaurant()

@@ -39,6 +39,7 @@ void TDataModuleMain::DataModuleCreate()
     sesAppSession.deactivate();
     LoadProductionPlugin();
     FMyAppClipboard = QStringList(4, QStringLiteral(" "));
+    connectStationComponents();
 }
 
 void TDataModuleMain::DataModuleDestroy()

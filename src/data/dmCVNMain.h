@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/StationNetwork.h"
 #include "db/Database.h"
 #include "db/DbSession.h"
 
@@ -7,6 +8,8 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+#include <QUdpSocket>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -55,6 +58,10 @@ public:
     Database DatabaseApp { DbConnection::Data };
     Database DatabaseSystem { DbConnection::System };
     Database dbSoftware { DbConnection::Install };
+    QUdpSocket ListenSocket;
+    QUdpSocket SendClientSocket;
+    QUdpSocket SendServerSocket;
+    QTimer TimerInactiveLogin;
 
     // Connection
     bool OpenAppConnection();
@@ -158,6 +165,26 @@ public:
     // happens, the list not even cleared, for order or line 0 or no list.
     void GetProductionList(int nTicketNumber, int nLineOrder, QStringList* aStringList);
 
+    // Station messages and inactive login
+    // Stops the listener, and with boEnable starts it again; a listener that
+    // cannot start stays closed, without a message.
+    void NetworkListen(bool boEnable);
+    // Each broadcasts one message to its port; a failure is shown and the
+    // caller goes on.
+    void SendClientNetworkMessage(const QString& sMessage);
+    void SendServerNetworkMessage(const QString& sMessage);
+    void SendNetworkTableUpdate(const QString& sTable, const QString& sData);
+    void BroadcastMessageToThisApp(int nMessage);
+    // Opens the data connection (OpenAppConnection) and tells every form when it did.
+    bool OpenDataConnection(bool boStartUp);
+    void ListenSocketDataAvailable();
+    void SendClientSocketDataSent();
+    void SendServerSocketDataSent();
+    void TimerInactiveLoginTimer();
+    const StationNetwork& stationNetwork() const { return m_station; }
+    // Takes effect at the next NetworkListen and the next message sent.
+    void setStationNetwork(const StationNetwork& network) { m_station = network; }
+
     // Properties
     QString UserID() const { return FUserID; }
     void SetUserID(const QString& value) { FUserID = value; }
@@ -174,6 +201,11 @@ public:
     QString SoftwareVersion() const { return FSoftwareVersion; }
     void setSoftwareVersion(const QString& value) { FSoftwareVersion = value; }
     QString launchErrorMessage() const { return FLaunchErrorMessage; }
+    // No program sets these yet: the inactive-login notice stays off.
+    bool autoTimedLogOut() const { return FAutoTimedLogOut; }
+    void setAutoTimedLogOut(bool value) { FAutoTimedLogOut = value; }
+    int autoLogoutSeconds() const { return FAutoLogoutSeconds; }
+    void setAutoLogoutSeconds(int value) { FAutoLogoutSeconds = value; }
 
 private:
     bool ConnectSession();
@@ -186,6 +218,14 @@ private:
     bool doManagerOverride(const QString& sUserCode, const QString& sPassword, StaffChecks checks);
     void DataModuleCreate();
     void DataModuleDestroy();
+
+    // Station messages
+    void sendNetworkMessage(QUdpSocket& socket, quint16 port, const QString& sMessage);
+    void takeStationText(const QString& text);
+    void postToForms(int message, qintptr wParam);
+    int ParseTableUpdate(const QString& text);
+    void connectStationComponents();
+    StationNetwork m_station;
 
     QString FUserID;
     QString FUserName;

@@ -91,6 +91,10 @@ bool TDataModuleMain::doLoginUser(const QString& sUserCode, const QString& sPass
     FUserID = sUserCode;
     const bool accepted = findStaff(sPassword, FUserID, FUserName, FUserGroup, checks);
     if (accepted) {
+        if (FAutoTimedLogOut)
+            TimerInactiveLogin.start();
+        else
+            TimerInactiveLogin.stop();
         FLastLoginDateTime = appClock().now();
         WriteAuditRecord(autAccess, {}, {},
             QStringLiteral("User: ") + FUserID + QStringLiteral("- ") + FUserName + QStringLiteral(" logged in."), {},
@@ -118,6 +122,7 @@ bool TDataModuleMain::loginUserByFingerprint(const QString& sUserCode)
 
 void TDataModuleMain::ClearUserLogin()
 {
+    TimerInactiveLogin.stop();
     FUserID.clear();
     FUserName.clear();
     FUserGroup = NoUserGroup;

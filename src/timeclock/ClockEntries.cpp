@@ -34,10 +34,11 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
     "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM \"Hours\" WHERE \"Staff Code\" = ? "
     "AND \"Time Out\" IS NULL)");
 // Names the row by its key and the state it must still be in, so a row
-// another workstation closed meanwhile is never written over.
-const QString kCloseRow
-    = QStringLiteral("UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = ?, \"Date Modified\" = ? "
-                     "WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
+// another workstation closed meanwhile is never written over. Tips not asked
+// (null) leave the cash tips an edit recorded during the shift.
+const QString kCloseRow = QStringLiteral(
+    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
+    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
 // The staff member's open orders as server and as driver, counted in one
 // round trip.
 const QString kOpenOrders = QStringLiteral(
@@ -366,7 +367,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, late, Direction::Out))
         return false;
 
-    Money tips;
+    std::optional<Money> tips;
     if (askTips && entryOptions().boolean(kAskForTips, false)) {
         tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
         if (m_screen.closingRequested())
@@ -382,7 +383,11 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing)
 {
     DbQuery query(m_data, kCloseRow);
-    query.bind(close.timeOut).bind(close.minutes).bind(close.tips);
+    query.bind(close.timeOut).bind(close.minutes);
+    if (close.tips)
+        query.bind(*close.tips);
+    else
+        query.bindNull();
     query.bind(close.timeOut).bind(close.number);
     try {
         query.exec();

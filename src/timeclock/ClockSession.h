@@ -15,7 +15,9 @@ struct ClockWrite {
         qint64 number = 0;
         QDateTime timeOut;
         qint64 minutes = 0;
-        Money tips;
+        // Asked at the clock-out; without them the row keeps what was
+        // recorded on it meanwhile (0 when nothing was).
+        std::optional<Money> tips;
         // The row closed was a break: its minutes are kept, nothing is said.
         bool isBreak = false;
         bool printReceipt = false;

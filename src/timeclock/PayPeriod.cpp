@@ -7,6 +7,18 @@ namespace
 {
 
 const QString kPayPeriodStart = QStringLiteral("Pay Period Start");
+// "Last, First" on both engines; a missing name is left empty rather than
+// emptying the whole text.
+const QString kFullName
+    = QStringLiteral("RTRIM(COALESCE(s.\"Last Name\", '')) || ', ' || COALESCE(s.\"First Name\", '') AS \"Full Name\"");
+const QString kAllStaff = QStringLiteral(
+    "SELECT DISTINCT s.\"Code\", %1 FROM \"Staff\" s JOIN \"Hours\" h ON s.\"Code\" = h.\"Staff Code\" "
+    "WHERE h.\"Time In\" >= ? AND h.\"Time In\" < ? ORDER BY \"Full Name\"")
+                              .arg(kFullName);
+const QString kOwnStaff
+    = QStringLiteral("SELECT DISTINCT s.\"Code\", %1 FROM \"Staff\" s, \"Hours\" h WHERE s.\"Code\" = ? "
+                     "AND h.\"Time In\" >= ? AND h.\"Time In\" < ? ORDER BY \"Full Name\"")
+          .arg(kFullName);
 
 } // namespace
 
@@ -39,4 +51,17 @@ std::optional<PayPeriod> currentPayPeriod(TDataModuleMain& module, const QDate& 
     if (text.isEmpty() || text.contains(u'/'))
         return std::nullopt;
     return PayPeriod { module.GetAppOptionDateTime(kPayPeriodStart), today };
+}
+
+QList<StaffInPeriod> staffInPeriod(
+    const Database& db, const PayPeriod& period, PeriodStaff mode, const QString& userCode)
+{
+    DbQuery query(db, mode == PeriodStaff::All ? kAllStaff : kOwnStaff);
+    if (mode == PeriodStaff::Own)
+        query.bind(userCode);
+    query.bind(period.firstInstant()).bind(period.endExclusive()).exec();
+    QList<StaffInPeriod> staff;
+    while (query.next())
+        staff.append({ query.text(0), query.text(1) });
+    return staff;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "db/Database.h"
+
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -22,6 +25,20 @@ struct PayPeriod {
     // "dddd, " and the regional short date.
     QString datesLine(const QString& prefix) const;
 };
+
+// Whose names a period's staff list holds: everyone who clocked in during
+// the period, or the user alone (listed whenever anybody's row falls in it).
+enum class PeriodStaff { All, Own };
+
+struct StaffInPeriod {
+    QString code;
+    // "Last, First".
+    QString fullName;
+};
+
+// The period's staff list, by name; userCode counts in Own mode only.
+QList<StaffInPeriod> staffInPeriod(
+    const Database& db, const PayPeriod& period, PeriodStaff mode, const QString& userCode = QString());
 
 // The warning shown when the period's start is not set.
 QString payPeriodNotSetMessage();

@@ -2,6 +2,7 @@
 #include "fingerprint/LibfprintReader.h"
 #include "reports/ReportCore.h"
 #include "timeclock/mainTimeClock.h"
+#include "widgets/AppMessage.h"
 #include "widgets/TimeClockApplication.h"
 
 #include <QScreen>
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
     setAppFingerprintReader(reader.get());
 
     TformTimeClockMain formTimeClockMain;
+    setAppMainForm(&formTimeClockMain);
     if (formTimeClockMain.connectionFailed())
         return 1;
     // Without a window manager nothing would maximise the window, so it is

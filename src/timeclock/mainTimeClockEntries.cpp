@@ -8,6 +8,7 @@
 #include "data/dmCVNMain.h"
 #include "reports/ReportCore.h"
 #include "timeclock/ClockEntries.h"
+#include "timeclock/ClockOutTips.h"
 #include "timeclock/ManagerOverride.h"
 #include "timeclock/PositionClockIn.h"
 
@@ -30,8 +31,10 @@ public:
         return ShowManagerOverride(&m_form, nOperation, managerId, managerNameId);
     }
     int ChoosePosition(const QString& sCode) override { return ::ChoosePosition(&m_form, sCode); }
-    // Clock-out tips are not asked on this workstation yet: none are recorded.
-    Money AskClockOutTips(const QString&, const QDate&) override { return {}; }
+    Money AskClockOutTips(const QString& sCode, const QDate& businessDay) override
+    {
+        return ::AskClockOutTips(&m_form, sCode, businessDay);
+    }
     void printReceipt(int nReportID, const TReportParam& criteria) override
     {
         PrintReportByID(nReportID, WorkstationSettings.ReceiptPrinter, &criteria);
@@ -72,15 +75,7 @@ void TformTimeClockMain::btnEndBreakClick()
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
-// Corrections, cash-tip editing and employee cards come with their own screens.
-void TformTimeClockMain::sbCorrectionClick()
-{
-}
-
-void TformTimeClockMain::sbEditCashTipsClick()
-{
-}
-
+// Employee cards come with their own screen.
 void TformTimeClockMain::btnEmployeeCardClick()
 {
 }

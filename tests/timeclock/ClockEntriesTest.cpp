@@ -221,6 +221,35 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(screen.receipts.size(), 1);
 }
 
+// Cash tips edited during the shift stay when the clock-out asks none; a
+// clock-out that asks writes its own, and one without any writes 0.
+TEST_P(ClockEntriesTest, AClockOutWithoutTipsKeepsTheCashTipsRecordedDuringTheShift)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    const auto cashTips = [this] {
+        return readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")));
+    };
+    const auto edit = [this](qint64 cents) {
+        exec(QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"),
+            { QVariant::fromValue(data().dialect().moneyValue(Money::fromCents(cents))) });
+    };
+    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+    edit(725);
+    ASSERT_TRUE(run(entries, "1234", at(10, 0), false));
+    EXPECT_EQ(cashTips(), Money::fromCents(725));
+
+    ASSERT_TRUE(run(entries, "1234", at(11, 0), true));
+    ASSERT_TRUE(run(entries, "1234", at(12, 0), false));
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")).isNull());
+    EXPECT_EQ(cashTips(), Money());
+
+    ASSERT_TRUE(run(entries, "1234", at(13, 0), true));
+    edit(300);
+    screen.tips = Money::fromCents(100);
+    ASSERT_TRUE(run(entries, "1234", at(14, 0), false, true));
+    EXPECT_EQ(cashTips(), Money::fromCents(100));
+}
+
 TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPrinted)
 {
     // Read back, the code "A;B" would select staff member A's hours.

@@ -18,6 +18,7 @@
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
 #include "support/UnwritableFolder.h"
+#include "timeclock/CashTipEdit.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ColorContrast.h"
@@ -729,12 +730,139 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
 
     setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
     typePin("3333");
+    // The demo asks for clock-out tips; Tom took none.
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
     modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
     EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
     EXPECT_EQ(openRows("103"), 0);
     const QString printed = pdfText(receiptPath()).simplified();
     for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Sam served a dine-in order and drove a delivery on the demo's Monday: the
+// dialog proposes the worksheet's cash tip, Add Tips replaces it through the
+// amount keypad, and the row and the receipt carry what was entered.
+TEST_P(MainScreenEntriesTest, ClockOutAsksForTipsThroughTheDialogAndTheKeypadAndPrintsThem)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(9, 55)));
+    createShown();
+    typePin("5555");
+    modal::click(form->sbIn);
+    ASSERT_EQ(display(), QStringLiteral("Hello Sam"));
+
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    typePin("5555");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labReportedTips"))->text(), QStringLiteral("11.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("6.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("Label6"))->text(),
+            QStringLiteral("Today's Totals for Sam Okafor"));
+        auto* add = modal::child<QAbstractButton>(dlg, QStringLiteral("btnUpdate"));
+        QTimer::singleShot(0, add, [add] { modal::click(add); });
+    });
+    driver.then([](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPadPay"));
+        EXPECT_EQ(pad->windowTitle(), QStringLiteral("Enter additional tips"));
+        for (const char* digit : { "8", "5", "0" })
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + QLatin1String(digit)));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+    });
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("8.50"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Sam"));
+    EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" WHERE \"Staff Code\" = '104'"))),
+        Money::fromCents(850));
+    const QString printed = pdfText(receiptPath()).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Total cash tips $8.50"))) << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Edit Cash Tips: permission 64 edits everyone's, 9 one's own, neither asks a
+// manager; staff who no longer work here are refused.
+TEST_P(MainScreenEntriesTest, EditCashTipsOpensTheEditorByPermission)
+{
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 9)"));
+    createShown();
+    const auto audits = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Audit\" WHERE \"Description\" LIKE ?"),
+            { QStringLiteral("%Staff Member%") })
+            .toInt();
+    };
+    for (const auto& [pin, allStaff] : { std::pair { "1234", true }, std::pair { "5555", false } }) {
+        SCOPED_TRACE(pin);
+        ModalDriver driver;
+        driver.then([allStaff](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formCashTipEdit"));
+            EXPECT_EQ(static_cast<TformCashTipEdit*>(dlg)->FboAllStaff, allStaff);
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
+        });
+        typePin(pin);
+        modal::click(form->sbEditCashTips);
+        EXPECT_TRUE(driver.done());
+        EXPECT_TRUE(form->session().FPassword.isEmpty());
+    }
+    EXPECT_EQ(audits(), 0);
+
+    const auto expectMessage = [](ModalDriver& driver, const char* text) {
+        driver.then([text](QWidget* dlg) {
+            EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labMessage"))->text(), QString::fromUtf8(text));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+        });
+    };
+    {
+        // Neither permission: the manager is asked and does not approve.
+        ModalDriver driver;
+        driver.then([](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+        });
+        expectMessage(driver, "Access Denied!");
+        typePin("3333");
+        modal::click(form->sbEditCashTips);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(form->session().FPassword, QStringLiteral("3333")) << "the PIN stays";
+        EXPECT_EQ(audits(), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT \"User Code\" FROM \"Audit\"")).toString(), QStringLiteral("103"));
+        EXPECT_EQ(beeper.count, 0);
+    }
+    const struct {
+        const char* pin;
+        const char* message;
+        int beeps;
+        int auditRows;
+    } refusals[] = {
+        { "4444", "Staff member is a Former Employee", 1, 1 },
+        { "6666", "Staff member is not active", 1, 0 },
+        { "9999", "Invalid PIN", 0, 0 },
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.pin);
+        form->SetPassword(QString());
+        const int beeps = beeper.count;
+        const int rows = audits();
+        ModalDriver driver;
+        expectMessage(driver, r.message);
+        typePin(r.pin);
+        modal::click(form->sbEditCashTips);
+        EXPECT_TRUE(driver.done());
+        EXPECT_TRUE(form->session().FPassword.isEmpty());
+        EXPECT_EQ(beeper.count - beeps, r.beeps);
+        EXPECT_EQ(audits() - rows, r.auditRows);
+    }
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 

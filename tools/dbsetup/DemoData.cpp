@@ -18,6 +18,25 @@ const std::vector<DemoStaff> kStaff = {
     { "106", "6666", "Nina", "Petrova", 3, "Inactive", { "Server", "", "" } },
 };
 
+struct DemoOrder {
+    const char* customer;
+    const char* serviceType;
+    const char* server;
+    // Empty for an order that is no delivery.
+    const char* driver;
+    qint64 totalCents;
+    qint64 tipCents;
+};
+
+// A day's closed orders: dine-in is allocated for tips, take-out and
+// delivery are not.
+const std::vector<DemoOrder> kOrders = {
+    { "Table 4", "Dine In", "102", "", 8640, 1200 },
+    { "Walk-in", "Take Out", "102", "", 2450, 200 },
+    { "Table 9", "Dine In", "104", "", 12000, 600 },
+    { "R. Diaz", "Delivery", "100", "104", 4000, 500 },
+};
+
 struct Group {
     int number;
     const char* description;
@@ -145,6 +164,26 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
                 QStringLiteral("INSERT INTO \"ServiceType\" (\"Description\", \"Allocated for Tips\") "
                                "VALUES (?, ?)"));
             insert.bind(description).bind(allocated).exec();
+        }
+        // Closed orders with tips on every day of the pay period, so that the
+        // clock-out tips worksheet has numbers to show.
+        for (int d = 0; d < 14; ++d) {
+            const QDate day = monday.addDays(d);
+            int sequence = 0;
+            for (const DemoOrder& o : kOrders) {
+                DbQuery insert(data,
+                    QStringLiteral("INSERT INTO \"Order\" (\"Daily Order Sequence\", \"Customer Name\", "
+                                   "\"Order Date\", \"Service Type\", \"Server\", \"Driver\", \"Delivery\", "
+                                   "\"Status\", \"Business Day\", \"Total Amount\", \"Tip Amount\") "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                insert.bind(++sequence).bind(o.customer).bind(day).bind(o.serviceType).bind(o.server);
+                if (*o.driver)
+                    insert.bind(o.driver);
+                else
+                    insert.bindNull();
+                insert.bind(*o.driver != '\0').bind(QStringLiteral("Closed")).bind(day);
+                insert.bind(Money::fromCents(o.totalCents)).bind(Money::fromCents(o.tipCents)).exec();
+            }
         }
         // Weekday shifts for everyone still working, lunch or dinner by code.
         for (const DemoStaff& s : kStaff) {
