@@ -15,11 +15,12 @@ constexpr int kOutsideSchedule = 73;
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
 // The first open row with what a clock-out reads of it, the server's time
-// (%1) where the server keeps it and the entry's options (%2), in one round
-// trip: one row always, its row fields null when nothing is open. The row is
-// found on its own, so that each engine plans it as the bare lookup.
+// (%1) where the server keeps it, the entry's options (%2) and what else is
+// asked for (%3), in one round trip: one row always, its row fields null
+// when nothing is open. The row is found on its own, so that each engine
+// plans it as the bare lookup.
 const QString kOpenRowAndTime = QStringLiteral(
-    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\", %2 FROM (SELECT 1 AS one) t "
+    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\", %2%3 FROM (SELECT 1 AS one) t "
     "LEFT JOIN (SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
     "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1");
 const QString kSchedule
@@ -39,10 +40,9 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
 const QString kCloseRow = QStringLiteral(
     "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
     "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
-// The staff member's open orders as server and as driver, counted in one
-// round trip.
-const QString kOpenOrders = QStringLiteral(
-    "SELECT (SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", "
+// The staff member's open orders as server and as driver: two columns.
+const QString kOpenOrderCounts = QStringLiteral(
+    "(SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", "
     "o.\"Customer Name\", o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" "
     "FROM \"Order\" o WHERE (o.\"Server\" = ?) AND (COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) "
     "AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS open_orders), "
@@ -50,6 +50,17 @@ const QString kOpenOrders = QStringLiteral(
     "o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" FROM \"Order\" o "
     "WHERE (o.\"Driver\" = ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) "
     "AND (o.\"Business Day\" = ?)) AS open_deliveries)");
+const QString kOpenOrders = QStringLiteral("SELECT ") + kOpenOrderCounts;
+// The schedule of the open row's position (h), as kSchedule reads it: three
+// columns, the rows and the first one's times.
+const QString kScheduleOfOpenRow
+    = QStringLiteral("(SELECT COUNT(*) FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
+                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ?), "
+                     "(SELECT w.\"Start Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
+                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ? LIMIT 1), "
+                     "(SELECT w.\"End Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
+                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ? LIMIT 1)");
+const QString kOpen = QStringLiteral("Open");
 const QString kWrittenRow
     = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
 const QString kTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
@@ -152,16 +163,27 @@ void ClockEntries::btnEndBreakClick()
     runEntry([this] { return takeBreak(BreakStep::End); });
 }
 
-ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& now)
+ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& now, Prefetch prefetch)
 {
     const QString serverTime = m_data.dialect().serverDateTimeSql();
+    const bool checks = prefetch == Prefetch::ClockOutChecks;
+    const QDate today = appClock().now().date();
+    const QString businessDay = db::dateText(m_session.FCurrentBusinessDay);
     OpenRow row;
     {
         DbQuery query(m_data,
             kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime,
-                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size())));
+                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size()),
+                checks ? QStringLiteral(", ") + kOpenOrderCounts + QStringLiteral(", ") + kScheduleOfOpenRow
+                       : QString()));
         for (const QString& name : kEntryOptions)
             query.bind(name);
+        if (checks) {
+            query.bind(code).bind(code).bind(kOpen).bind(false).bind(businessDay);
+            query.bind(code).bind(kOpen).bind(true).bind(businessDay);
+            for (int i = 0; i < 3; ++i)
+                query.bind(code).bind(today);
+        }
         query.bind(code).exec();
         if (query.next()) {
             now = query.dateTime(0);
@@ -170,8 +192,14 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
             row.staffCode = query.text(2);
             row.timeIn = query.dateTime(3);
             row.position = int(query.integer(4));
+            const int more = 5 + int(kEntryOptions.size());
             if (m_inEntry)
                 m_options = TDataModuleMain::appOptionsFromColumns(query, 5, kEntryOptions);
+            if (checks) {
+                row.openOrders = OpenOrders { int(query.integer(more)), int(query.integer(more + 1)) };
+                row.schedule
+                    = Schedule { int(query.integer(more + 2)), query.dateTime(more + 3), query.dateTime(more + 4) };
+            }
         }
     }
     if (serverTime.isEmpty())
@@ -258,7 +286,7 @@ bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool ret
         return false;
 
     QDateTime now;
-    const OpenRow openRow = readOpenRow(staff.code, now);
+    const OpenRow openRow = readOpenRow(staff.code, now, clockIn ? Prefetch::Nothing : Prefetch::ClockOutChecks);
     const int early = entryOptions().integer(kEarlyClockIn);
     const int late = entryOptions().integer(kLateClockOut);
     ClockWrite entry;
@@ -291,7 +319,7 @@ bool ClockEntries::takeBreak(BreakStep step)
         return false;
 
     QDateTime now;
-    const OpenRow openRow = readOpenRow(staff.code, now);
+    const OpenRow openRow = readOpenRow(staff.code, now, Prefetch::ClockOutChecks);
     const int early = entryOptions().integer(kEarlyClockIn);
     const int late = entryOptions().integer(kLateClockOut);
     if (!openRow.found) {
@@ -333,7 +361,7 @@ bool ClockEntries::prepareClockIn(
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In))
+    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In, std::nullopt))
         return false;
 
     entry.staffCode = staff.code;
@@ -359,12 +387,12 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     const QDateTime timeIn = row.timeIn;
     const int position = row.position;
 
-    if (CheckOpenOrders(staff.code) > 0) {
+    if ((row.openOrders ? refuseOpenOrders(staff.code, *row.openOrders) : CheckOpenOrders(staff.code)) > 0) {
         clearPassword();
         return false;
     }
 
-    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, late, Direction::Out))
+    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, late, Direction::Out, row.schedule))
         return false;
 
     std::optional<Money> tips;
@@ -520,17 +548,23 @@ void ClockEntries::settleUnconfirmed()
         Refusal::ClearPin, QString(), entry.staffCode);
 }
 
-bool ClockEntries::scheduleAllows(
-    const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction)
+bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance,
+    Direction direction, const std::optional<Schedule>& known)
 {
     const bool clockIn = direction == Direction::In;
     if (allowance <= 0)
         return true;
-    QDateTime start;
-    QDateTime end;
+    Schedule schedule;
+    if (known)
+        schedule = *known;
+    else
+        schedule.rows
+            = OpenScheduleQuery(staff.code, position, appClock().now().date(), &schedule.start, &schedule.end);
     // Only a day with exactly one schedule row for the position is tested.
-    if (OpenScheduleQuery(staff.code, position, appClock().now().date(), &start, &end) != 1)
+    if (schedule.rows != 1)
         return true;
+    const QDateTime& start = schedule.start;
+    const QDateTime& end = schedule.end;
     const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
                                  : now > end && wholeMinutes(end, now) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
@@ -563,20 +597,25 @@ bool ClockEntries::scheduleAllows(
 
 int ClockEntries::CheckOpenOrders(const QString& code)
 {
-    const bool checkOrders = !entryOptions().boolean(kWithOpenOrders, false);
-    const bool checkDeliveries = !entryOptions().boolean(kWithOpenDeliveries, false);
-    if (!checkOrders && !checkDeliveries)
+    if (entryOptions().boolean(kWithOpenOrders, false) && entryOptions().boolean(kWithOpenDeliveries, false))
         return 0;
     const QString day = db::dateText(m_session.FCurrentBusinessDay);
-    const QString open = QStringLiteral("Open");
-    DbQuery query(m_data, kOpenOrders);
-    query.bind(code).bind(code).bind(open).bind(false).bind(day);
-    query.bind(code).bind(open).bind(true).bind(day).exec();
-    const bool found = query.next();
-    const int orders = found && checkOrders ? int(query.integer(0)) : 0;
-    const int deliveries = found && checkDeliveries ? int(query.integer(1)) : 0;
-    // Let go of the read before the refusals write their audit rows.
-    query.finish();
+    OpenOrders found;
+    {
+        DbQuery query(m_data, kOpenOrders);
+        query.bind(code).bind(code).bind(kOpen).bind(false).bind(day);
+        query.bind(code).bind(kOpen).bind(true).bind(day).exec();
+        // The read is let go of before the refusals write their audit rows.
+        if (query.next())
+            found = OpenOrders { int(query.integer(0)), int(query.integer(1)) };
+    }
+    return refuseOpenOrders(code, found);
+}
+
+int ClockEntries::refuseOpenOrders(const QString& code, const OpenOrders& found)
+{
+    const int orders = entryOptions().boolean(kWithOpenOrders, false) ? 0 : found.orders;
+    const int deliveries = entryOptions().boolean(kWithOpenDeliveries, false) ? 0 : found.deliveries;
     if (orders > 0)
         refuse(QStringLiteral("Staff %1 has open orders. \n\rAll open orders must be resolved before clocking out.")
                    .arg(code),

@@ -72,13 +72,29 @@ public:
 private:
     using Staff = StaffMember;
     // The staff member's first open row, as a clock-out reads it.
+    // The staff member's open orders as server and as driver.
+    struct OpenOrders {
+        int orders = 0;
+        int deliveries = 0;
+    };
+    // The schedule rows of a position and day; the first one's times.
+    struct Schedule {
+        int rows = 0;
+        QDateTime start;
+        QDateTime end;
+    };
     struct OpenRow {
         bool found = false;
         qint64 number = 0;
         QString staffCode;
         QDateTime timeIn;
         int position = 0;
+        // What a clock-out checks, read with the row when asked for.
+        std::optional<OpenOrders> openOrders;
+        std::optional<Schedule> schedule;
     };
+    // What the open-row read brings along.
+    enum class Prefetch { Nothing, ClockOutChecks };
     enum class Direction { In, Out };
     // Which of its rows a break entry ends and which it starts.
     enum class BreakStep { Start, End };
@@ -93,8 +109,13 @@ private:
     bool identify(Staff& staff);
     // Permission 74 or a manager's approval for the direction.
     bool mayClock(const Staff& staff, Direction direction);
-    // The open row and, with it, the server's time for the entry.
-    OpenRow readOpenRow(const QString& code, QDateTime& now);
+    // The open row and, with it, the server's time and the entry's options;
+    // for a clock-out also its open orders and its position's schedule, so
+    // that the checks cost no round trips of their own.
+    OpenRow readOpenRow(const QString& code, QDateTime& now, Prefetch prefetch);
+    // The refusals of CheckOpenOrders for counts already read; the orders
+    // that stop the clock-out.
+    int refuseOpenOrders(const QString& code, const OpenOrders& found);
     // Everything before the write of a clock-in (position, business day,
     // schedule) and of a clock-out (its row, open orders, schedule, tips);
     // false when the entry stops there.
@@ -116,7 +137,8 @@ private:
     bool wasWritten(const ClockWrite& entry);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
-    bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction);
+    bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction,
+        const std::optional<Schedule>& known);
     // Shows the error; an audit row is written when auditComment is given.
     void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
     void refuseAlreadyClockedIn(const Staff& staff);
