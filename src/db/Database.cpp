@@ -450,6 +450,12 @@ bool WriteTransaction::lockRow(const QString& table, const QString& keyField, co
     return query.next();
 }
 
+void WriteTransaction::holdRow(const QString& table, const QString& keyField, const QVariant& key)
+{
+    if (!m_db.dialect().writeHoldsDatabase())
+        lockRow(table, keyField, key);
+}
+
 void WriteTransaction::commit()
 {
     m_db.execute(QStringLiteral("COMMIT"));

@@ -217,6 +217,9 @@ public:
     // Locks one row against other writers until commit; false when the row
     // does not exist. A row held elsewhere past the wait throws RecordLocked.
     bool lockRow(const QString& table, const QString& keyField, const QVariant& key);
+    // Keeps other writers off the row until commit, whether or not it exists;
+    // costs nothing where the transaction already holds the whole database.
+    void holdRow(const QString& table, const QString& keyField, const QVariant& key);
     void commit();
 
 private:

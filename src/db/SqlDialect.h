@@ -61,6 +61,8 @@ public:
     // that no other writer can take it until the commit.
     virtual QString beginWriteSql() const = 0;
     virtual QString lockRowSql(const QString& table, const QString& keyField) const = 0;
+    // The write transaction's start already keeps every other writer out.
+    virtual bool writeHoldsDatabase() const = 0;
 
     // The schema.
     virtual QString columnType(DbFieldKind kind, int size = 0) const = 0;

@@ -18,6 +18,7 @@ public:
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
 
     QString beginWriteSql() const override;
+    bool writeHoldsDatabase() const override { return true; }
     QString lockRowSql(const QString& table, const QString& keyField) const override;
 
     QString columnType(DbFieldKind kind, int size = 0) const override;

@@ -441,7 +441,7 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
         WriteTransaction tx(m_data);
-        tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
+        tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
             outcome = Outcome::RowGone;
         if (outcome == Outcome::Written && entry.open) {
