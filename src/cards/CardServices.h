@@ -206,9 +206,42 @@ private:
     void addLine(const QString& line) { FXMLRequest << line; }
     // The request's lines, each followed by CR LF.
     QString requestText() const;
-    void AddSaleFields(TCardTransaction& aTrans);
-    void AddPrePaidStripeFields(TCardTransaction& aTrans);
+
+    // The elements of each action, after the common ones (CardServicesFields.cpp).
+    using ActionFields = void (TvtCardServices::*)(TCardTransaction&);
+    // The builder of an action; null for the actions without a request of their own.
+    static ActionFields fieldsOf(TCCActionCode action);
     bool addActionFields(TCardTransaction& aTrans);
+    void AddSaleFields(TCardTransaction& aTrans);
+    void AddReturnFields(TCardTransaction& aTrans);
+    void AddVoidSaleFields(TCardTransaction& aTrans);
+    void AddVoidReturnFields(TCardTransaction& aTrans);
+    void AddPreAuthCaptureFields(TCardTransaction& aTrans);
+    void AddGratuityAdjustFields(TCardTransaction& aTrans);
+    void AddPurchaseAdjustFields(TCardTransaction& aTrans);
+    void AddAuthOnlyFields(TCardTransaction& aTrans);
+    void AddZeroAuthFields(TCardTransaction& aTrans);
+    void AddPrePaidStripeFields(TCardTransaction& aTrans);
+    void addNoFields(TCardTransaction& aTrans);
+    void AddGiftBalanceFields(TCardTransaction& aTrans);
+    void AddGiftSaleFields(TCardTransaction& aTrans);
+    void AddGiftActivationFields(TCardTransaction& aTrans);
+    void AddGiftReturnFields(TCardTransaction& aTrans);
+    void AddGiftReloadFields(TCardTransaction& aTrans);
+    void AddGiftVoidActivationFields(TCardTransaction& aTrans);
+    void AddGiftVoidSaleFields(TCardTransaction& aTrans);
+    void AddGiftVoidReturnFields(TCardTransaction& aTrans);
+    void AddGiftVoidReloadFields(TCardTransaction& aTrans);
+    enum class GiftReference { Invoice, Reference };
+    enum class GiftAuthCode { None, Sent };
+    // The gift requests' amount, reference and (for voids) authorisation.
+    void addGiftAmountFields(TCardTransaction& aTrans, GiftReference reference, GiftAuthCode authCode);
+    void addFrequency(const TCardTransaction& aTrans);
+    // RecordNo: the token held, else a request for one.
+    void addRecordRequest(const TCardTransaction& aTrans);
+    void addDuplicate(const TCardTransaction& aTrans);
+    // A customer code made now when the transaction has none; it stays there.
+    void addCustomerCode(TCardTransaction& aTrans, bool skipEmpty);
 
     std::unique_ptr<CardControlFactory> m_factory;
 

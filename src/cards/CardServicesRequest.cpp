@@ -20,7 +20,6 @@ const QString kFailed = QStringLiteral("Failed");
 const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
-const QString kAmountPattern = QStringLiteral("#0.00");
 const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
 // Far above any answer of the controls; a longer one is not read at all.
 constexpr qsizetype kMaxAnswerLength = 1 << 20;
@@ -93,72 +92,6 @@ void TvtCardServices::DecideUseEMVX(TCardTransaction& aTrans)
         && aTrans.ActionCode() != cacBarTabEnd;
     if (FEMVDefaultResetCount >= 0)
         aTrans.setEMVResetCount(FEMVDefaultResetCount);
-}
-
-void TvtCardServices::AddSaleFields(TCardTransaction& aTrans)
-{
-    AddXmlElement(QStringLiteral("RefNo"), aTrans.InvoiceNumber());
-    AddXmlElement(QStringLiteral("PartialAuth"), QStringLiteral("Allow"));
-    if (aTrans.ForceDuplicate())
-        AddXmlElement(QStringLiteral("Duplicate"), QStringLiteral("Override"));
-    if (FTokenType == ttMercury) {
-        AddXmlElement(QStringLiteral("Frequency"), aTrans.GetFrequencyName());
-        AddXmlElement(QStringLiteral("RecordNo"),
-            aTrans.Token().isEmpty() ? QStringLiteral("RecordNumberRequested") : aTrans.Token());
-    }
-    addLine(QStringLiteral("<Amount>"));
-    AddXmlElement(QStringLiteral("Purchase"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
-    if (FUseEMVXThisTrans) {
-        if (aTrans.PromptForGratuity())
-            AddXmlElement(QStringLiteral("Gratuity"), QStringLiteral("Prompt"));
-        else if (aTrans.GratuityAmount() != Money())
-            AddXmlElement(QStringLiteral("Gratuity"), formatFloat(kAmountPattern, aTrans.GratuityAmount()));
-    } else if (aTrans.ActionCode() == cacPreAuth || aTrans.ActionCode() == cacBarTabStart) {
-        AddXmlElement(QStringLiteral("Authorize"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
-    }
-    if (aTrans.TaxAmount() != Money())
-        AddXmlElement(QStringLiteral("Tax"), formatFloat(QStringLiteral("#####0.00"), aTrans.TaxAmount()));
-    addLine(QStringLiteral("</Amount>"));
-    if (aTrans.CustomerCode().isEmpty())
-        aTrans.setCustomerCode(NewCustomerCode());
-    addLine(QStringLiteral("<TranInfo>"));
-    AddXmlElement(QStringLiteral("CustomerCode"), aTrans.CustomerCode());
-    addLine(QStringLiteral("</TranInfo>"));
-    if (FUseEMVXThisTrans)
-        return;
-    if (!aTrans.CardPostalCode().isEmpty() || !aTrans.CardStreet().isEmpty()) {
-        addLine(QStringLiteral("<AVS>"));
-        // Escaped once, by AddXmlElement, like every other value.
-        AddXmlElement(QStringLiteral("Address"), aTrans.CardStreet(), true);
-        AddXmlElement(QStringLiteral("Zip"), aTrans.CardPostalCode(), true);
-        addLine(QStringLiteral("</AVS>"));
-    }
-    AddXmlElement(QStringLiteral("CVVData"), aTrans.CardCVV(), true);
-}
-
-void TvtCardServices::AddPrePaidStripeFields(TCardTransaction&)
-{
-    AddXmlElement(QStringLiteral("MinLen"), QStringLiteral("10"));
-    AddXmlElement(QStringLiteral("MaxLen"), QStringLiteral("30"));
-    AddXmlElement(QStringLiteral("PrePaidStripeTimeout"), QStringLiteral("20"));
-}
-
-bool TvtCardServices::addActionFields(TCardTransaction& aTrans)
-{
-    switch (aTrans.ActionCode()) {
-    case cacSale:
-    case cacPreAuth:
-    case cacBarTabStart:
-        AddSaleFields(aTrans);
-        return true;
-    case cacGetPrepaidStripe:
-        AddPrePaidStripeFields(aTrans);
-        return true;
-    case cacGetSignature:
-        return true; // the request carries the common elements only
-    default:
-        return false;
-    }
 }
 
 void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
