@@ -1,12 +1,10 @@
 #include "cards/CardServices.h"
 
 #include "cards/CardServicesText.h"
-#include "data/BestEffortFiles.h"
 #include "db/Clock.h"
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
-#include <QDir>
 #include <QXmlStreamReader>
 
 namespace
@@ -48,11 +46,6 @@ bool isWellFormed(const QString& text)
 bool toAmount(const QString& text, Money& amount)
 {
     return !text.isEmpty() && Money::tryParse(text, amount, formatSettings().decimalSeparator);
-}
-
-void appendElement(QStringList& lines, const QString& tag, const QString& value)
-{
-    lines << u'<' + tag + u'>' + xmlValueEscapedOnce(value) + QStringLiteral("</") + tag + u'>';
 }
 
 } // namespace
@@ -239,6 +232,11 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     return approved;
 }
 
+void TvtCardServices::AddElementToList(const QString& sTag, const QString& sValue, QStringList& lines)
+{
+    lines << u'<' + sTag + u'>' + xmlValueEscapedOnce(sValue) + QStringLiteral("</") + sTag + u'>';
+}
+
 bool TvtCardServices::EMVResetPad()
 {
     if (!GetHaveEMVDevice())
@@ -247,17 +245,17 @@ bool TvtCardServices::EMVResetPad()
         return false;
     QStringList request;
     request << kTransactionOpen;
-    appendElement(request, QStringLiteral("HostOrIP"), FServerList);
-    appendElement(
-        request, QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber);
+    AddElementToList(QStringLiteral("HostOrIP"), FServerList, request);
+    AddElementToList(
+        QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber, request);
     if (!FTerminalID.isEmpty())
-        appendElement(request, QStringLiteral("TerminalID"), FTerminalID);
+        AddElementToList(QStringLiteral("TerminalID"), FTerminalID, request);
     if (FServerType == stTest)
-        appendElement(request, QStringLiteral("UserTrace"), kUserTrace);
-    appendElement(request, QStringLiteral("TranCode"), QStringLiteral("EMVPadReset"));
-    appendElement(request, QStringLiteral("SecureDevice"), FEMVSecureDeviceID);
-    appendElement(request, QStringLiteral("ComPort"), FComPort);
-    appendElement(request, QStringLiteral("SequenceNo"), kSequenceNo);
+        AddElementToList(QStringLiteral("UserTrace"), kUserTrace, request);
+    AddElementToList(QStringLiteral("TranCode"), QStringLiteral("EMVPadReset"), request);
+    AddElementToList(QStringLiteral("SecureDevice"), FEMVSecureDeviceID, request);
+    AddElementToList(QStringLiteral("ComPort"), FComPort, request);
+    AddElementToList(QStringLiteral("SequenceNo"), kSequenceNo, request);
     request << kTransactionClose;
     const QString answer = SendXmlRequest(joinedLines(request), CardControlChoice::Emv);
     return tagValueIn(QStringLiteral("CmdStatus"), answer) == u"Success";
@@ -282,24 +280,4 @@ bool TvtCardServices::EMVParamDownload()
     FXMLResponse.clear();
     setAnswer(SendXmlRequest(requestText(), CardControlChoice::Emv));
     return GetXmlTagValue(QStringLiteral("CmdStatus")) == u"Success";
-}
-
-void TvtCardServices::BeginCardTransAudit(const TCardTransaction& aTrans)
-{
-    FCardTransAudit.reset();
-    if (!FDoCardTransAudit)
-        return;
-    FCardTransAudit = std::make_unique<QStringList>();
-    DumpTransaction(aTrans, *FCardTransAudit);
-}
-
-void TvtCardServices::EndCardTransAudit(const TCardTransaction& aTrans)
-{
-    if (!FCardTransAudit)
-        return;
-    DumpTransaction(aTrans, *FCardTransAudit);
-    ++FXMLFileCount;
-    appBestEffortFiles().save(
-        QDir::current().filePath(QString::number(FXMLFileCount) + QStringLiteral("-CT-Audit.txt")), *FCardTransAudit);
-    FCardTransAudit.reset();
 }

@@ -72,15 +72,11 @@ void TformTimeClockMain::btnEndBreakClick()
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
 
-// Corrections, cash-tip editing and employee cards come with their own screens.
+// Corrections and cash-tip editing come with their own screens.
 void TformTimeClockMain::sbCorrectionClick()
 {
 }
 
 void TformTimeClockMain::sbEditCashTipsClick()
-{
-}
-
-void TformTimeClockMain::btnEmployeeCardClick()
 {
 }
