@@ -9,6 +9,7 @@
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
+#include "support/WhenReady.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -336,38 +337,6 @@ void fillStripeRead(TCardTransaction& t)
     t.setInvoiceNumber(QStringLiteral("EMPLOYEECARD"));
     t.setCashier(QStringLiteral("EMPLOYEECARD"));
 }
-
-// Runs each step once its condition holds, from a timer that keeps firing
-// inside the reader's wait (a blocking wait there would never see it end).
-class WhenReady : public QObject
-{
-public:
-    using Condition = std::function<bool()>;
-    using Step = std::function<void(QWidget*)>;
-    WhenReady()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (m_steps.empty() || !modal || !m_steps.front().first())
-                return;
-            const Step step = m_steps.front().second;
-            m_steps.pop_front();
-            step(modal);
-        });
-        m_timer.start();
-    }
-    WhenReady& then(Condition condition, Step step)
-    {
-        m_steps.emplace_back(std::move(condition), std::move(step));
-        return *this;
-    }
-    bool done() const { return m_steps.empty(); }
-
-private:
-    QTimer m_timer;
-    std::deque<std::pair<Condition, Step>> m_steps;
-};
 
 TEST_F(CardDialogWithReader, CancelDuringTheSwipeEndsTheRequestAndTheDialog)
 {
