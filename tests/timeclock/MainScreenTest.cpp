@@ -934,10 +934,15 @@ TEST_P(MainScreenCardTest, SwipedCardBecomesThePinAndInClocksItsHolderIn)
     EXPECT_EQ(CardService()->ComPort(), QStringLiteral("COM4"));
     EXPECT_EQ(CardService()->LaneID(), QStringLiteral("2"));
 
+    // A fingerprint matched before the card does not speak for the card's holder.
+    form->session().FUserCode = QStringLiteral("100");
+    form->session().FDoFingerprintLogin = true;
+    form->SetPassword(QStringLiteral("~"));
     WhenReady steps;
     swipeWhenAsked(steps, ";1234567890123456=2512101?");
     modal::click(form->btnEmployeeCard);
     EXPECT_TRUE(steps.done());
+    EXPECT_FALSE(form->session().FDoFingerprintLogin);
     EXPECT_EQ(form->session().FPassword, QStringLiteral("1234567890123456"));
     EXPECT_EQ(display(), QString(15, u'*'));
     EXPECT_TRUE(form->sbIn->isEnabled());
