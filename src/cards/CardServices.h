@@ -4,6 +4,7 @@
 #include "cards/CardDeviceList.h"
 #include "cards/CardTransaction.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -12,6 +13,9 @@
 // Raised by the card service for what it cannot go on with: a device
 // list that announces what it lacks, a count that is not a whole number,
 // and a second or direct construction.
+class Database;
+class TformProcessCard;
+
 class CardServiceError : public std::runtime_error
 {
 public:
@@ -112,10 +116,42 @@ public:
     // device) and the parameter download.
     bool EMVResetPad();
     bool EMVParamDownload();
+    // The pad reset's element line, written also for an empty value.
+    static void AddElementToList(const QString& sTag, const QString& sValue, QStringList& lines);
 
-    // The per-transaction audit file, while DoCardTransAudit is on.
+    // The per-transaction audit file, while DoCardTransAudit is on: the dump
+    // before the request and after the answer, saved as "<n>-CT-Audit.txt" in
+    // the application-data folder under a number no earlier file holds. A file
+    // that cannot be written is passed over (the user is told once per run).
     void BeginCardTransAudit(const TCardTransaction& aTrans);
     void EndCardTransAudit(const TCardTransaction& aTrans);
+
+    // The entry of every card transaction (CardServicesProcess.cpp): checks
+    // and completes it, then runs it in the card dialog. True when it was
+    // handed to the dialog; the outcome is in the transaction. Every failure
+    // leaves ResponseGood False and RequestResult "Failed".
+    bool ProcessCardTransaction(TCardTransaction& aCardTransaction);
+    // Asks the swipe control to end its running request.
+    void CancelRequest();
+    // Sends the transaction's request (a refused void once more without its
+    // process data) and saves the outcome.
+    void ExecuteCardRequest(TCardTransaction& aTrans);
+    // Writes the transaction's row of the card-transaction table, when there
+    // is one. The row never holds the card number beyond its last four
+    // digits, nor the token.
+    void SaveTransaction(TCardTransaction& aTrans);
+    // Reads a gift card's number with a stripe read: "M" when the user chose
+    // to type it, empty on failure (the answer list then holds the reason).
+    QString GetGiftNumberFromCard();
+    // Shows the dimmed screen and the card dialog for the transaction and
+    // returns when both are gone.
+    void ShowProcessForm(TCardTransaction& t);
+    // The dialog timer's event: runs the request. An error raised on the way
+    // fails the transaction with its message and leaves Cancel to close the
+    // dialog.
+    void ProcessFormTimer();
+    // The dialog while one is open.
+    TformProcessCard* ProcessForm() const;
 
     // Configuration.
     QString InStoreNumber() const { return FInStoreNumber; }
@@ -171,6 +207,9 @@ public:
     void setDoCardTransAudit(bool value) { FDoCardTransAudit = value; }
     bool AskOKAmount() const { return FAskOKAmount; }
     void setAskOKAmount(bool value) { FAskOKAmount = value; }
+    // The data database holding the table "CardTransaction"; none by default.
+    const Database* TransTable() const { return FTransTable; }
+    void SetTransTable(const Database* value) { FTransTable = value; }
 
     // Lists and answers.
     const QStringList& XMLResponse() const { return FXMLResponse; }
@@ -206,9 +245,42 @@ private:
     void addLine(const QString& line) { FXMLRequest << line; }
     // The request's lines, each followed by CR LF.
     QString requestText() const;
-    void AddSaleFields(TCardTransaction& aTrans);
-    void AddPrePaidStripeFields(TCardTransaction& aTrans);
+
+    // The elements of each action, after the common ones (CardServicesFields.cpp).
+    using ActionFields = void (TvtCardServices::*)(TCardTransaction&);
+    // The builder of an action; null for the actions without a request of their own.
+    static ActionFields fieldsOf(TCCActionCode action);
     bool addActionFields(TCardTransaction& aTrans);
+    void AddSaleFields(TCardTransaction& aTrans);
+    void AddReturnFields(TCardTransaction& aTrans);
+    void AddVoidSaleFields(TCardTransaction& aTrans);
+    void AddVoidReturnFields(TCardTransaction& aTrans);
+    void AddPreAuthCaptureFields(TCardTransaction& aTrans);
+    void AddGratuityAdjustFields(TCardTransaction& aTrans);
+    void AddPurchaseAdjustFields(TCardTransaction& aTrans);
+    void AddAuthOnlyFields(TCardTransaction& aTrans);
+    void AddZeroAuthFields(TCardTransaction& aTrans);
+    void AddPrePaidStripeFields(TCardTransaction& aTrans);
+    void addNoFields(TCardTransaction& aTrans);
+    void AddGiftBalanceFields(TCardTransaction& aTrans);
+    void AddGiftSaleFields(TCardTransaction& aTrans);
+    void AddGiftActivationFields(TCardTransaction& aTrans);
+    void AddGiftReturnFields(TCardTransaction& aTrans);
+    void AddGiftReloadFields(TCardTransaction& aTrans);
+    void AddGiftVoidActivationFields(TCardTransaction& aTrans);
+    void AddGiftVoidSaleFields(TCardTransaction& aTrans);
+    void AddGiftVoidReturnFields(TCardTransaction& aTrans);
+    void AddGiftVoidReloadFields(TCardTransaction& aTrans);
+    enum class GiftReference { Invoice, Reference };
+    enum class GiftAuthCode { None, Sent };
+    // The gift requests' amount, reference and (for voids) authorisation.
+    void addGiftAmountFields(TCardTransaction& aTrans, GiftReference reference, GiftAuthCode authCode);
+    void addFrequency(const TCardTransaction& aTrans);
+    // RecordNo: the token held, else a request for one.
+    void addRecordRequest(const TCardTransaction& aTrans);
+    void addDuplicate(const TCardTransaction& aTrans);
+    // A customer code made now when the transaction has none; it stays there.
+    void addCustomerCode(TCardTransaction& aTrans, bool skipEmpty);
 
     std::unique_ptr<CardControlFactory> m_factory;
 
@@ -254,6 +326,10 @@ private:
     int FEMVDefaultResetCount = -1;
     bool FDoCardTransAudit = false;
     std::unique_ptr<QStringList> FCardTransAudit;
+    const Database* FTransTable = nullptr;
+    QPointer<TformProcessCard> FProcessForm;
+    // The audit files could not be written once this run: not told again.
+    bool m_auditFailureShown = false;
     bool FAskOKAmount = true;
 };
 

@@ -1,12 +1,10 @@
 #include "cards/CardServices.h"
 
 #include "cards/CardServicesText.h"
-#include "data/BestEffortFiles.h"
 #include "db/Clock.h"
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
-#include <QDir>
 #include <QXmlStreamReader>
 
 namespace
@@ -20,7 +18,6 @@ const QString kFailed = QStringLiteral("Failed");
 const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
-const QString kAmountPattern = QStringLiteral("#0.00");
 const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
 // Far above any answer of the controls; a longer one is not read at all.
 constexpr qsizetype kMaxAnswerLength = 1 << 20;
@@ -49,11 +46,6 @@ bool isWellFormed(const QString& text)
 bool toAmount(const QString& text, Money& amount)
 {
     return !text.isEmpty() && Money::tryParse(text, amount, formatSettings().decimalSeparator);
-}
-
-void appendElement(QStringList& lines, const QString& tag, const QString& value)
-{
-    lines << u'<' + tag + u'>' + xmlValueEscapedOnce(value) + QStringLiteral("</") + tag + u'>';
 }
 
 } // namespace
@@ -93,72 +85,6 @@ void TvtCardServices::DecideUseEMVX(TCardTransaction& aTrans)
         && aTrans.ActionCode() != cacBarTabEnd;
     if (FEMVDefaultResetCount >= 0)
         aTrans.setEMVResetCount(FEMVDefaultResetCount);
-}
-
-void TvtCardServices::AddSaleFields(TCardTransaction& aTrans)
-{
-    AddXmlElement(QStringLiteral("RefNo"), aTrans.InvoiceNumber());
-    AddXmlElement(QStringLiteral("PartialAuth"), QStringLiteral("Allow"));
-    if (aTrans.ForceDuplicate())
-        AddXmlElement(QStringLiteral("Duplicate"), QStringLiteral("Override"));
-    if (FTokenType == ttMercury) {
-        AddXmlElement(QStringLiteral("Frequency"), aTrans.GetFrequencyName());
-        AddXmlElement(QStringLiteral("RecordNo"),
-            aTrans.Token().isEmpty() ? QStringLiteral("RecordNumberRequested") : aTrans.Token());
-    }
-    addLine(QStringLiteral("<Amount>"));
-    AddXmlElement(QStringLiteral("Purchase"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
-    if (FUseEMVXThisTrans) {
-        if (aTrans.PromptForGratuity())
-            AddXmlElement(QStringLiteral("Gratuity"), QStringLiteral("Prompt"));
-        else if (aTrans.GratuityAmount() != Money())
-            AddXmlElement(QStringLiteral("Gratuity"), formatFloat(kAmountPattern, aTrans.GratuityAmount()));
-    } else if (aTrans.ActionCode() == cacPreAuth || aTrans.ActionCode() == cacBarTabStart) {
-        AddXmlElement(QStringLiteral("Authorize"), formatFloat(kAmountPattern, aTrans.PurchaseAmount()));
-    }
-    if (aTrans.TaxAmount() != Money())
-        AddXmlElement(QStringLiteral("Tax"), formatFloat(QStringLiteral("#####0.00"), aTrans.TaxAmount()));
-    addLine(QStringLiteral("</Amount>"));
-    if (aTrans.CustomerCode().isEmpty())
-        aTrans.setCustomerCode(NewCustomerCode());
-    addLine(QStringLiteral("<TranInfo>"));
-    AddXmlElement(QStringLiteral("CustomerCode"), aTrans.CustomerCode());
-    addLine(QStringLiteral("</TranInfo>"));
-    if (FUseEMVXThisTrans)
-        return;
-    if (!aTrans.CardPostalCode().isEmpty() || !aTrans.CardStreet().isEmpty()) {
-        addLine(QStringLiteral("<AVS>"));
-        // Escaped once, by AddXmlElement, like every other value.
-        AddXmlElement(QStringLiteral("Address"), aTrans.CardStreet(), true);
-        AddXmlElement(QStringLiteral("Zip"), aTrans.CardPostalCode(), true);
-        addLine(QStringLiteral("</AVS>"));
-    }
-    AddXmlElement(QStringLiteral("CVVData"), aTrans.CardCVV(), true);
-}
-
-void TvtCardServices::AddPrePaidStripeFields(TCardTransaction&)
-{
-    AddXmlElement(QStringLiteral("MinLen"), QStringLiteral("10"));
-    AddXmlElement(QStringLiteral("MaxLen"), QStringLiteral("30"));
-    AddXmlElement(QStringLiteral("PrePaidStripeTimeout"), QStringLiteral("20"));
-}
-
-bool TvtCardServices::addActionFields(TCardTransaction& aTrans)
-{
-    switch (aTrans.ActionCode()) {
-    case cacSale:
-    case cacPreAuth:
-    case cacBarTabStart:
-        AddSaleFields(aTrans);
-        return true;
-    case cacGetPrepaidStripe:
-        AddPrePaidStripeFields(aTrans);
-        return true;
-    case cacGetSignature:
-        return true; // the request carries the common elements only
-    default:
-        return false;
-    }
 }
 
 void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
@@ -306,6 +232,11 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     return approved;
 }
 
+void TvtCardServices::AddElementToList(const QString& sTag, const QString& sValue, QStringList& lines)
+{
+    lines << u'<' + sTag + u'>' + xmlValueEscapedOnce(sValue) + QStringLiteral("</") + sTag + u'>';
+}
+
 bool TvtCardServices::EMVResetPad()
 {
     if (!GetHaveEMVDevice())
@@ -314,17 +245,17 @@ bool TvtCardServices::EMVResetPad()
         return false;
     QStringList request;
     request << kTransactionOpen;
-    appendElement(request, QStringLiteral("HostOrIP"), FServerList);
-    appendElement(
-        request, QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber);
+    AddElementToList(QStringLiteral("HostOrIP"), FServerList, request);
+    AddElementToList(
+        QStringLiteral("MerchantID"), FInStoreNumber.isEmpty() ? QStringLiteral("none") : FInStoreNumber, request);
     if (!FTerminalID.isEmpty())
-        appendElement(request, QStringLiteral("TerminalID"), FTerminalID);
+        AddElementToList(QStringLiteral("TerminalID"), FTerminalID, request);
     if (FServerType == stTest)
-        appendElement(request, QStringLiteral("UserTrace"), kUserTrace);
-    appendElement(request, QStringLiteral("TranCode"), QStringLiteral("EMVPadReset"));
-    appendElement(request, QStringLiteral("SecureDevice"), FEMVSecureDeviceID);
-    appendElement(request, QStringLiteral("ComPort"), FComPort);
-    appendElement(request, QStringLiteral("SequenceNo"), kSequenceNo);
+        AddElementToList(QStringLiteral("UserTrace"), kUserTrace, request);
+    AddElementToList(QStringLiteral("TranCode"), QStringLiteral("EMVPadReset"), request);
+    AddElementToList(QStringLiteral("SecureDevice"), FEMVSecureDeviceID, request);
+    AddElementToList(QStringLiteral("ComPort"), FComPort, request);
+    AddElementToList(QStringLiteral("SequenceNo"), kSequenceNo, request);
     request << kTransactionClose;
     const QString answer = SendXmlRequest(joinedLines(request), CardControlChoice::Emv);
     return tagValueIn(QStringLiteral("CmdStatus"), answer) == u"Success";
@@ -349,24 +280,4 @@ bool TvtCardServices::EMVParamDownload()
     FXMLResponse.clear();
     setAnswer(SendXmlRequest(requestText(), CardControlChoice::Emv));
     return GetXmlTagValue(QStringLiteral("CmdStatus")) == u"Success";
-}
-
-void TvtCardServices::BeginCardTransAudit(const TCardTransaction& aTrans)
-{
-    FCardTransAudit.reset();
-    if (!FDoCardTransAudit)
-        return;
-    FCardTransAudit = std::make_unique<QStringList>();
-    DumpTransaction(aTrans, *FCardTransAudit);
-}
-
-void TvtCardServices::EndCardTransAudit(const TCardTransaction& aTrans)
-{
-    if (!FCardTransAudit)
-        return;
-    DumpTransaction(aTrans, *FCardTransAudit);
-    ++FXMLFileCount;
-    appBestEffortFiles().save(
-        QDir::current().filePath(QString::number(FXMLFileCount) + QStringLiteral("-CT-Audit.txt")), *FCardTransAudit);
-    FCardTransAudit.reset();
 }

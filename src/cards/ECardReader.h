@@ -2,32 +2,55 @@
 
 #include <QString>
 
-// The employee-card reader's values, shared by the main screen and the PIN
-// keypad. The reader itself (the card service's stripe read) is not wired in
-// yet: until it is, no workstation reads employee cards and these values
-// keep their start-up state unless a screen writes them.
+// The employee-card reader: the workstation's card-device settings, the
+// device set-up, and the read of one card's stripe through the card service,
+// whose cleaned number the main screen and the PIN keypad use like a typed
+// PIN. Its values live from program start to end.
 
+// Registry "Credit Card Device": the swipe device's name.
 extern QString CardReaderDevice;
+// Registry "EMV Credit Card Device".
 extern QString CardReaderEMVDevice;
+// Registry "EMV Compatible".
 extern bool CardReaderEMVCompatible;
+// Registry "Credit Card Device Com Port".
 extern QString CardReaderComPort;
+// Registry "Lane ID".
 extern QString CardReaderLaneID;
-// Employees may log in by card on this workstation; the Employee Card buttons
-// show only when it is set.
+// Registry "Use Card Reader For Employee Cards": employees may log in by card
+// on this workstation; the Employee Card buttons show only when it is set.
 extern bool UseEmployeeCardReader;
-// The last positive mode the PIN keypad was opened with.
+// The last positive mode the PIN keypad was opened with; 0 until then.
 extern int ScanPINMode;
 // The cleaned number of the last read; the PIN keypad also collects a
 // keyboard-style swipe into it.
 extern QString EmployeeCardNumber;
-// The number of the last good read, which the PIN keypad takes as its value.
+// The number of the last good read, which the PIN keypad takes as its value;
+// emptied by a read that gives no usable number.
 extern QString ScannedValue;
-// Why the last device set-up or read failed.
+// The message of the last device set-up or read.
 extern QString CardReaderMessage;
 
-// Reads the workstation's card-device settings. Without a card service
-// there is nothing to read, and the values stay as they are.
+// Reads the six card-device values of the workstation's registry key, when
+// the option "Use Card Server" is on; a missing value keeps its old content.
+// A value of the wrong kind raises the registry's error.
 void LoadCardReaderSettings();
-// Reads one employee card; false with CardReaderMessage set when no card was
-// read, which is always the case while no card service exists.
+// Sets the card service's devices and prepares them, when the option and the
+// workstation ask for employee cards; false otherwise. CardReaderMessage
+// holds the card service's outcome.
+bool InitEmployeeCardDevices(const QString& pdcDevice, const QString& emvDevice, bool emvCompatible);
+// Reads one card in the card dialog. True with EmployeeCardNumber (and
+// ScannedValue) holding the cleaned number; false with CardReaderMessage
+// saying why, also for a stripe of fewer than three digits, which empties
+// both values. An error of the card service passes to the caller.
 bool ReadEmployeeCard(bool isEmployee);
+// Keeps the digits of EmployeeCardNumber, at most 30; fewer than three beep
+// and empty it, more go to the scanned-value buffer.
+void CleanEmployeeCardNumber(bool isEmployee);
+// The number of a good read replaces the buffer; one longer than any keypad
+// mode takes (30) empties it with a beep.
+void AddToScannedValue(const QString& text);
+void SetScannedValue(const QString& text);
+
+// The message of a read that gave fewer than three digits.
+extern const QString kShortCardReadMessage;

@@ -384,8 +384,10 @@ void TformNumberPad::btnEmployeeCardClick()
     setEnabled(false);
     QPointer<TformNumberPad> self(this);
     ShowBigMessage(this, CardReaderMessage, 0);
-    if (self)
-        setEnabled(true);
+    if (!self)
+        return;
+    setEnabled(true);
+    btnOk->setFocus(Qt::OtherFocusReason);
 }
 
 void TformNumberPad::done(int result)

@@ -1,6 +1,5 @@
 #include "timeclock/mainTimeClock.h"
 
-#include "cards/ECardReader.h"
 #include "data/BestEffortFiles.h"
 #include "data/BigMessage.h"
 #include "data/CVNColors.h"
@@ -131,16 +130,6 @@ void TformTimeClockMain::startUp()
     // The marker only lets the next start tell an improper shutdown; the
     // clock runs without it.
     appBestEffortFiles().save(path, FStartUpFile);
-}
-
-void TformTimeClockMain::setUpEmployeeCard()
-{
-    LoadCardReaderSettings();
-    btnEmployeeCard->setVisible(UseEmployeeCardReader);
-    if (UseEmployeeCardReader)
-        sbEditCashTips->setGeometry(355, sbEditCashTips->y(), 154, sbEditCashTips->height());
-    else
-        sbEditCashTips->setGeometry(28, sbEditCashTips->y(), 485, sbEditCashTips->height());
 }
 
 QString TformTimeClockMain::startUpFilePath() const

@@ -74,8 +74,3 @@ void TformTimeClockMain::btnEndBreakClick()
 {
     runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
 }
-
-// Employee cards come with their own screen.
-void TformTimeClockMain::btnEmployeeCardClick()
-{
-}

@@ -1,7 +1,9 @@
 #include "cards/CardServices.h"
 #include "cards/CardSimulator.h"
+#include "data/CVNCommon.h"
 #include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
+#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 
 #include <QDir>
@@ -491,11 +493,55 @@ TEST_F(CardServiceFixture, EmvPadResetAndParameterDownload)
                        "AMOUNT: 4.00\rAUTHORIZED: \r\rApproved\r"));
 }
 
+// Both EMV requests on the test server with a terminal, line by line; the
+// reset is judged by its own answer, whatever answer the service held before.
+TEST_F(CardServiceFixture, EmvRequestsOnTheTestServerAndTheResetsOwnAnswer)
+{
+    script.answer(QStringLiteral("<NumSecureDevices>0</NumSecureDevices>"));
+    script.answer(
+        crlfLines({ "<NumSecureDevices>1</NumSecureDevices>", "<SecureDevice1>", "<Description1>Pad</Description1>",
+            "<Interface1>USB</Interface1>", "<SecureDeviceID1>EMV1</SecureDeviceID1>", "</SecureDevice1>" }));
+    service->setEMVDeviceName(QStringLiteral("Pad"));
+    QString message;
+    ASSERT_TRUE(service->InitializeDevices(message));
+    service->SetCardServerType(stTest);
+    service->setTerminalID(QStringLiteral("T4"));
+    service->setInStoreNumber(QStringLiteral("77"));
+    service->setComPort(QStringLiteral("COM2"));
+
+    script.answer(QStringLiteral("<R><CmdStatus>Success</CmdStatus><TextResponse>held</TextResponse></R>"));
+    service->GetServerIP(); // a good answer is held
+    script.answer(QStringLiteral("<R><CmdStatus>Error</CmdStatus></R>"));
+    EXPECT_FALSE(service->EMVResetPad());
+    EXPECT_EQ(script.calls.last().argument,
+        crlfLines({ "<?xml version=\"1.0\"?><TStream><Transaction>", "<HostOrIP></HostOrIP>",
+            "<MerchantID>77</MerchantID>", "<TerminalID>T4</TerminalID>", "<UserTrace>Vantrel Card Service</UserTrace>",
+            "<TranCode>EMVPadReset</TranCode>", "<SecureDevice>EMV1</SecureDevice>", "<ComPort>COM2</ComPort>",
+            "<SequenceNo>0010010010</SequenceNo>", "</Transaction></TStream>" }));
+    EXPECT_EQ(service->ResponseMessage(), QStringLiteral("held"));
+
+    script.answer(QStringLiteral("<R><CmdStatus>Success</CmdStatus></R>"));
+    EXPECT_TRUE(service->EMVParamDownload());
+    EXPECT_EQ(script.calls.last().name, QStringLiteral("EMV ProcessTransaction"));
+    EXPECT_EQ(service->xmlRequest(),
+        QStringList(
+            { QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>"), QStringLiteral("<HostOrIP></HostOrIP>"),
+                QStringLiteral("<MerchantID>77</MerchantID>"), QStringLiteral("<TerminalID>T4</TerminalID>"),
+                QStringLiteral("<UserTrace>Vantrel Card Service</UserTrace>"),
+                QStringLiteral("<TranCode>EMVParamDownload</TranCode>"),
+                QStringLiteral("<SecureDevice>EMV1</SecureDevice>"), QStringLiteral("<ComPort>COM2</ComPort>"),
+                QStringLiteral("<SequenceNo>0010010010</SequenceNo>"), QStringLiteral("</Admin></TStream>") }));
+    script.failEmvCreation = true;
+    service->FreeDSIClient();
+    EXPECT_FALSE(service->EMVResetPad()) << "no controls, no reset";
+    EXPECT_FALSE(service->EMVParamDownload());
+}
+
 TEST_F(CardServiceFixture, AuditFilesHoldTheDumpBeforeAndAfter)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    TestBestEffortFiles files;
+    QTemporaryDir config;
+    EnvironmentOverride configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QDir folder(GetAppDataFolder());
     service->setDoCardTransAudit(true);
     for (int i = 0; i < 2; ++i) {
         script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><AcctNo>4111111111111111</AcctNo></R>"));
@@ -506,7 +552,7 @@ TEST_F(CardServiceFixture, AuditFilesHoldTheDumpBeforeAndAfter)
     }
     TCardTransaction refused; // refused before sending: no file
     service->BuildAndSendTransaction(refused);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+    EXPECT_EQ(folder.entryList(QDir::Files),
         (QStringList { QStringLiteral("1-CT-Audit.txt"), QStringLiteral("2-CT-Audit.txt") }));
     QFile audit(folder.filePath(QStringLiteral("2-CT-Audit.txt")));
     ASSERT_TRUE(audit.open(QIODevice::ReadOnly));

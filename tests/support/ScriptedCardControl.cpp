@@ -98,6 +98,8 @@ std::unique_ptr<CardControlFactory> ScriptedCardControls::factory()
 QString ScriptedCardControls::next(const QString& name, const QString& argument)
 {
     calls << Call { name, argument };
+    if (whileProcessing && name.endsWith(QStringLiteral("ProcessTransaction")))
+        whileProcessing();
     // The time-outs are set on creation and answer nothing.
     if (name.startsWith(QStringLiteral("Set")))
         return QString();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // Card-payment controls for tests: every call is recorded as "Call: argument"
@@ -27,6 +28,9 @@ public:
     QStringList requests() const;
 
     QList<Call> calls;
+    // Runs inside each ProcessTransaction of either control, before it answers,
+    // as the user's clicks do while a control waits.
+    std::function<void()> whileProcessing;
     bool failSwipeCreation = false;
     bool failEmvCreation = false;
     int swipeCreated = 0;

@@ -16,6 +16,8 @@ const std::vector<DemoStaff> kStaff = {
     { "104", "5555", "Sam", "Okafor", 2, "Full Time", { "Server", "", "" } },
     { "105", "4444", "Lee", "Wong", 3, "Former Employee", { "Dishwasher", "", "" } },
     { "106", "6666", "Nina", "Petrova", 3, "Inactive", { "Server", "", "" } },
+    // Logs in with her employee card.
+    { "107", "1234567890123456", "Rosa", "Diaz", 2, "Full Time", { "Server", "", "" } },
 };
 
 struct DemoOrder {
@@ -154,6 +156,8 @@ void loadDemoData(const Database& data, const Database& system, const QDate& tod
             { QStringLiteral("Pay Period End"), dayCountText(monday.addDays(13)) },
             { QStringLiteral("Default Cash Tip Percent"), QStringLiteral("10") },
             { QStringLiteral("Time Receipt Template"), QString::number(timeReceipt) },
+            // Employee cards are read where a workstation's settings ask for them.
+            { QStringLiteral("Use Card Server"), QStringLiteral("T") },
         };
         for (const auto& [property, value] : options)
             data.execute(QStringLiteral("INSERT INTO \"ProgramOptions\" (\"Property\", \"Value\") VALUES (?, ?)"),

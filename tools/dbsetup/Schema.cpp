@@ -27,8 +27,9 @@ std::vector<TableDef> dataTables()
     FieldDef property = f("Property", K::Text, 40);
     property.noCase = true;
     return {
+        // "Password" holds a typed PIN or an employee card's number, which has up to 30 digits.
         { "Staff",
-            { f("Code", K::Text, 10), f("Password", K::Text, 15), f("Security Group", K::Integer),
+            { f("Code", K::Text, 10), f("Password", K::Text, 30), f("Security Group", K::Integer),
                 f("Status", K::Text, 15), f("First Name", K::Text, 20), f("Last Name", K::Text, 20),
                 f("Title", K::Text, 30), f("Title 2", K::Text, 30), f("Title 3", K::Text, 30),
                 f("Fingerprint Template", K::Blob), f("Last Login", K::DateTime) },

@@ -1,0 +1,111 @@
+#include "cards/CardServicesDialog.h"
+
+#include "cards/CardServices.h"
+#include "widgets/BgrColor.h"
+#include "widgets/ErrorHook.h"
+#include "widgets/Fonts.h"
+#include "widgets/WidgetFactory.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace
+{
+
+constexpr int kSendDelayMs = 50;
+constexpr quint32 kBigButtonFace = 0x464646;
+// The backdrop's blend value out of 255.
+constexpr double kBackdropOpacity = 60.0 / 255.0;
+
+} // namespace
+
+TformProcessCard::TformProcessCard(TCardTransaction& cardTrans, Look look)
+    : TouchDialog(nullptr), m_cardTrans(cardTrans)
+{
+    setObjectName(QStringLiteral("formProcessCard"));
+    setWindowTitle(QString());
+    setFixedSize(420, 145);
+
+    const bool big = look == Look::BigButtons;
+    if (big) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, colorFromBgr(kBigButtonFace));
+        pal.setColor(QPalette::WindowText, Qt::white);
+        setPalette(pal);
+        setAutoFillBackground(true);
+    }
+
+    labInstructions = new QLabel(this);
+    labInstructions->setObjectName(QStringLiteral("labInstructions"));
+    labInstructions->setGeometry(5, 16, 410, 33);
+    labInstructions->setWordWrap(true);
+    labInstructions->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labInstructions->setTextFormat(Qt::PlainText);
+    labInstructions->setFont(arialFont(16, QFont::Bold));
+
+    const int top = big ? 61 : 83;
+    const int height = big ? 48 : 25;
+    const auto makeButton = [&](const char* name, const char* caption, int left) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QString::fromUtf8(name));
+        button->setGeometry(left, top, 128, height);
+        button->setAutoDefault(false);
+        if (big) {
+            button->setFont(arialFont(16, QFont::Bold));
+            setTextColor(button, QPalette::ButtonText, Qt::black);
+        }
+        return button;
+    };
+    btnManualCard = makeButton("btnManualCard", "Enter Card Number", 7);
+    btnCancel = makeButton("btnCancel", "Cancel", 278);
+
+    TimerSend = new QTimer(this);
+    TimerSend->setObjectName(QStringLiteral("TimerSend"));
+    TimerSend->setInterval(kSendDelayMs);
+    TimerSend->setSingleShot(true);
+
+    connect(btnCancel, &QPushButton::clicked, this, guard(this, &TformProcessCard::btnCancelClick));
+    connect(btnManualCard, &QPushButton::clicked, this, guard(this, &TformProcessCard::btnManualCardClick));
+}
+
+void TformProcessCard::setInstructions(const QString& text)
+{
+    labInstructions->setText(text);
+}
+
+QString TformProcessCard::instructions() const
+{
+    return labInstructions->text();
+}
+
+void TformProcessCard::btnCancelClick()
+{
+    CardService()->CancelRequest();
+    reject();
+}
+
+void TformProcessCard::btnManualCardClick()
+{
+    FDoManualCard = true;
+    CardService()->CancelRequest();
+}
+
+CardDialogBackdrop::CardDialogBackdrop(QWidget* over)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setObjectName(QStringLiteral("formProcessCardBackdrop"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setWindowOpacity(kBackdropOpacity);
+    // Above a screen that stays on top, as the dialog is.
+    if (over && over->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+}

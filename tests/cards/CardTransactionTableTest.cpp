@@ -1,0 +1,243 @@
+// The card-transaction row and the audit files of processed transactions,
+// on both engines.
+
+#include "cards/CardServices.h"
+#include "data/CVNCommon.h"
+#include "support/CardServiceFixture.h"
+#include "support/DataModuleTest.h"
+#include "support/EnvironmentOverride.h"
+#include "support/Fakes.h"
+#include "support/UnwritableFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kServerSet = QStringLiteral("<CmdStatus>Success</CmdStatus>");
+
+// Every column of a row, in the table's order.
+const char* const kColumns[] = { "Masked Card Number", "Card Issuer", "Customer Code", "History", "Action",
+    "Process Time", "Cashier", "Lane ID", "Invoice", "Merchant ID", "Purchase Amount", "Gratuity Amount",
+    "Original Authorized", "Reference Number", "Authorization Code", "Acq Reference Number", "Token", "Process Data",
+    "Response Message", "Response Good", "AVS Response", "CVV Response", "Reference TRID" };
+
+class CardTransactionTable : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        service = CardService();
+        service->setControlFactory(script.factory());
+        service->setServerList(QStringLiteral("10.0.0.1"));
+        service->setLaneID(QStringLiteral("3"));
+        service->setInStoreNumber(QStringLiteral("MID7"));
+        m_data = data();
+        service->SetTransTable(&m_data);
+    }
+    void TearDown() override
+    {
+        delete service;
+        m_config.reset();
+        DataModuleTest::TearDown();
+    }
+
+    // The row's columns as text: amounts with two decimals, Booleans as 0/1.
+    QStringList row(int number)
+    {
+        QStringList quoted;
+        for (const char* column : kColumns)
+            quoted << QStringLiteral("\"%1\"").arg(QString::fromUtf8(column));
+        DbQuery query(
+            data(), QStringLiteral("SELECT %1 FROM \"CardTransaction\" WHERE \"Number\" = ?").arg(quoted.join(u", ")));
+        query.bind(number).exec();
+        QStringList values;
+        if (!query.next())
+            return values;
+        for (int i = 0; i < int(std::size(kColumns)); ++i) {
+            const QString name = QString::fromUtf8(kColumns[i]);
+            if (name.endsWith(u"Amount") || name == u"Original Authorized")
+                values << query.money(i).toPlainString(u'.');
+            else if (name == u"Response Good")
+                values << QString::number(query.boolean(i));
+            else if (name == u"Process Time")
+                values << query.dateTime(i).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            else
+                values << query.text(i);
+        }
+        return values;
+    }
+    int rows() { return scalar(QStringLiteral("SELECT Count(*) FROM \"CardTransaction\"")).toInt(); }
+    QString auditFile(const QString& name)
+    {
+        QFile file(QDir(GetAppDataFolder()).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+    TCardTransaction& sale(TCardTransaction& t, int cents)
+    {
+        t.setActionCode(cacSale);
+        t.setMerchantNumber(QStringLiteral("In-store"));
+        t.setCashier(QStringLiteral("Ana"));
+        t.setInvoiceNumber(QStringLiteral("1001"));
+        t.SetCardNumber(QStringLiteral("4111111111111111"));
+        t.setPurchaseAmount(Money::fromCents(cents));
+        return t;
+    }
+
+    FakeClock clock { db::naive(QDate(2025, 3, 3), QTime(9, 5)) };
+    FakeMessages messages;
+    ScriptedCardControls script;
+    TvtCardServices* service = nullptr;
+
+private:
+    QTemporaryDir m_configDir;
+    std::unique_ptr<EnvironmentOverride> m_config;
+    Database m_data;
+};
+
+// One approved and one declined sale: the order of the calls, every column of
+// both rows, and both audit files next to a file an earlier run left.
+TEST_P(CardTransactionTable, ApprovedAndDeclinedSalesWriteTheirRowsAndAuditFiles)
+{
+    const QString earlier = QDir(GetAppDataFolder()).filePath(QStringLiteral("1-CT-Audit.txt"));
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an earlier run's file\r\n");
+    }
+    service->setDoCardTransAudit(true);
+    script.answer(kServerSet);
+    script.answer(crlfLines({ "<RStream>", "<CmdStatus>Approved</CmdStatus>", "<TextResponse>AP</TextResponse>",
+        "<AcctNo>4111111111111111</AcctNo>", "<CardType>VISA</CardType>", "<AuthCode>A1</AuthCode>",
+        "<RefNo>77</RefNo>", "<AcqRefData>Q1</AcqRefData>", "<RecordNo>TOKEN123</RecordNo>",
+        "<ProcessData>PD</ProcessData>", "<Authorize>12.50</Authorize>", "<AVSResult>Y</AVSResult>",
+        "<CVVResult>M</CVVResult>", "</RStream>" }));
+    TCardTransaction approved;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(approved, 1250)));
+    ASSERT_TRUE(approved.ResponseGood()) << approved.ResponseMessage().toStdString();
+    QStringList names;
+    for (const auto& call : script.calls)
+        names << call.name;
+    EXPECT_EQ(names,
+        QStringList({ QStringLiteral("SetResponseTimeout"), QStringLiteral("SetConnectTimeout"),
+            QStringLiteral("ServerIPConfig"), QStringLiteral("ProcessTransaction") }));
+    EXPECT_EQ(approved.Token(), QStringLiteral("TOKEN123")) << "the caller has it; the row does not";
+    EXPECT_EQ(row(approved.TRID()),
+        QStringList({ "XXXXXXXXXXXX1111", "VISA", "2503030905", "", "Credit Sale", "2025-03-03 09:05", "Ana", "3",
+            "1001", "MID7", "12.5", "0", "12.5", "77", "A1", "Q1", "", "PD", "Approved  AP", "1",
+            "Address and 5 digit ZIP code match", "CVV2/CVC2/CID match", "0" }));
+
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><ResponseOrigin>Processor</ResponseOrigin><DSIXReturnCode>000000"
+                                 "</DSIXReturnCode><CmdStatus>Declined</CmdStatus>"
+                                 "<TextResponse>DECLINE</TextResponse><AcctNo>XXXX0002</AcctNo></R>"));
+    TCardTransaction declined;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(declined, 4000)));
+    EXPECT_FALSE(declined.ResponseGood());
+    ASSERT_GT(declined.TRID(), approved.TRID());
+    EXPECT_EQ(row(declined.TRID()),
+        QStringList({ "XXXX0002", "", "2503030905", "", "Credit Sale", "2025-03-03 09:05", "Ana", "3", "1001", "MID7",
+            "40", "0", "0", "", "", "", "", "", "DECLINE\r(Message Origin: Processor)", "0", "", "", "0" }));
+
+    EXPECT_EQ(auditFile(QStringLiteral("1-CT-Audit.txt")), QStringLiteral("an earlier run's file\r\n"));
+    const QString first = auditFile(QStringLiteral("2-CT-Audit.txt"));
+    const QString second = auditFile(QStringLiteral("3-CT-Audit.txt"));
+    const qsizetype answerAt = first.indexOf(QStringLiteral("\r\n \r\nREPONSE **************\r\n"));
+    ASSERT_GT(answerAt, 0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("REQUEST **************\r\nTRID= 0\r\nActionCodeName= Sale\r\n")));
+    EXPECT_TRUE(first.left(answerAt).contains(QStringLiteral("\r\nResponseGood= FALSE\r\n")));
+    EXPECT_TRUE(first.mid(answerAt).contains(QStringLiteral("\r\nResponseGood= TRUE\r\n")));
+    EXPECT_TRUE(first.contains(QStringLiteral("\r\nCardNumber= XXXXXXXXXXXX1111\r\n")));
+    EXPECT_TRUE(first.contains(QStringLiteral("\r\nToken= \r\nTrack2= \r\n")));
+    EXPECT_TRUE(second.contains(QStringLiteral("\r\nResponseMessage= DECLINE\r(Message Origin: Processor)\r\n")));
+    for (const QString& text : { first, second }) {
+        EXPECT_FALSE(text.contains(QStringLiteral("4111111111111111")));
+        EXPECT_FALSE(text.contains(QStringLiteral("TOKEN123")));
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Later transactions name the stored sale by its number.
+TEST_P(CardTransactionTable, FollowUpsByNumberExtendOrRefertoTheStoredSale)
+{
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                 "<Authorize>10.00</Authorize><AuthCode>A1</AuthCode><RefNo>77</RefNo></R>"));
+    TCardTransaction stored;
+    sale(stored, 1200);
+    stored.setGratuityAmount(Money::fromCents(200));
+    service->ProcessCardTransaction(stored);
+    const int number = stored.TRID();
+    ASSERT_GT(number, 0);
+    // A partial approval keeps what was authorised less the tip.
+    EXPECT_EQ(row(number)[10], QStringLiteral("8"));
+
+    // A refused void adds its failure to the row and changes nothing else there.
+    const QStringList before = row(number);
+    clock.set(db::naive(QDate(2025, 3, 3), QTime(14, 7)));
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Declined</CmdStatus><TextResponse>NO</TextResponse></R>"));
+    TCardTransaction failedVoid;
+    failedVoid.setActionCode(cacVoidSale);
+    failedVoid.setTRID(number);
+    ASSERT_TRUE(service->ProcessCardTransaction(failedVoid));
+    EXPECT_TRUE(script.requests().last().contains(QStringLiteral("<RefNo>77</RefNo>")));
+    EXPECT_TRUE(script.requests().last().contains(QStringLiteral("<Purchase>8.00</Purchase>")));
+    QStringList expected = before;
+    expected[3] = QStringLiteral("FAILED: Credit Void Sale (03-03-2025 2:07 pm);");
+    expected[18] = QStringLiteral("NO\r(Message Origin: ) #");
+    EXPECT_EQ(row(number), expected);
+
+    // A return is a row of its own that refers to the sale.
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse></R>"));
+    TCardTransaction refund;
+    refund.setActionCode(cacReturn);
+    refund.setTRID(number);
+    ASSERT_TRUE(service->ProcessCardTransaction(refund));
+    EXPECT_TRUE(script.requests().last().contains(QStringLiteral("<Purchase>10.00</Purchase>")))
+        << "stored purchase and tip";
+    ASSERT_GT(refund.TRID(), number);
+    const QStringList refundRow = row(refund.TRID());
+    EXPECT_EQ(refundRow[3], QStringLiteral("Return of Sale #%1").arg(number));
+    EXPECT_EQ(refundRow[4], QStringLiteral("Credit Return"));
+    EXPECT_EQ(refundRow[10], QStringLiteral("10"));
+    EXPECT_EQ(refundRow[22], QString::number(number));
+    EXPECT_EQ(rows(), 2);
+
+    TCardTransaction unknown;
+    unknown.setActionCode(cacVoidSale);
+    unknown.setTRID(number + 100);
+    EXPECT_FALSE(service->ProcessCardTransaction(unknown));
+    EXPECT_EQ(unknown.ResponseMessage(), QStringLiteral("Invalid Transaction ID"));
+    EXPECT_EQ(unknown.RequestResult(), QStringLiteral("Failed"));
+}
+
+// An audit folder that cannot be written costs the file, never the transaction.
+TEST_P(CardTransactionTable, AnUnwritableAuditFolderNeverBreaksTheTransaction)
+{
+    UnwritableFolder folder;
+    EnvironmentOverride config("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
+    service->setDoCardTransAudit(true);
+    for (int i = 0; i < 2; ++i) {
+        script.answer(kServerSet);
+        script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse></R>"));
+        TCardTransaction t;
+        ASSERT_TRUE(service->ProcessCardTransaction(sale(t, 500)));
+        EXPECT_TRUE(t.ResponseGood());
+        EXPECT_GT(t.TRID(), 0);
+    }
+    ASSERT_EQ(messages.shown.size(), 1) << "told once";
+    EXPECT_TRUE(messages.shown.first().second.startsWith(QStringLiteral("Cannot write the card audit file")));
+}
+
+CVN_DB_TEST_SUITE(CardTransactionTable);
+
+} // namespace
