@@ -292,12 +292,10 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
     const QString cvv = t.CVVResponse();
 
     int number = t.TRID();
-    if (number < 1) {
-        DbQuery insert(db, kInsertSql);
-        insert.bind(fitted(maskedCardNumber(t.CardNumber()), 30))
-            .bind(fitted(t.Issuer(), 20))
-            .bind(fitted(t.CustomerCode(), 30))
-            .bind(history)
+    // From "History" to "Response Good": the fields the insert and the
+    // update both write, in the same order.
+    const auto bindRun = [&](DbQuery& query) {
+        query.bind(history)
             .bind(fitted(description, 40))
             .bind(now)
             .bind(fitted(t.Cashier(), 20))
@@ -313,11 +311,15 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
             .bind(QString()) // the token charges the card again: never stored
             .bind(t.ProcessData())
             .bind(fitted(t.ResponseMessage(), 250))
-            .bind(t.ResponseGood())
-            .bind(fitted(avs, 60))
-            .bind(fitted(cvv, 60))
-            .bind(refTRID)
-            .exec();
+            .bind(t.ResponseGood());
+    };
+    if (number < 1) {
+        DbQuery insert(db, kInsertSql);
+        insert.bind(fitted(maskedCardNumber(t.CardNumber()), 30))
+            .bind(fitted(t.Issuer(), 20))
+            .bind(fitted(t.CustomerCode(), 30));
+        bindRun(insert);
+        insert.bind(fitted(avs, 60)).bind(fitted(cvv, 60)).bind(refTRID).exec();
         insert.next();
         number = int(insert.integer(0));
     } else {
@@ -327,24 +329,8 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
         row.bind(number).exec();
         row.next();
         DbQuery update(db, kUpdateSql);
-        update.bind(history)
-            .bind(fitted(description, 40))
-            .bind(now)
-            .bind(fitted(t.Cashier(), 20))
-            .bind(fitted(FLaneID, 10))
-            .bind(fitted(t.InvoiceNumber(), 30))
-            .bind(fitted(t.MerchantNumber(), 60))
-            .bind(purchase)
-            .bind(t.GratuityAmount())
-            .bind(originalAuthorized)
-            .bind(fitted(t.ReferenceNumber(), 50))
-            .bind(fitted(authorizationCode, 20))
-            .bind(fitted(t.AcqReferenceNumber(), 100))
-            .bind(QString())
-            .bind(t.ProcessData())
-            .bind(fitted(t.ResponseMessage(), 250))
-            .bind(t.ResponseGood())
-            .bind(fitted(avs.isEmpty() ? row.text(0) : avs, 60))
+        bindRun(update);
+        update.bind(fitted(avs.isEmpty() ? row.text(0) : avs, 60))
             .bind(fitted(cvv.isEmpty() ? row.text(1) : cvv, 60))
             .bind(refTRID)
             .bind(number)
