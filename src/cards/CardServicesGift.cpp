@@ -75,6 +75,7 @@ bool TvtCardServices::StartGiftCardLibrary(QLibrary& library, TCardTransaction& 
     library.setFileName(QDir(giftCardLibraryFolder()).filePath(kLibraryName));
     const auto start = reinterpret_cast<StartGiftCardCall>(library.resolve("StartGiftCard"));
     if (!start) {
+        library.unload(); // loaded, but not the gift-card library
         fail(t, kNotFound);
         return false;
     }
