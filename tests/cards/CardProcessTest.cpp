@@ -116,6 +116,13 @@ TEST_F(CardProcess, RefusalsBeforeTheDialogFailEveryField)
                 t.setActionCode(cacSale);
             },
             true, "Cannot initialize Card ActiveX. " },
+        { "batch without controls",
+            [](auto& service, auto& script, TCardTransaction& t) {
+                script.failSwipeCreation = true;
+                service.FreeDSIClient();
+                t.setActionCode(cacBatchSettle);
+            },
+            true, "Cannot initialize Card ActiveX. " },
         { "no merchant number",
             [](auto&, auto& script, TCardTransaction& t) {
                 script.answer(QStringLiteral("<CmdStatus>Success</CmdStatus>"));
