@@ -15,6 +15,7 @@
 // and a second or direct construction.
 class Database;
 class TformProcessCard;
+class QLibrary;
 
 class CardServiceError : public std::runtime_error
 {
@@ -140,9 +141,30 @@ public:
     // is one. The row never holds the card number beyond its last four
     // digits, nor the token.
     void SaveTransaction(TCardTransaction& aTrans);
+    // Settles the batch of every merchant number of the transaction (numbers
+    // joined by "."), saving the transaction's row after each; the row names
+    // the merchant just settled. No number at all fails the transaction.
+    void BatchAllMerchants(TCardTransaction& t);
+    // The summary and, when the processor holds items, the close for the
+    // transaction's merchant number; the outcome is left in the transaction.
+    void SendBatchRequest(TCardTransaction& t);
     // Reads a gift card's number with a stripe read: "M" when the user chose
     // to type it, empty on failure (the answer list then holds the reason).
     QString GetGiftNumberFromCard();
+    // One gift request through the suite's gift-card library, loaded from
+    // giftCardLibraryFolder() for this request alone; the outcome is left in
+    // the transaction and saved. True when approved. A library that cannot be
+    // loaded, or gives no answer, fails the transaction; a void return is refused.
+    bool ProcessAdaptGiftCard(TCardTransaction& transaction);
+    // The request kind the library takes for a gift action; -1 for any other.
+    static int giftRequestKind(TCCActionCode action);
+    // The value of key in a flat JSON text: a quoted value with its escapes
+    // read, or a bare value trimmed; empty when the key or its value is missing
+    // or cut short.
+    static QString GetJsonValue(const QString& key, const QString& json);
+    // Where the gift-card library is loaded from: the program's folder unless set.
+    QString giftCardLibraryFolder() const;
+    void setGiftCardLibraryFolder(const QString& folder) { m_giftCardLibraryFolder = folder; }
     // Shows the dimmed screen and the card dialog for the transaction and
     // returns when both are gone.
     void ShowProcessForm(TCardTransaction& t);
@@ -275,6 +297,12 @@ private:
     enum class GiftAuthCode { None, Sent };
     // The gift requests' amount, reference and (for voids) authorisation.
     void addGiftAmountFields(TCardTransaction& aTrans, GiftReference reference, GiftAuthCode authCode);
+    // Loads the library and starts it; false (the transaction failed) when
+    // it cannot be loaded. Stopping also unloads it.
+    bool StartGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    void StopGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    // The batch requests' lines up to OperatorID.
+    void addBatchHead(const TCardTransaction& t);
     void addFrequency(const TCardTransaction& aTrans);
     // RecordNo: the token held, else a request for one.
     void addRecordRequest(const TCardTransaction& aTrans);
@@ -331,6 +359,7 @@ private:
     // The audit files could not be written once this run: not told again.
     bool m_auditFailureShown = false;
     bool FAskOKAmount = true;
+    QString m_giftCardLibraryFolder;
 };
 
 // The one card service, created on first use.

@@ -400,8 +400,17 @@ void TvtCardServices::ProcessFormTimer()
     TCardTransaction& t = form->CardTrans();
     try {
         if (FGiftProcessor == gpRemitra && isGiftAction(t.ActionCode())) {
-            // The suite's gift-card library does not run on this workstation.
-            fail(t, QStringLiteral("BalanceLinkXE2.dll is not found"));
+            if (!t.HaveCardNumber())
+                t.SetCardNumber(GetGiftNumberFromCard());
+            if (!t.CardNumber().isEmpty())
+                ProcessAdaptGiftCard(t);
+            else
+                // The read leaves its failure text alone in the answer list.
+                fail(t,
+                    FXMLResponse.isEmpty() ? QStringLiteral("Card number is required")
+                                           : FXMLResponse.join(QStringLiteral("\r\n")));
+        } else if (t.ActionCode() == cacBatchInquiry || t.ActionCode() == cacBatchSettle) {
+            BatchAllMerchants(t);
         } else {
             ExecuteCardRequest(t);
             // The user asked to type the number while the device waited, and

@@ -290,12 +290,70 @@ QString CardSimulator::answerAdmin(const Request& request, bool emv)
             return failure(kClient, kCodeDeviceNotFound, QStringLiteral("Device not found"));
         return success(QStringLiteral("Parameters downloaded"));
     }
-    if (tranCode == u"BatchSummary" || tranCode == u"BatchClose") {
-        Answer answer(kProcessor, kCodeGood, QStringLiteral("Success"), tranCode);
-        answer.add(QStringLiteral("BatchNo"), QString::number(++m_sequence));
+    if (tranCode == u"BatchSummary" || tranCode == u"BatchClose")
+        return answerBatch(request);
+    return failure(kClient, kCodeUnsupported, QStringLiteral("Invalid TranCode"));
+}
+
+QString CardSimulator::answerBatch(const Request& request)
+{
+    const QString merchant = request.value("MerchantID");
+    if (merchant.isEmpty())
+        return failure(kClient, kCodeBadRequest, QStringLiteral("Invalid MerchantID"));
+    Batch& batch = m_batches[merchant];
+    const auto amount = [](Money value) { return formatFloat(QStringLiteral("#0.00"), value); };
+    const Money net = batch.purchaseAmount[0] + batch.purchaseAmount[1] - batch.returnAmount[0] - batch.returnAmount[1];
+    if (request.value("TranCode") == u"BatchClose") {
+        // The close settles what the summary reported, nothing else.
+        if (request.value("BatchNo") != QString::number(batch.number)
+            || request.value("BatchItemCount") != QString::number(batch.items())
+            || request.value("NetBatchTotal") != amount(net))
+            return failure(kProcessor, kCodeBadRequest, QStringLiteral("Batch totals do not match"));
+        const int closed = batch.number;
+        batch = Batch();
+        batch.number = closed + 1;
+        Answer answer(kProcessor, kCodeGood, QStringLiteral("Success"), QStringLiteral("Batch closed"));
+        answer.add(QStringLiteral("BatchNo"), QString::number(closed));
         return answer.text();
     }
-    return failure(kClient, kCodeUnsupported, QStringLiteral("Invalid TranCode"));
+    Answer answer(kProcessor, kCodeGood, QStringLiteral("Success"), QStringLiteral("Batch summary"));
+    answer.add(QStringLiteral("MerchantID"), merchant);
+    answer.add(QStringLiteral("BatchNo"), QString::number(batch.number));
+    // An empty batch reports no item count: there is nothing to close.
+    if (batch.items() > 0) {
+        answer.add(QStringLiteral("BatchItemCount"), QString::number(batch.items()));
+        answer.add(QStringLiteral("NetBatchTotal"), amount(net));
+        const char* const kinds[] = { "Credit", "Debit" };
+        for (int k = 0; k < 2; ++k) {
+            const QString kind = QLatin1String(kinds[k]);
+            answer.add(kind + QStringLiteral("PurchaseCount"), QString::number(batch.purchaseCount[k]));
+            answer.add(kind + QStringLiteral("PurchaseAmount"), amount(batch.purchaseAmount[k]));
+            answer.add(kind + QStringLiteral("ReturnCount"), QString::number(batch.returnCount[k]));
+            answer.add(kind + QStringLiteral("ReturnAmount"), amount(batch.returnAmount[k]));
+        }
+    }
+    return answer.text();
+}
+
+void CardSimulator::addToBatch(const Request& request, Money purchase)
+{
+    const QString tranType = request.value("TranType");
+    const int kind = tranType == u"Debit" ? 1 : 0;
+    // Gift cards settle with their own service; only card payments join a batch.
+    if (tranType == u"PrePaid" || purchase == Money())
+        return;
+    const QString tranCode = request.value("TranCode");
+    // Voids and authorisations move no money into the batch.
+    if (tranCode.contains(QStringLiteral("Void")) || tranCode == u"PreAuth" || tranCode == u"AuthOnly")
+        return;
+    Batch& batch = m_batches[request.value("MerchantID")];
+    if (tranCode == u"Return" || tranCode == u"EMVReturn" || tranCode == u"ReturnByRecordNo") {
+        ++batch.returnCount[kind];
+        batch.returnAmount[kind] = batch.returnAmount[kind] + purchase;
+    } else {
+        ++batch.purchaseCount[kind];
+        batch.purchaseAmount[kind] = batch.purchaseAmount[kind] + purchase;
+    }
 }
 
 QString CardSimulator::answerTransaction(const Request& request, bool emv, int responseTimeout)
@@ -377,6 +435,7 @@ QString CardSimulator::answerPayment(const Request& request, bool emv, int respo
         }
     }
 
+    addToBatch(request, purchase);
     const QString sequence = QString::number(++m_sequence);
     const QString token = QStringLiteral("SIMTOKEN%1").arg(sequence);
     if (!number.isEmpty())

@@ -92,6 +92,9 @@ private:
     struct Request;
 
     QString answerAdmin(const Request& request, bool emv);
+    QString answerBatch(const Request& request);
+    // An approved payment joins its merchant's open batch.
+    void addToBatch(const Request& request, Money purchase);
     QString answerTransaction(const Request& request, bool emv, int responseTimeout);
     QString answerStripeRead(const Request& request);
     QString answerPayment(const Request& request, bool emv, int responseTimeout);
@@ -108,6 +111,17 @@ private:
     QStringList m_pendingTracks;
     QStringList m_requests;
     QHash<QString, QString> m_tokens; // token -> card number
+    // The open batch of each merchant number: approved credit and debit
+    // purchases and returns since the last close.
+    struct Batch {
+        int number = 1;
+        int purchaseCount[2] = { 0, 0 }; // credit, debit
+        Money purchaseAmount[2];
+        int returnCount[2] = { 0, 0 };
+        Money returnAmount[2];
+        int items() const { return purchaseCount[0] + purchaseCount[1] + returnCount[0] + returnCount[1]; }
+    };
+    QHash<QString, Batch> m_batches;
     int m_sequence = 0;
     std::chrono::milliseconds m_timeoutUnit { 1000 };
 

@@ -167,3 +167,23 @@ PayButtons payButtonsFor(const PayButtonsRequest& request)
     }
     return buttons;
 }
+
+Money tipAmount(Money ticketTotal, int percent)
+{
+    const std::int64_t product = (ticketTotal * percent).raw();
+    std::int64_t quotient = product / 100;
+    const std::int64_t remainder = product % 100;
+    const std::int64_t twice = 2 * (remainder < 0 ? -remainder : remainder);
+    const std::int64_t away = product < 0 ? -1 : 1;
+    if (twice > 100 || (twice == 100 && quotient % 2 != 0))
+        quotient += away;
+    return Money::fromRaw(quotient);
+}
+
+Money nextWholeAmount(Money amount)
+{
+    const std::int64_t unit = Money::fromCents(100).raw();
+    if (amount.raw() % unit == 0)
+        return amount;
+    return Money::fromRaw((amount.raw() / unit + 1) * unit);
+}

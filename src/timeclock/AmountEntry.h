@@ -122,3 +122,11 @@ bool isDropCaption(const QString& caption);
 
 // Half of amount to whole cents, half a cent away from zero.
 Money halfToCents(Money amount);
+
+// A tip of percent on the ticket total, to the currency's four decimals with
+// ties to even (the keypad then keeps whole cents).
+Money tipAmount(Money ticketTotal, int percent);
+
+// The amount itself when it is a whole number of currency units, else the
+// whole unit above it.
+Money nextWholeAmount(Money amount);

@@ -116,6 +116,13 @@ TEST_F(CardProcess, RefusalsBeforeTheDialogFailEveryField)
                 t.setActionCode(cacSale);
             },
             true, "Cannot initialize Card ActiveX. " },
+        { "batch without controls",
+            [](auto& service, auto& script, TCardTransaction& t) {
+                script.failSwipeCreation = true;
+                service.FreeDSIClient();
+                t.setActionCode(cacBatchSettle);
+            },
+            true, "Cannot initialize Card ActiveX. " },
         { "no merchant number",
             [](auto&, auto& script, TCardTransaction& t) {
                 script.answer(QStringLiteral("<CmdStatus>Success</CmdStatus>"));
@@ -245,6 +252,75 @@ TEST_F(CardProcess, DialogTextsAndButtonsFollowTheRequest)
         EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
         EXPECT_EQ(service->ProcessForm(), nullptr);
         script.clearAnswers();
+        script.whileProcessing = nullptr;
+    }
+}
+
+// A batch goes through the EMV control when an EMV device is chosen, with the
+// EMV head, else through the swipe control with no secure device; the close
+// carries the summary's totals in their order, an empty total as an empty
+// element.
+TEST_F(CardProcess, BatchRequestsGoThroughTheControlOfTheChosenDevice)
+{
+    const QString summary = crlfLines(
+        { "<RStream>", "<CmdStatus>Success</CmdStatus>", "<BatchNo>7</BatchNo>", "<BatchItemCount>3</BatchItemCount>",
+            "<NetBatchTotal>42.00</NetBatchTotal>", "<CreditPurchaseCount>3</CreditPurchaseCount>",
+            "<CreditPurchaseAmount>42.00</CreditPurchaseAmount>", "</RStream>" });
+    const QString closed = crlfLines(
+        { "<RStream>", "<CmdStatus>Success</CmdStatus>", "<TextResponse>Closed</TextResponse>", "</RStream>" });
+    for (const bool emv : { false, true }) {
+        SCOPED_TRACE(emv ? "EMV" : "swipe");
+        useDevices(!emv, emv);
+        watchDialog();
+        seen.clear();
+        if (!emv)
+            script.answer(QStringLiteral("<CmdStatus>Success</CmdStatus>")); // server set-up
+        script.answer(summary);
+        script.answer(closed);
+        service->setTerminalID(QString());
+        TCardTransaction t;
+        t.setActionCode(cacBatchSettle);
+        t.setMerchantNumber(QStringLiteral("M1"));
+        t.setCashier(QStringLiteral("Ana"));
+        ASSERT_TRUE(service->ProcessCardTransaction(t));
+        EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first().instructions,
+            emv ? QStringLiteral("Closing Batch... please wait.") : QStringLiteral("Processing... please wait."));
+        QStringList sentTo;
+        for (const auto& call : script.calls) {
+            if (call.name.endsWith(QStringLiteral("ProcessTransaction")))
+                sentTo << call.name;
+        }
+        const QString control = emv ? QStringLiteral("EMV ProcessTransaction") : QStringLiteral("ProcessTransaction");
+        EXPECT_EQ(sentTo, QStringList({ control, control }));
+        const QStringList requests = script.requests();
+        ASSERT_EQ(requests.size(), 2);
+        const QString head = emv
+            ? QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>\r\n<HostOrIP>10.0.0.1</HostOrIP>\r\n"
+                             "<SequenceNo>0010010010</SequenceNo>\r\n<TranType>Administrative</TranType>\r\n")
+            : QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>\r\n");
+        const QString device = emv ? QStringLiteral("EMV1") : QStringLiteral("NONE");
+        const QString memo = service->SoftwareVersion();
+        EXPECT_EQ(requests[0],
+            head
+                + QStringLiteral("<MerchantID>M1</MerchantID>\r\n<Memo>%1</Memo>\r\n<OperatorID>Ana</OperatorID>\r\n"
+                                 "<TranCode>BatchSummary</TranCode>\r\n<SecureDevice>%2</SecureDevice>\r\n"
+                                 "<ComPort></ComPort>\r\n</Admin></TStream>\r\n")
+                      .arg(memo, device));
+        EXPECT_TRUE(requests[1].startsWith(head + QStringLiteral("<MerchantID>M1</MerchantID>\r\n")));
+        EXPECT_TRUE(requests[1].endsWith(QStringLiteral(
+            "<TranCode>BatchClose</TranCode>\r\n<SecureDevice>%1</SecureDevice>\r\n<ComPort></ComPort>\r\n"
+            "<BatchNo>7</BatchNo>\r\n<BatchItemCount>3</BatchItemCount>\r\n"
+            "<NetBatchTotal>42.00</NetBatchTotal>\r\n<CreditPurchaseCount>3</CreditPurchaseCount>\r\n"
+            "<CreditPurchaseAmount>42.00</CreditPurchaseAmount>\r\n<CreditReturnCount></CreditReturnCount>\r\n"
+            "<CreditReturnAmount></CreditReturnAmount>\r\n<DebitPurchaseCount></DebitPurchaseCount>\r\n"
+            "<DebitPurchaseAmount></DebitPurchaseAmount>\r\n<DebitReturnCount></DebitReturnCount>\r\n"
+            "<DebitReturnAmount></DebitReturnAmount>\r\n</Admin></TStream>\r\n")
+                                             .arg(device)))
+            << requests[1].toStdString();
+        script.clearAnswers();
+        script.calls.clear();
         script.whileProcessing = nullptr;
     }
 }

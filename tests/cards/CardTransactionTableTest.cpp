@@ -2,6 +2,7 @@
 // on both engines.
 
 #include "cards/CardServices.h"
+#include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "support/CardServiceFixture.h"
 #include "support/DataModuleTest.h"
@@ -236,6 +237,80 @@ TEST_P(CardTransactionTable, AnUnwritableAuditFolderNeverBreaksTheTransaction)
     }
     ASSERT_EQ(messages.shown.size(), 1) << "told once";
     EXPECT_TRUE(messages.shown.first().second.startsWith(QStringLiteral("Cannot write the card audit file")));
+}
+
+// Batch settlement through the simulator: a summary for each merchant number,
+// a close carrying the totals where items are open, and one row that names
+// the merchant settled last.
+TEST_P(CardTransactionTable, BatchSettlesEveryMerchantIntoOneRow)
+{
+    auto simulator = std::make_shared<CardSimulator>();
+    service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
+    const auto pay = [this](const char* merchant, int cents) {
+        TCardTransaction t;
+        sale(t, cents).setMerchantNumber(QString::fromLatin1(merchant));
+        ASSERT_TRUE(service->ProcessCardTransaction(t));
+        ASSERT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+    };
+    pay("M1", 1250);
+    pay("M1", 725);
+    pay("M2", 300);
+    const int salesRows = rows();
+    // The requests sent from here on, each as "TranCode MerchantID [ItemCount NetTotal]".
+    const auto batchRequests = [&simulator](qsizetype from) {
+        QStringList seen;
+        const QStringList all = simulator->requests();
+        for (qsizetype i = from; i < all.size(); ++i) {
+            const QString& r = all[i];
+            const auto tag
+                = [&r](const char* name) { return TvtCardServices::tagValueIn(QString::fromLatin1(name), r); };
+            QString line = tag("TranCode") + u' ' + tag("MerchantID");
+            if (tag("TranCode") == u"BatchClose")
+                line += u' ' + tag("BatchItemCount") + u' ' + tag("NetBatchTotal") + u' ' + tag("CreditPurchaseCount");
+            seen << line;
+        }
+        return seen;
+    };
+
+    struct Case {
+        const char* merchants;
+        QStringList sent;
+        bool good;
+        const char* rowMerchant; // null: no row
+        int historyEntries;
+    };
+    const Case cases[] = {
+        { "M1.M2", { "BatchSummary M1", "BatchClose M1 2 19.75 2", "BatchSummary M2", "BatchClose M2 1 3.00 1" }, true,
+            "M2", 1 },
+        // Both batches are closed now: summaries alone; two dots end the list.
+        { "M1..M2", { "BatchSummary M1" }, true, "M1", 0 },
+        { "", {}, false, nullptr, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.merchants);
+        const qsizetype before = simulator->requests().size();
+        const int rowsBefore = rows();
+        TCardTransaction batch;
+        batch.setActionCode(cacBatchSettle);
+        batch.setMerchantNumber(QString::fromLatin1(c.merchants));
+        ASSERT_TRUE(service->ProcessCardTransaction(batch));
+        EXPECT_EQ(batchRequests(before), c.sent);
+        EXPECT_EQ(batch.ResponseGood(), c.good) << batch.ResponseMessage().toStdString();
+        if (!c.rowMerchant) {
+            EXPECT_EQ(batch.RequestResult(), QStringLiteral("Failed"));
+            EXPECT_EQ(rows(), rowsBefore);
+            continue;
+        }
+        EXPECT_EQ(rows(), rowsBefore + 1);
+        const QStringList saved = row(batch.TRID());
+        ASSERT_EQ(saved.size(), qsizetype(std::size(kColumns)));
+        EXPECT_EQ(saved[4], QStringLiteral("Batch Close"));
+        EXPECT_EQ(saved[9], QString::fromLatin1(c.rowMerchant));
+        EXPECT_EQ(saved[19], QStringLiteral("1"));
+        // One history entry per merchant after the first.
+        EXPECT_EQ(saved[3].count(QStringLiteral("Batch Close (")), c.historyEntries);
+    }
+    EXPECT_EQ(rows(), salesRows + 2);
 }
 
 CVN_DB_TEST_SUITE(CardTransactionTable);

@@ -1,4 +1,5 @@
 #include "timeclock/NumberpadPay.h"
+#include "cards/CardServices.h"
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 #include "support/ModalDriver.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
@@ -54,6 +56,9 @@ class NumberpadPayTest : public TimeClockDbTest
 {
 protected:
     FakeMessages messages;
+    // What a closing keypad left of a card.
+    QString cardLeft;
+    bool scanningLeft = true;
 
     void SetUp() override
     {
@@ -291,6 +296,194 @@ TEST_P(NumberpadPayTest, BarTabOtherThanTheDefaultNeedsPermissionOrAManager)
     EXPECT_TRUE(amountPad(amount, Money(), QStringLiteral("Start Tab"), kPanelChargeLimits, kPreAuthBarTab));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(amount, cents(8000));
+}
+
+// A swipe typed by a keyboard-style reader: none of its digits reaches the
+// display, the on-screen keys still work meanwhile, and the finished swipe
+// fills the card fields and gives the keyboard back; the reader's own Enter
+// right after it presses nothing. A pause inside a swipe drops it.
+TEST_P(NumberpadPayTest, ASwipeTypedOnTheKeyboardFillsTheCardFieldsAndNoDigit)
+{
+    ModalDriver driver;
+    driver.then([this](QWidget* pad) {
+        auto* form = static_cast<TformNumberPadPay*>(pad);
+        modal::typeText(pad, QStringLiteral(";4111111111111111=2512"));
+        EXPECT_TRUE(form->FScanningNow);
+        press(pad, QStringLiteral("btnKey7"));
+        EXPECT_EQ(display(pad), QStringLiteral("0.07")) << "the on-screen keys keep working";
+        modal::typeText(pad, QStringLiteral("101?"));
+        modal::typeKey(pad, Qt::Key_Return);
+        EXPECT_TRUE(pad->isVisible()) << "the reader's Enter is no OK";
+        QCoreApplication::sendPostedEvents(form);
+        EXPECT_EQ(display(pad), QStringLiteral("0.07"));
+        EXPECT_FALSE(form->FScanningNow);
+        EXPECT_EQ(form->FCardNumber, QStringLiteral("4111111111111111"));
+        EXPECT_EQ(form->FCardExpiration, QStringLiteral("1225"));
+        EXPECT_TRUE(form->FCardTracks.isEmpty());
+
+        // Half a swipe, then the pause: dropped, and the keyboard types again.
+        form->TimerScanTimer();
+        modal::typeText(pad, QStringLiteral(";5500"));
+        EXPECT_TRUE(form->TimerScan->isActive());
+        EXPECT_EQ(form->TimerScan->interval(), 500);
+        form->TimerScanTimer();
+        EXPECT_FALSE(form->FScanningNow);
+        EXPECT_TRUE(form->FCardTracks.isEmpty());
+        modal::typeText(pad, QStringLiteral("3"));
+        EXPECT_EQ(display(pad), QStringLiteral("0.73"));
+
+        // Cancel in the middle of a swipe leaves no track or card behind.
+        modal::typeText(pad, QStringLiteral("%B4111^DOE/JO^25"));
+        EXPECT_TRUE(form->FScanningNow);
+        QObject::connect(form, &QDialog::finished, form, [this, form] {
+            cardLeft = form->FCardTracks + form->FTrack2 + form->FCardNumber + form->FCardName + form->FCardExpiration;
+            scanningLeft = form->FScanningNow;
+        });
+        press(pad, QStringLiteral("btnCancel"));
+    });
+    Money amount;
+    EXPECT_FALSE(amountPad(amount, cents(5000), QStringLiteral("Pay"), 1));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(amount, cents(73));
+    EXPECT_TRUE(cardLeft.isEmpty()) << cardLeft.toStdString();
+    EXPECT_FALSE(scanningLeft);
+}
+
+TEST_P(NumberpadPayTest, CardTracksParseIntoNameNumberAndExpiry)
+{
+    struct Case {
+        const char* tracks;
+        const char* name;
+        const char* number;
+        const char* expiry;
+        const char* message;
+        int beeps;
+    };
+    const Case cases[] = {
+        { "%B4111111111111111^DOE/JANE^25121010000?;4111=2512?", "DOE/JANE", "4111", "1225", "", 0 },
+        { ";6011000990139424?", "", "6011000990139424", "", "", 0 },
+        { ";1", "", "", "",
+            "There was an error reading that credit card.\n\nYou can manually enter the card "
+            "information by pressing the \"Enter Card Number\" button.",
+            1 },
+        { "%B4111^DOE/JANE^2512?", "", "", "OLD", "There was an error reading that credit card.", 1 },
+        { ";4111=2512", "", "", "OLD", "There was an error reading that credit card.", 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tracks);
+        beeper.count = 0;
+        TformNumberPadPay form(nullptr);
+        form.FCardNumber = QStringLiteral("OLD");
+        form.FCardName = QStringLiteral("OLD");
+        form.FCardExpiration = QStringLiteral("OLD");
+        form.FCardTracks = QString::fromLatin1(c.tracks);
+        form.ParseCardTracks();
+        EXPECT_EQ(form.FCardName, QString::fromLatin1(c.name));
+        EXPECT_EQ(form.FCardNumber, QString::fromLatin1(c.number));
+        EXPECT_EQ(form.FCardExpiration, QString::fromLatin1(c.expiry));
+        EXPECT_EQ(form.labInstructions->text(), QString::fromLatin1(c.message));
+        EXPECT_EQ(beeper.count, c.beeps);
+        EXPECT_TRUE(form.FCardTracks.isEmpty()) << "no stale track";
+        EXPECT_TRUE(form.btnOk->isEnabled()) << "outside card-server mode the keypad's buttons stay";
+    }
+}
+
+TEST(AmountEntryPayment, TipsAndTheNextWholeAmount)
+{
+    EXPECT_EQ(tipAmount(Money::fromCents(4000), 18), Money::fromCents(720));
+    EXPECT_EQ(tipAmount(Money::fromCents(3333), 15), Money::fromRaw(49995));
+    // Ties go to the even fourth decimal.
+    EXPECT_EQ(tipAmount(Money::fromRaw(5), 10), Money::fromRaw(0));
+    EXPECT_EQ(tipAmount(Money::fromRaw(15), 10), Money::fromRaw(2));
+    EXPECT_EQ(nextWholeAmount(Money::fromCents(1230)), Money::fromCents(1300));
+    EXPECT_EQ(nextWholeAmount(Money::fromCents(1200)), Money::fromCents(1200));
+    EXPECT_EQ(nextWholeAmount(Money::fromCents(1)), Money::fromCents(100));
+}
+
+// The quick-cash, tip and next-amount buttons of the payment side.
+TEST_P(NumberpadPayTest, QuickCashTipsAndTheNextWholeAmount)
+{
+    ModalDriver driver;
+    driver.then([](QWidget* pad) {
+        auto* form = static_cast<TformNumberPadPay*>(pad);
+        // No caller here shows the side panels.
+        EXPECT_TRUE(form->panelQuickCash->isHidden());
+        form->panelQuickCash->show();
+        EXPECT_EQ(button(pad, QStringLiteral("btn50"))->text(), QStringLiteral("$50.00"));
+        EXPECT_EQ(button(pad, QStringLiteral("btn5"))->text(), QStringLiteral("$5.00"));
+        EXPECT_EQ(button(pad, QStringLiteral("btnNextAmountAll"))->text(), QStringLiteral("$13.00"));
+        form->btnTip15Click();
+        EXPECT_EQ(form->Value(), cents(184)) << "15 % of 12.30, cut to cents";
+        form->entry.FTotalTicket = cents(3333);
+        form->btnTip15Click();
+        EXPECT_EQ(form->Value(), cents(499));
+        form->entry.FTotalTicket = cents(4000);
+        form->btnTip18Click();
+        EXPECT_EQ(display(pad), QStringLiteral("7.20"));
+        press(pad, QStringLiteral("btn50"));
+        press(pad, QStringLiteral("btn5"));
+        EXPECT_EQ(display(pad), QStringLiteral("62.20"));
+        press(pad, QStringLiteral("btnNextAmountAll"));
+    });
+    Money amount = cents(1230);
+    EXPECT_TRUE(amountPad(amount, cents(1230), QStringLiteral("Pay"), 1));
+    EXPECT_EQ(amount, cents(1300));
+
+    // No next amount for a refund or a drop.
+    driver.then([](QWidget* pad) {
+        EXPECT_TRUE(button(pad, QStringLiteral("btnNextAmountAll"))->isHidden());
+        press(pad, QStringLiteral("btnCancel"));
+    });
+    amount = cents(1230);
+    amountPad(amount, cents(1230), QStringLiteral("Refund"), 1, kPreAuthRefund);
+    EXPECT_TRUE(driver.done());
+}
+
+// Card-server mode: the preparation of the card service, the instructions
+// that follow the amount and the approval notice after OK.
+TEST_P(NumberpadPayTest, CardServerModeInstructionsAndApproval)
+{
+    dm().setUseCardServer(true);
+    dm().setSoftwareVersion(QStringLiteral("1.2"));
+    putOption(QStringLiteral("Allow Tips"), QStringLiteral("T"));
+    putOption(QStringLiteral("Prompt for Amount OK"), QStringLiteral("F"));
+    ModalDriver driver;
+    driver.then([](QWidget* pad) { press(pad, QStringLiteral("btnCancel")); });
+    Money amount = cents(1000);
+    amountPad(amount, cents(1000), QStringLiteral("Pay"), 1);
+    EXPECT_TRUE(driver.done());
+    TvtCardServices* cards = CardService();
+    EXPECT_TRUE(cards->SoftwareVersion().startsWith(QStringLiteral("RIRE v1.2 ")));
+    EXPECT_TRUE(cards->CanDoTips());
+    EXPECT_FALSE(cards->AskOKAmount());
+    delete cards;
+
+    TformNumberPadPay form(nullptr);
+    form.FUsingCardServer = true;
+    form.SetAmount(Money());
+    EXPECT_FALSE(form.btnOk->isEnabled());
+    EXPECT_EQ(form.labInstructions->text(),
+        QStringLiteral("Enter payment amount or press the \"Pay full\" or \"Pay half\" buttons."));
+    form.SetAmount(cents(500));
+    EXPECT_TRUE(form.btnOk->isEnabled());
+    EXPECT_EQ(form.labInstructions->text(), QStringLiteral("Press OK to process now or change payment amount"));
+    form.FIsMercury = true;
+    form.UpdateInstructions(QStringLiteral("Card read."));
+    EXPECT_EQ(form.labInstructions->text(),
+        QStringLiteral("Press \"Manual Card\" to enter credit card information OR Press OK to process now or change "
+                       "payment amount\n\nCard read."));
+
+    form.entry.FShowPanelType = kPanelTender;
+    form.FInternalTenderType = QStringLiteral("Visa");
+    EXPECT_TRUE(form.cardPaymentResultText().isEmpty()) << "no popup asked and nothing extra";
+    form.FCVVResponse = QStringLiteral("M");
+    EXPECT_EQ(form.cardPaymentResultText(), QStringLiteral("Visa purchase was approved.\n\nCVV Response: \nM"));
+    form.FReducedPaymentFlag = true;
+    form.entry.FPreAuthType = kPreAuthBarTab;
+    EXPECT_EQ(form.cardPaymentResultText(),
+        QStringLiteral("Tab started successfully for reduced amount of $5.00\n\nCVV Response: \nM"));
+    form.entry.FRefundMode = true;
+    EXPECT_TRUE(form.cardPaymentResultText().isEmpty());
 }
 
 CVN_DB_TEST_SUITE(NumberpadPayTest);
