@@ -110,9 +110,12 @@ public:
     // Only the names asked for can be read from the answer.
     AppOptions readAppOptions(const QStringList& sPropertyNames);
     // The same options as columns of a statement that reads a row anyway,
-    // saving their round trip: the select-list SQL of count columns (each
-    // binds one name, in order), and the options read back from them.
-    static QString appOptionColumnsSql(qsizetype count);
+    // saving their round trip: a one-row table to join (alias) whose columns
+    // alias.o0, alias.o1 … hold the options in order, read in one pass over
+    // ProgramOptions, and the options read back from those columns. The names
+    // are the program's own constants and go into the text as literals.
+    static QString appOptionsTableSql(const QStringList& sPropertyNames, const QString& alias);
+    static QString appOptionColumnsSql(qsizetype count, const QString& alias);
     static AppOptions appOptionsFromColumns(const DbQuery& query, int firstColumn, const QStringList& sPropertyNames);
     bool RenameProperty(const QString& sOldPropertyName, const QString& sNewPropertyName);
     // Tells the user why an edit (1) or delete (2) of a data set failed;

@@ -12,10 +12,6 @@ const QString kSelectValue
 // As many "lower(?)" as names are read.
 const QString kSelectValues
     = QStringLiteral("SELECT \"Property\", \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") IN (%1)");
-// One option as a column: NULL when there is no row, its value (a NULL
-// value as empty) when there is.
-const QString kOptionColumn = QStringLiteral(
-    "(SELECT COALESCE(\"Value\", '') FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?) LIMIT 1)");
 const QString kSelectExists = QStringLiteral("SELECT 1 FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
 const QString kUpdateValue
     = QStringLiteral("UPDATE \"ProgramOptions\" SET \"Value\" = ? WHERE lower(\"Property\") = lower(?)");
@@ -154,11 +150,28 @@ TDataModuleMain::AppOptions TDataModuleMain::readAppOptions(const QStringList& s
     return options;
 }
 
-QString TDataModuleMain::appOptionColumnsSql(qsizetype count)
+QString TDataModuleMain::appOptionsTableSql(const QStringList& sPropertyNames, const QString& alias)
+{
+    // A found option with no value reads as empty, a missing one as NULL.
+    QStringList columns;
+    QStringList names;
+    for (qsizetype i = 0; i < sPropertyNames.size(); ++i) {
+        QString literal = sPropertyNames[i].toLower();
+        literal = u'\'' + literal.replace(u'\'', QStringLiteral("''")) + u'\'';
+        columns << QStringLiteral("MAX(CASE WHEN lower(\"Property\") = %1 THEN COALESCE(\"Value\", '') END) AS o%2")
+                       .arg(literal)
+                       .arg(i);
+        names << literal;
+    }
+    return QStringLiteral("(SELECT %1 FROM \"ProgramOptions\" WHERE lower(\"Property\") IN (%2)) %3")
+        .arg(columns.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")), alias);
+}
+
+QString TDataModuleMain::appOptionColumnsSql(qsizetype count, const QString& alias)
 {
     QStringList columns;
     for (qsizetype i = 0; i < count; ++i)
-        columns << kOptionColumn;
+        columns << QStringLiteral("%1.o%2").arg(alias).arg(i);
     return columns.join(QStringLiteral(", "));
 }
 

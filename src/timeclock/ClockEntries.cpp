@@ -15,14 +15,14 @@ constexpr int kOutsideSchedule = 73;
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
 // The first open row with what a clock-out reads of it, the server's time
-// (%1) where the server keeps it, the entry's options (%2) and what else is
-// asked for (%3), in one round trip: one row always, its row fields null
-// when nothing is open. The row is found on its own, so that each engine
-// plans it as the bare lookup.
+// (%1) where the server keeps it, the entry's options (%2, from the table
+// %4) and what else is asked for (%3), in one round trip: one row always,
+// its row fields null when nothing is open. The row is found on its own, so
+// that each engine plans it as the bare lookup.
 const QString kOpenRowAndTime = QStringLiteral(
     "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\", %2%3 FROM (SELECT 1 AS one) t "
     "LEFT JOIN (SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
-    "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1");
+    "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1 CROSS JOIN %4");
 const QString kSchedule
     = QStringLiteral("SELECT \"Start Time\", \"End Time\" FROM \"WorkScheduleItem\" "
                      "WHERE (\"Staff Code\" = ?) AND (\"Position\" = ?) AND (\"Schedule Day\" = ?)");
@@ -171,13 +171,15 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
     const QString businessDay = db::dateText(m_session.FCurrentBusinessDay);
     OpenRow row;
     {
+        // The options' table is the same text for every entry, so the
+        // statement stays one prepared statement.
+        static const QString options = TDataModuleMain::appOptionsTableSql(kEntryOptions, QStringLiteral("o"));
         DbQuery query(m_data,
             kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime,
-                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size()),
+                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")),
                 checks ? QStringLiteral(", ") + kOpenOrderCounts + QStringLiteral(", ") + kScheduleOfOpenRow
-                       : QString()));
-        for (const QString& name : kEntryOptions)
-            query.bind(name);
+                       : QString(),
+                options));
         if (checks) {
             query.bind(code).bind(code).bind(kOpen).bind(false).bind(businessDay);
             query.bind(code).bind(kOpen).bind(true).bind(businessDay);

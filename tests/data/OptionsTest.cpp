@@ -59,24 +59,36 @@ TEST_P(OptionsTest, OptionsReadTogetherReadAsTheirGettersDo)
     put(QStringLiteral("Pay Period Start"), QStringLiteral("45717.5"));
     put(QStringLiteral("Not A Day"), QStringLiteral("soon"));
     put(QStringLiteral("Not Asked"), QStringLiteral("T"));
+    put(QStringLiteral("Chef's Note"), QStringLiteral("T"));
     const QStringList names = { QStringLiteral("lower t"), QStringLiteral("Word"), QStringLiteral("Empty"),
         QStringLiteral("BREAK MINUTES"), QStringLiteral("With Unit"), QStringLiteral("Pay Period Start"),
-        QStringLiteral("Not A Day"), QStringLiteral("Missing") };
-    const TDataModuleMain::AppOptions options = dm().readAppOptions(names);
+        QStringLiteral("Not A Day"), QStringLiteral("Missing"), QStringLiteral("chef's note") };
+    // Read on their own, and as the columns of a statement that reads a row anyway.
+    DbQuery joined(data(),
+        QStringLiteral("SELECT %1 FROM (SELECT 1 AS one) t CROSS JOIN %2")
+            .arg(TDataModuleMain::appOptionColumnsSql(names.size(), QStringLiteral("o")),
+                TDataModuleMain::appOptionsTableSql(names, QStringLiteral("o"))));
+    ASSERT_TRUE(joined.exec().next());
+    const TDataModuleMain::AppOptions ways[]
+        = { dm().readAppOptions(names), TDataModuleMain::appOptionsFromColumns(joined, 0, names) };
 
-    for (const QString& name : names) {
-        for (const bool fallback : { false, true })
-            EXPECT_EQ(options.boolean(name, fallback), dm().GetAppOptionBoolean(name, fallback)) << name.toStdString();
-        EXPECT_EQ(options.dateTime(name), dm().GetAppOptionDateTime(name)) << name.toStdString();
+    for (const TDataModuleMain::AppOptions& options : ways) {
+        for (const QString& name : names) {
+            for (const bool fallback : { false, true })
+                EXPECT_EQ(options.boolean(name, fallback), dm().GetAppOptionBoolean(name, fallback))
+                    << name.toStdString();
+            EXPECT_EQ(options.dateTime(name), dm().GetAppOptionDateTime(name)) << name.toStdString();
+        }
+        EXPECT_TRUE(options.boolean(QStringLiteral("Lower T"), false));
+        EXPECT_FALSE(options.boolean(QStringLiteral("Empty"), true)) << "an empty value is there, so not the default";
+        EXPECT_TRUE(options.boolean(QStringLiteral("Missing"), true));
+        EXPECT_FALSE(options.boolean(QStringLiteral("Not Asked"), false)) << "only the names asked for are read";
+        EXPECT_TRUE(options.boolean(QStringLiteral("Chef's Note"), false));
+        EXPECT_EQ(options.integer(QStringLiteral("Break Minutes")), 15);
+        EXPECT_EQ(options.integer(QStringLiteral("Missing")), 0);
+        EXPECT_THROW(options.integer(QStringLiteral("With Unit")), ConvertError);
+        EXPECT_EQ(options.dateTime(QStringLiteral("Pay Period Start")), db::naive(QDate(2025, 3, 1), QTime(12, 0)));
     }
-    EXPECT_TRUE(options.boolean(QStringLiteral("Lower T"), false));
-    EXPECT_FALSE(options.boolean(QStringLiteral("Empty"), true)) << "an empty value is there, so not the default";
-    EXPECT_TRUE(options.boolean(QStringLiteral("Missing"), true));
-    EXPECT_FALSE(options.boolean(QStringLiteral("Not Asked"), false)) << "only the names asked for are read";
-    EXPECT_EQ(options.integer(QStringLiteral("Break Minutes")), 15);
-    EXPECT_EQ(options.integer(QStringLiteral("Missing")), 0);
-    EXPECT_THROW(options.integer(QStringLiteral("With Unit")), ConvertError);
-    EXPECT_EQ(options.dateTime(QStringLiteral("Pay Period Start")), db::naive(QDate(2025, 3, 1), QTime(12, 0)));
 }
 
 TEST_P(OptionsTest, IntegerReadsWholeNumbersAndRaisesOnAnythingElse)
