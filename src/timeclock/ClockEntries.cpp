@@ -51,15 +51,17 @@ const QString kOpenOrderCounts = QStringLiteral(
     "WHERE (o.\"Driver\" = ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) "
     "AND (o.\"Business Day\" = ?)) AS open_deliveries)");
 const QString kOpenOrders = QStringLiteral("SELECT ") + kOpenOrderCounts;
-// The schedule of the open row's position (h), as kSchedule reads it: three
-// columns, the rows and the first one's times.
-const QString kScheduleOfOpenRow
+// The schedule of a position (%1: the open row's, or position 1), as
+// kSchedule reads it: three columns, the rows and the first one's times.
+const QString kScheduleColumns
     = QStringLiteral("(SELECT COUNT(*) FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ?), "
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ?), "
                      "(SELECT w.\"Start Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ? LIMIT 1), "
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1), "
                      "(SELECT w.\"End Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = COALESCE(h.\"Position\", 0) AND w.\"Schedule Day\" = ? LIMIT 1)");
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1)");
+const QString kScheduleOfOpenRow = kScheduleColumns.arg(QStringLiteral("COALESCE(h.\"Position\", 0)"));
+const QString kScheduleOfFirstPosition = kScheduleColumns.arg(QStringLiteral("1"));
 const QString kOpen = QStringLiteral("Open");
 const QString kWrittenRow
     = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
@@ -166,7 +168,7 @@ void ClockEntries::btnEndBreakClick()
 ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& now, Prefetch prefetch)
 {
     const QString serverTime = m_data.dialect().serverDateTimeSql();
-    const bool checks = prefetch == Prefetch::ClockOutChecks;
+    const bool clockOut = prefetch == Prefetch::ClockOutChecks;
     const QDate today = appClock().now().date();
     const QString businessDay = db::dateText(m_session.FCurrentBusinessDay);
     OpenRow row;
@@ -177,15 +179,15 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
         DbQuery query(m_data,
             kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime,
                 TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")),
-                checks ? QStringLiteral(", ") + kOpenOrderCounts + QStringLiteral(", ") + kScheduleOfOpenRow
-                       : QString(),
+                clockOut ? QStringLiteral(", ") + kOpenOrderCounts + QStringLiteral(", ") + kScheduleOfOpenRow
+                         : QStringLiteral(", ") + kScheduleOfFirstPosition,
                 options));
-        if (checks) {
+        if (clockOut) {
             query.bind(code).bind(code).bind(kOpen).bind(false).bind(businessDay);
             query.bind(code).bind(kOpen).bind(true).bind(businessDay);
-            for (int i = 0; i < 3; ++i)
-                query.bind(code).bind(today);
         }
+        for (int i = 0; i < 3; ++i)
+            query.bind(code).bind(today);
         query.bind(code).exec();
         if (query.next()) {
             now = query.dateTime(0);
@@ -197,11 +199,13 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
             const int more = 5 + int(kEntryOptions.size());
             if (m_inEntry)
                 m_options = TDataModuleMain::appOptionsFromColumns(query, 5, kEntryOptions);
-            if (checks) {
-                row.openOrders = OpenOrders { int(query.integer(more)), int(query.integer(more + 1)) };
-                row.schedule
-                    = Schedule { int(query.integer(more + 2)), query.dateTime(more + 3), query.dateTime(more + 4) };
+            int column = more;
+            if (clockOut) {
+                row.openOrders = OpenOrders { int(query.integer(column)), int(query.integer(column + 1)) };
+                column += 2;
             }
+            row.schedule
+                = Schedule { int(query.integer(column)), query.dateTime(column + 1), query.dateTime(column + 2) };
         }
     }
     if (serverTime.isEmpty())
@@ -288,7 +292,7 @@ bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool ret
         return false;
 
     QDateTime now;
-    const OpenRow openRow = readOpenRow(staff.code, now, clockIn ? Prefetch::Nothing : Prefetch::ClockOutChecks);
+    const OpenRow openRow = readOpenRow(staff.code, now, clockIn ? Prefetch::ClockInChecks : Prefetch::ClockOutChecks);
     const int early = entryOptions().integer(kEarlyClockIn);
     const int late = entryOptions().integer(kLateClockOut);
     ClockWrite entry;
@@ -297,7 +301,7 @@ bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool ret
             refuseAlreadyClockedIn(staff);
             return false;
         }
-        return prepareClockIn(staff, now, early, isBreak, returnFromBreak, entry) && write(staff, entry);
+        return prepareClockIn(staff, openRow, now, early, isBreak, returnFromBreak, entry) && write(staff, entry);
     }
     if (!openRow.found) {
         refuse(staff.firstName + u' ' + staff.lastName
@@ -349,11 +353,11 @@ bool ClockEntries::takeBreak(BreakStep step)
             return false;
         }
     }
-    return prepareClockIn(staff, now, early, start, !start, entry) && write(staff, entry);
+    return prepareClockIn(staff, openRow, now, early, start, !start, entry) && write(staff, entry);
 }
 
-bool ClockEntries::prepareClockIn(
-    const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry)
+bool ClockEntries::prepareClockIn(const Staff& staff, const OpenRow& row, const QDateTime& now, int early, bool isBreak,
+    bool returnFromBreak, ClockWrite& entry)
 {
     int position = 1;
     if (!staff.titles[1].isEmpty() || !staff.titles[2].isEmpty()) {
@@ -363,7 +367,9 @@ bool ClockEntries::prepareClockIn(
     }
     m_screen.RefreshBusinessDay();
 
-    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In, std::nullopt))
+    // The read brought position 1's schedule; another position reads its own.
+    const std::optional<Schedule> known = position == 1 ? row.schedule : std::nullopt;
+    if (!isBreak && !returnFromBreak && !scheduleAllows(staff, position, now, early, Direction::In, known))
         return false;
 
     entry.staffCode = staff.code;

@@ -93,8 +93,10 @@ private:
         std::optional<OpenOrders> openOrders;
         std::optional<Schedule> schedule;
     };
-    // What the open-row read brings along.
-    enum class Prefetch { Nothing, ClockOutChecks };
+    // What the open-row read brings along: a clock-in the schedule of
+    // position 1 (the position of a staff member with one title), a
+    // clock-out its open orders and the schedule of its row's position.
+    enum class Prefetch { ClockInChecks, ClockOutChecks };
     enum class Direction { In, Out };
     // Which of its rows a break entry ends and which it starts.
     enum class BreakStep { Start, End };
@@ -119,8 +121,8 @@ private:
     // Everything before the write of a clock-in (position, business day,
     // schedule) and of a clock-out (its row, open orders, schedule, tips);
     // false when the entry stops there.
-    bool prepareClockIn(
-        const Staff& staff, const QDateTime& now, int early, bool isBreak, bool returnFromBreak, ClockWrite& entry);
+    bool prepareClockIn(const Staff& staff, const OpenRow& row, const QDateTime& now, int early, bool isBreak,
+        bool returnFromBreak, ClockWrite& entry);
     bool prepareClockOut(const Staff& staff, const OpenRow& row, const QDateTime& now, int late, bool askTips,
         bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry);
     // Closes the open row; the rows it changed (0 when another workstation

@@ -143,6 +143,17 @@ TEST_P(ClockEntriesTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondI
     screen.asked.clear();
     EXPECT_TRUE(run(entries, "1111", at(7, 0), true));
     EXPECT_TRUE(screen.asked.isEmpty());
+
+    // The position chosen decides whose schedule counts: position 1's holds
+    // Aisha back, position 2 has none.
+    schedule("102", at(9, 0), at(17, 0));
+    screen.position = 2;
+    EXPECT_TRUE(run(entries, "2222", at(7, 0), true));
+    EXPECT_TRUE(screen.asked.isEmpty());
+    exec(QStringLiteral("DELETE FROM \"Hours\""));
+    screen.position = 1;
+    EXPECT_FALSE(run(entries, "2222", at(7, 0), true));
+    EXPECT_EQ(screen.asked, QList<int>({ 73 }));
 }
 
 TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
