@@ -436,6 +436,23 @@ int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<C
     return query.rowsAffected();
 }
 
+int ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open, const std::optional<ClockWrite>& committing)
+{
+    DbQuery insert(m_data, kInsertRowUnlessOpen);
+    insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
+    insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T")).bind(QStringLiteral("Pending")).bind(false);
+    insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
+    insert.bind(staff.code);
+    try {
+        insert.exec();
+    } catch (const DbError& error) {
+        if (committing && error.serverUnreachable())
+            m_session.unconfirmed = *committing;
+        throw;
+    }
+    return insert.rowsAffected();
+}
+
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
     enum class Outcome { Written, RowGone, AlreadyIn };
@@ -445,6 +462,11 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         // must still be in: atomic by itself, it needs no transaction or lock.
         if (closeRow(*entry.close, entry) != 1)
             outcome = Outcome::RowGone;
+    } else if (!entry.close && m_data.dialect().writeHoldsDatabase()) {
+        // A writing statement of its own takes the whole database before it
+        // reads, so the insert's own check is the re-check.
+        if (openRow(staff, *entry.open, entry) != 1)
+            outcome = Outcome::AlreadyIn;
     } else {
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
@@ -452,18 +474,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
             outcome = Outcome::RowGone;
-        if (outcome == Outcome::Written && entry.open) {
-            const ClockWrite::Open& open = *entry.open;
-            DbQuery insert(m_data, kInsertRowUnlessOpen);
-            insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
-            insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T"))
-                .bind(QStringLiteral("Pending"))
-                .bind(false);
-            insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
-            insert.bind(staff.code).exec();
-            if (insert.rowsAffected() != 1)
-                outcome = Outcome::AlreadyIn;
-        }
+        if (outcome == Outcome::Written && entry.open && openRow(staff, *entry.open, std::nullopt) != 1)
+            outcome = Outcome::AlreadyIn;
         if (outcome == Outcome::Written) {
             try {
                 tx.commit();

@@ -129,6 +129,9 @@ private:
     // closed it first). committing: the entry that this statement commits
     // on its own, left unconfirmed when the server goes meanwhile.
     int closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
+    // Writes the row unless the staff member has one open; the rows it
+    // wrote. committing: as for closeRow.
+    int openRow(const Staff& staff, const ClockWrite::Open& open, const std::optional<ClockWrite>& committing);
     // Checks again and writes the entry's rows in one transaction, then tells.
     bool write(const Staff& staff, const ClockWrite& entry);
     // What a written entry shows, beeps and prints.
