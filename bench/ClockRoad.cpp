@@ -1,8 +1,7 @@
 // The clock-in and clock-out road without dialogs (a recording screen
 // answers), on SQLite and on PostgreSQL (CVN_TEST_PG, as the tests use), with
-// 1,000 and 1,000,000 rows in Hours; beside it the road's statements run by
-// hand, and the floor: the five statements a pair cannot do without, prepared
-// once. BM_RoadOverFloor runs a road pair and a floor pair by turns and
+// 1,000 and 1,000,000 rows in Hours; beside it the floor: the five
+// statements a pair cannot do without, prepared once. BM_RoadOverFloor runs a road pair and a floor pair by turns and
 // reports road / floor, so a loaded machine slows both alike.
 
 #include "BenchDatabase.h"
@@ -105,89 +104,6 @@ void BM_ClockRoad(benchmark::State& state)
             state.SkipWithError(("clock-out refused: " + errors()).c_str());
     }
     DataModuleMain = nullptr;
-    closeRestaurant();
-}
-
-// The statements the road runs, by hand: the staff member and the
-// permission, the options, the open row, the server time, the insert; then
-// again the staff member, the permission, the options, the open row, the
-// time, the row, both open-order counts, the tips option and the update.
-void BM_BareStatements(benchmark::State& state)
-{
-    const DbEngine engine = DbEngine(state.range(0));
-    std::string why;
-    if (!openRestaurant(engine, int(state.range(1)), why)) {
-        state.SkipWithError(why.c_str());
-        return;
-    }
-    const Database db(DbConnection::Data);
-    const QDateTime now = db::naive(QDate(2025, 3, 3), QTime(9, 0));
-    const QDate day(2025, 3, 3);
-    auto scalar = [&](const QString& sql, const QVariantList& values) {
-        DbQuery q(db, sql);
-        for (const QVariant& v : values)
-            q.bind(v);
-        q.exec();
-        return q.next() ? q.value(0) : QVariant();
-    };
-    const QString staff = QStringLiteral("SELECT \"Code\", \"First Name\", \"Last Name\", \"Status\", \"Security "
-                                         "Group\", \"Title\", \"Title 2\", \"Title 3\" FROM \"Staff\" "
-                                         "WHERE \"Password\" = ? ORDER BY \"Code\" LIMIT 1");
-    const QString group = QStringLiteral("SELECT 1 FROM \"Groups\" WHERE \"Number\" = ?");
-    const QString denied = QStringLiteral("SELECT COUNT(*) AS \"Total\" FROM \"Permissions\" "
-                                          "WHERE \"Group Number\" = ? AND \"Operation\" = ?");
-    const QString option
-        = QStringLiteral("SELECT \"Value\" FROM \"ProgramOptions\" WHERE lower(\"Property\") = lower(?)");
-    const QString openRow = QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
-                                           "AND \"Time Out\" IS NULL ORDER BY \"Number\"");
-    const QString orders = QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\" FROM \"Order\" o WHERE (o.\"Server\" = ?) AND "
-        "(COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) AND "
-        "(o.\"Business Day\" = ?)) AS x");
-    const QString deliveries = QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\" FROM \"Order\" o WHERE (o.\"Driver\" = ?) AND "
-        "(o.\"Status\" = ?) AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS x");
-    const QVariant f = db.dialect().boolValue(false);
-    const QVariant t = db.dialect().boolValue(true);
-    auto identify = [&] {
-        scalar(staff, { QStringLiteral("1234") });
-        scalar(group, { 1 });
-        scalar(denied, { 1, 74 });
-        db.serverDateTime();
-        scalar(option, { QStringLiteral("Early Clock In Allowance") });
-        scalar(option, { QStringLiteral("Late Clock Out Allowance") });
-    };
-    for (auto _ : state) {
-        identify();
-        scalar(openRow, { QStringLiteral("100") });
-        {
-            WriteTransaction tx(db);
-            tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("100"));
-            scalar(openRow, { QStringLiteral("100") });
-            DbQuery insert(db,
-                QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In "
-                               "Correction\", \"Time Out Correction\", \"Type\", \"Status\", "
-                               "\"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", "
-                               "\"Business Day\", \"Position\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            insert.bind("100").bind(now).bind(false).bind(false).bind("T").bind("Pending").bind(false).bind(0);
-            insert.bind(now).bind(now).bind(day).bind(1).exec();
-            tx.commit();
-        }
-        identify();
-        const QVariant number = scalar(openRow, { QStringLiteral("100") });
-        scalar(QStringLiteral("SELECT \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Number\" = ?"),
-            { number });
-        scalar(option, { QStringLiteral("Clock Out with Open Orders") });
-        scalar(orders, { QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("Open"), f, db::dateText(day) });
-        scalar(option, { QStringLiteral("Clock Out with Open Delivery Orders") });
-        scalar(deliveries, { QStringLiteral("100"), QStringLiteral("Open"), t, db::dateText(day) });
-        scalar(option, { QStringLiteral("Ask for Clock Out Tips") });
-        DbQuery close(db,
-            QStringLiteral("UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = ?, "
-                           "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL"));
-        close.bind(now).bind(0).bind(Money()).bind(now).bind(number).exec();
-        scalar(option, { QStringLiteral("Time Receipt Template") });
-    }
     closeRestaurant();
 }
 
@@ -348,7 +264,6 @@ void applySizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ClockRoad)->Apply(applySizes);
-BENCHMARK(BM_BareStatements)->Apply(applySizes);
 BENCHMARK(BM_Floor)->Apply(applySizes);
 BENCHMARK(BM_RoadOverFloor)->Apply(applySizes);
 
