@@ -1,4 +1,5 @@
 #include "timeclock/Numberpad.h"
+#include "timeclock/KeypadKeys.h"
 
 #include "cards/ECardReader.h"
 #include "data/BigMessage.h"
@@ -309,25 +310,7 @@ void TformNumberPad::FormKeyPress(const QString& text)
 
 void TformNumberPad::FormKeyUp(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        btnBackspaceClick();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // A swipe's own Enter must not press OK before the stripe is in.
-        if (!TimerScan->isActive())
-            btnOkClick();
-        break;
-    case Qt::Key_Escape:
-        btnCancelClick();
-        break;
-    case Qt::Key_Delete:
-        btnClearClick();
-        break;
-    default:
-        break;
-    }
+    pressKeypadKey(*this, event->key(), *TimerScan);
 }
 
 void TformNumberPad::TimerScanTimer()

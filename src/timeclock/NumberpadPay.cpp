@@ -1,4 +1,5 @@
 #include "timeclock/NumberpadPay.h"
+#include "timeclock/KeypadKeys.h"
 
 #include "cards/CardServices.h"
 #include "data/BigMessage.h"
@@ -417,24 +418,7 @@ void TformNumberPadPay::FormKeyUp(QKeyEvent* event)
         AddDigit(QString(QChar(u'0' + (key - Qt::Key_0))));
         return;
     }
-    switch (key) {
-    case Qt::Key_Backspace:
-        btnBackspaceClick();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!TimerScan->isActive())
-            btnOkClick();
-        break;
-    case Qt::Key_Escape:
-        btnCancelClick();
-        break;
-    case Qt::Key_Delete:
-        btnClearClick();
-        break;
-    default:
-        break;
-    }
+    pressKeypadKey(*this, key, *TimerScan);
 }
 
 bool TformNumberPadPay::FormCloseQuery()
