@@ -73,6 +73,11 @@ DbError::DbError(int code, const QString& message, const QString& nativeCode)
 
 bool DbError::serverUnreachable() const
 {
+    return outcomeUnknown() || m_code == DbErrorCode::ServerReadOnly;
+}
+
+bool DbError::outcomeUnknown() const
+{
     return m_code == DbErrorCode::ConnectionLost || m_code == DbErrorCode::StatementTimeout;
 }
 

@@ -45,6 +45,8 @@ constexpr int WriteError = 9218;
 // Our own numbers: the server went away, or did not answer within the limit.
 constexpr int ConnectionLost = 13059;
 constexpr int StatementTimeout = 13060;
+// The server answers but takes no writes: a standby not yet promoted.
+constexpr int ServerReadOnly = 13061;
 } // namespace DbErrorCode
 
 class DbError : public std::runtime_error
@@ -54,9 +56,13 @@ public:
     int code() const { return m_code; }
     QString message() const { return m_message; }
     QString nativeCode() const { return m_nativeCode; }
-    // The server cannot be reached for now: its connection was lost or a
-    // statement ran past its limit. The next action reconnects.
+    // The server cannot be reached for now: its connection was lost, a
+    // statement ran past its limit, or it takes no writes yet. The next
+    // action reconnects.
     bool serverUnreachable() const;
+    // The statement may have been carried out without its answer reaching
+    // the program: the link went, or the statement was stopped.
+    bool outcomeUnknown() const;
 
 private:
     int m_code;

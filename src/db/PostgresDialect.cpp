@@ -258,6 +258,8 @@ int PostgresDialect::classifyError(const QSqlError& error) const
         return DbErrorCode::ConnectionLost;
     if (native == u"57014")
         return DbErrorCode::StatementTimeout;
+    if (native == u"25006")
+        return DbErrorCode::ServerReadOnly;
     if (native == u"23505")
         return DbErrorCode::DuplicateKey;
     if (native == u"55P03" || native == u"40P01")

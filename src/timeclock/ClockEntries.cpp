@@ -33,7 +33,7 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
     "INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Time In Correction\", \"Time Out Correction\", \"Type\", "
     "\"Status\", \"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", \"Business Day\", \"Position\") "
     "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM \"Hours\" WHERE \"Staff Code\" = ? "
-    "AND \"Time Out\" IS NULL)");
+    "AND \"Time Out\" IS NULL) RETURNING \"Number\"");
 // Names the row by its key and the state it must still be in, so a row
 // another workstation closed meanwhile is never written over. Tips not asked
 // (null) leave the cash tips an edit recorded during the shift.
@@ -63,9 +63,11 @@ const QString kScheduleColumns
 const QString kScheduleOfOpenRow = kScheduleColumns.arg(QStringLiteral("COALESCE(h.\"Position\", 0)"));
 const QString kScheduleOfFirstPosition = kScheduleColumns.arg(QStringLiteral("1"));
 const QString kOpen = QStringLiteral("Open");
-const QString kWrittenRow
-    = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time In\" = ? AND \"Type\" = ?");
-const QString kTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
+// Whether an unconfirmed entry's row is there, or closed: by its key and
+// state alone, as another workstation may have corrected its times since.
+const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Staff Code\" = ?");
+const QString kRowClosed
+    = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Time Out\" IS NOT NULL");
 
 const QString kEarlyClockIn = QStringLiteral("Early Clock In Allowance");
 const QString kLateClockOut = QStringLiteral("Late Clock Out Allowance");
@@ -115,27 +117,39 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         }
     } scope { *this };
     m_inEntry = true;
-    m_options.reset();
-    try {
-        if (m_session.unconfirmed) {
-            settleUnconfirmed();
-            return false;
-        }
-        return entry();
-    } catch (const DbError& error) {
-        clearPassword();
-        if (!error.serverUnreachable())
+    // What looking the staff member up uses up, for a second run.
+    const QString password = m_session.FPassword;
+    const QString userCode = m_session.FUserCode;
+    for (bool again = false;; again = true) {
+        m_options.reset();
+        m_writing = false;
+        try {
+            if (m_session.unconfirmed)
+                settleUnconfirmed(Settling::EarlierPress);
+            return entry();
+        } catch (const DbError& error) {
+            // A connection the server ended while it lay idle (a restart, an
+            // idle cut) is found at the entry's first statement: nothing was
+            // sent to be written yet, so the entry runs again on a new one.
+            if (!again && !m_writing && error.code() == DbErrorCode::ConnectionLost) {
+                m_session.FPassword = password;
+                m_session.FUserCode = userCode;
+                continue;
+            }
+            clearPassword();
+            if (!error.serverUnreachable())
+                throw;
+        } catch (...) {
+            clearPassword();
             throw;
-    } catch (...) {
-        clearPassword();
-        throw;
+        }
+        break;
     }
     // A commit without an answer is checked at once, in case the
     // connection is back already; else on the next entry.
     if (m_session.unconfirmed) {
         try {
-            settleUnconfirmed();
-            return false;
+            return settleUnconfirmed(Settling::ThisPress);
         } catch (const DbError& error) {
             if (!error.serverUnreachable())
                 throw;
@@ -374,7 +388,7 @@ bool ClockEntries::prepareClockIn(const Staff& staff, const OpenRow& row, const 
 
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
-    entry.open = ClockWrite::Open { now, position, m_session.FCurrentBusinessDay, isBreak, returnFromBreak };
+    entry.open = ClockWrite::Open { 0, now, position, m_session.FCurrentBusinessDay, isBreak, returnFromBreak };
     return true;
 }
 
@@ -429,34 +443,29 @@ int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<C
         query.exec();
     } catch (const DbError& error) {
         // Committing by itself, it may have been written before the link went.
-        if (committing && error.serverUnreachable())
+        if (committing && error.outcomeUnknown())
             m_session.unconfirmed = *committing;
         throw;
     }
     return query.rowsAffected();
 }
 
-int ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open, const std::optional<ClockWrite>& committing)
+qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 {
     DbQuery insert(m_data, kInsertRowUnlessOpen);
     insert.bind(staff.code).bind(open.timeIn).bind(false).bind(false);
     insert.bind(open.isBreak ? QStringLiteral("B") : QStringLiteral("T")).bind(QStringLiteral("Pending")).bind(false);
     insert.bind(0).bind(open.timeIn).bind(open.timeIn).bind(open.businessDay).bind(open.position);
-    insert.bind(staff.code);
-    try {
-        insert.exec();
-    } catch (const DbError& error) {
-        if (committing && error.serverUnreachable())
-            m_session.unconfirmed = *committing;
-        throw;
-    }
-    return insert.rowsAffected();
+    insert.bind(staff.code).exec();
+    return insert.next() ? insert.integer(0) : 0;
 }
 
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
+    m_writing = true;
     enum class Outcome { Written, RowGone, AlreadyIn };
     Outcome outcome = Outcome::Written;
+    ClockWrite written = entry;
     if (entry.close && !entry.open) {
         // A clock-out alone is one statement naming the row and the state it
         // must still be in: atomic by itself, it needs no transaction or lock.
@@ -464,8 +473,10 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
             outcome = Outcome::RowGone;
     } else if (!entry.close && m_data.dialect().writeHoldsDatabase()) {
         // A writing statement of its own takes the whole database before it
-        // reads, so the insert's own check is the re-check.
-        if (openRow(staff, *entry.open, entry) != 1)
+        // reads, so the insert's own check is the re-check. This engine has
+        // no link whose answer could be lost: a statement that fails wrote
+        // nothing.
+        if (openRow(staff, *entry.open) == 0)
             outcome = Outcome::AlreadyIn;
     } else {
         // The dialogs before leave time for another workstation: check again
@@ -474,15 +485,18 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
             outcome = Outcome::RowGone;
-        if (outcome == Outcome::Written && entry.open && openRow(staff, *entry.open, std::nullopt) != 1)
-            outcome = Outcome::AlreadyIn;
+        if (outcome == Outcome::Written && entry.open) {
+            written.open->number = openRow(staff, *entry.open);
+            if (written.open->number == 0)
+                outcome = Outcome::AlreadyIn;
+        }
         if (outcome == Outcome::Written) {
             try {
                 tx.commit();
             } catch (const DbError& error) {
                 // The server may have committed before the link went.
-                if (error.serverUnreachable())
-                    m_session.unconfirmed = entry;
+                if (error.outcomeUnknown())
+                    m_session.unconfirmed = written;
                 throw;
             }
         }
@@ -498,7 +512,7 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
     case Outcome::Written:
         break;
     }
-    announce(entry);
+    announce(written);
     return true;
 }
 
@@ -540,32 +554,41 @@ bool ClockEntries::wasWritten(const ClockWrite& entry)
 {
     // One transaction wrote every row of the entry, so each row tells the same.
     if (const auto& open = entry.open) {
-        DbQuery row(m_data, kWrittenRow);
-        row.bind(entry.staffCode).bind(open->timeIn).bind(open->isBreak ? QStringLiteral("B") : QStringLiteral("T"));
-        row.exec();
+        DbQuery row(m_data, kRowExists);
+        row.bind(open->number).bind(entry.staffCode).exec();
         return row.next() && row.integer(0) > 0;
     }
-    DbQuery row(m_data, kTimeOut);
+    DbQuery row(m_data, kRowClosed);
     row.bind(entry.close->number).exec();
-    return row.next() && row.dateTime(0) == entry.close->timeOut;
+    return row.next() && row.integer(0) > 0;
 }
 
-void ClockEntries::settleUnconfirmed()
+bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
     const bool written = wasWritten(entry);
     m_session.unconfirmed.reset();
-    if (written) {
-        announce(entry);
-        return;
-    }
     QString what = QStringLiteral("clock in");
     if (entry.open && entry.close)
         what = entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
     else if (entry.close)
         what = QStringLiteral("clock out");
-    refuse(QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName),
-        Refusal::ClearPin, QString(), entry.staffCode);
+    const QString notRecorded
+        = QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName);
+    if (settling == Settling::ThisPress) {
+        if (written)
+            announce(entry);
+        else
+            refuse(notRecorded, Refusal::ClearPin, QString(), entry.staffCode);
+        return written;
+    }
+    // Whoever presses now may not be the one who made it: a line on the
+    // earlier entry, and their own press goes on.
+    if (written)
+        m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
+    else
+        m_screen.showError(notRecorded);
+    return written;
 }
 
 bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance,

@@ -30,6 +30,8 @@ public:
     virtual bool closingRequested() const = 0;
     // The large error message.
     virtual void showError(const QString& text) = 0;
+    // The large information message.
+    virtual void showInformation(const QString& text) = 0;
     // A manager's approval of the operation in the staff member's place.
     virtual bool managerApproves(int nOperation) = 0;
     // The position (1 to 3) the staff member works under.
@@ -101,7 +103,8 @@ private:
     // Which of its rows a break entry ends and which it starts.
     enum class BreakStep { Start, End };
     // Runs an entry to its end: an entry left unconfirmed by a lost server is
-    // settled first, the server being away is said plainly, and the PIN is
+    // settled first, a connection the server ended while it lay idle is
+    // opened again, the server being away is said plainly, and the PIN is
     // cleared whatever the entry lets out.
     bool runEntry(const std::function<bool()>& entry);
     bool clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
@@ -129,16 +132,19 @@ private:
     // closed it first). committing: the entry that this statement commits
     // on its own, left unconfirmed when the server goes meanwhile.
     int closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
-    // Writes the row unless the staff member has one open; the rows it
-    // wrote. committing: as for closeRow.
-    int openRow(const Staff& staff, const ClockWrite::Open& open, const std::optional<ClockWrite>& committing);
+    // Writes the row unless the staff member has one open; the new row's
+    // number, 0 when none was written.
+    qint64 openRow(const Staff& staff, const ClockWrite::Open& open);
     // Checks again and writes the entry's rows in one transaction, then tells.
     bool write(const Staff& staff, const ClockWrite& entry);
     // What a written entry shows, beeps and prints.
     void announce(const ClockWrite& entry);
+    // Whose entry an unconfirmed one is: the press that lost its answer, or
+    // an earlier one, made perhaps by someone else.
+    enum class Settling { ThisPress, EarlierPress };
     // Finds out from the database whether the unconfirmed entry was written
-    // and tells the user which.
-    void settleUnconfirmed();
+    // and tells which; true when it was.
+    bool settleUnconfirmed(Settling settling);
     bool wasWritten(const ClockWrite& entry);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
@@ -159,5 +165,7 @@ private:
     TDataModuleMain& m_module;
     Database m_data;
     bool m_inEntry = false;
+    // The entry has begun to write: it is not run again.
+    bool m_writing = false;
     std::optional<TDataModuleMain::AppOptions> m_options;
 };

@@ -23,6 +23,8 @@ struct ClockWrite {
         bool printReceipt = false;
     };
     struct Open {
+        // The new row's key once the server has answered its insert.
+        qint64 number = 0;
         QDateTime timeIn;
         int position = 1;
         QDate businessDay;

@@ -24,6 +24,7 @@ public:
     void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
     bool closingRequested() const override { return m_form.closingRequested(); }
     void showError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
+    void showInformation(const QString& text) override { ShowBigMessage(&m_form, text, 2); }
     bool managerApproves(int nOperation) override
     {
         QString managerId;

@@ -138,6 +138,8 @@ TEST(SqlDialectErrors, EngineCodesAreClassified)
         { DbEngine::Postgres, "57P05", "terminating connection due to idle-session timeout",
             DbErrorCode::ConnectionLost },
         { DbEngine::Postgres, "57014", "canceling statement due to user request", DbErrorCode::StatementTimeout },
+        { DbEngine::Postgres, "25006", "cannot execute INSERT in a read-only transaction",
+            DbErrorCode::ServerReadOnly },
         // libpq's own words are no evidence: they come in the user's language.
         { DbEngine::Postgres, "", "server closed the connection unexpectedly", DbErrorCode::None },
         { DbEngine::Postgres, "", "no connection to the server", DbErrorCode::None },
@@ -172,21 +174,27 @@ TEST(SqlDialectErrors, EngineCodesAreClassified)
     }
 }
 
-// The screens show one message for both ways a server can be away.
-TEST(SqlDialectErrors, OnlyALostConnectionOrATimeoutMeansTheServerIsUnreachable)
+// The screens show one message for every way a server can be away; only a
+// statement whose answer went missing may have been carried out.
+TEST(SqlDialectErrors, OnlyALostConnectionATimeoutOrAReadOnlyServerIsUnreachable)
 {
     const struct {
         int code;
         bool unreachable;
+        bool outcomeUnknown;
     } cases[] = {
-        { DbErrorCode::ConnectionLost, true },
-        { DbErrorCode::StatementTimeout, true },
-        { DbErrorCode::None, false },
-        { DbErrorCode::RecordLocked, false },
-        { DbErrorCode::WriteError, false },
+        { DbErrorCode::ConnectionLost, true, true },
+        { DbErrorCode::StatementTimeout, true, true },
+        { DbErrorCode::ServerReadOnly, true, false },
+        { DbErrorCode::None, false, false },
+        { DbErrorCode::RecordLocked, false, false },
+        { DbErrorCode::WriteError, false, false },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DbError(c.code, QStringLiteral("x")).serverUnreachable(), c.unreachable) << c.code;
+    for (const auto& c : cases) {
+        const DbError error(c.code, QStringLiteral("x"));
+        EXPECT_EQ(error.serverUnreachable(), c.unreachable) << c.code;
+        EXPECT_EQ(error.outcomeUnknown(), c.outcomeUnknown) << c.code;
+    }
 }
 
 } // namespace

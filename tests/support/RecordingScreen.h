@@ -23,6 +23,7 @@ public:
         if (duringError)
             duringError();
     }
+    void showInformation(const QString& text) override { information << text; }
     bool managerApproves(int nOperation) override
     {
         asked << nOperation;
@@ -49,6 +50,7 @@ public:
     // What the display shows last.
     QString display;
     QStringList errors;
+    QStringList information;
     // Operations a manager was asked to approve.
     QList<int> asked;
     // Staff codes the position was asked for.

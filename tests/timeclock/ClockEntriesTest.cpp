@@ -8,8 +8,10 @@
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/LinkCuttingProxy.h"
+#include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
 
+#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
 namespace
@@ -101,6 +103,29 @@ protected:
         while (q.next())
             rows << q.text(0) + u' ' + q.dateTime(1).toString(QStringLiteral("hh:mm"));
         return rows;
+    }
+
+    // Ends every connection of the program, as a server restart or an idle
+    // cut does: the server ends them from a connection of its own; the
+    // files' connections are closed under the program.
+    void endProgramConnections()
+    {
+        if (engine() == DbEngine::Sqlite) {
+            for (const QString& name : { DbConnection::Data, DbConnection::System })
+                QSqlDatabase::database(name, false).close();
+            return;
+        }
+        DbQuery kill(openDatabase(QStringLiteral("killer"), QStringLiteral("killer")),
+            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname IN (?, ?)"));
+        kill.bind(remoteName(QStringLiteral("data"))).bind(remoteName(QStringLiteral("system"))).exec();
+        int ended = 0;
+        while (kill.next())
+            ended += kill.boolean(0) ? 1 : 0;
+        ASSERT_GT(ended, 0);
+    }
+    int rowsOf(const char* code)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ?"), { code }).toInt();
     }
 
     FakeClock clock;
@@ -546,6 +571,30 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     EXPECT_TRUE(session.FPassword.isEmpty());
 }
 
+// The server ends every connection of the program between two entries (a
+// restart, an idle cut): the next entry is made at once, and once.
+TEST_P(ClockEntriesTest, TheFirstEntryAfterTheConnectionsEndedIsMade)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+
+    setServerTime(clock, at(9, 1));
+    endProgramConnections();
+    session.FPassword = QStringLiteral("1234");
+    EXPECT_TRUE(entries.ClockInOut(true, false, false, false, false));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(rowsOf("100"), 1);
+
+    setServerTime(clock, at(17, 0));
+    endProgramConnections();
+    session.FPassword = QStringLiteral("1111");
+    EXPECT_TRUE(entries.ClockInOut(false, false, false, false, false));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(rowsOf("101"), 1);
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
+}
+
 // Whatever error leaves an entry, the next staff member starts without the PIN.
 TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
 {
@@ -600,16 +649,16 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(openRows("101"), 1);
 
-    // Back on line, the next entry, whoever's, first tells what became of it.
+    // Back on line, the next press, whoever's, first tells in a line what
+    // became of it, then is carried out itself.
     relink();
-    EXPECT_FALSE(run(entries, "1234", at(9, 1), true));
-    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+    EXPECT_TRUE(run(entries, "1234", at(9, 1), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
     EXPECT_EQ(screen.errors.size(), 1);
     EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(openRows("101"), 1);
-    EXPECT_EQ(openRows("100"), 0);
-    EXPECT_TRUE(run(entries, "1234", at(9, 2), true));
-    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(openRows("100"), 1);
 
     // A break committed without an answer is told as the break it is.
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
@@ -618,28 +667,30 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     entries.btnStartBreakClick();
     EXPECT_EQ(screen.errors.last(), kUnreachable);
     relink();
-    EXPECT_FALSE(run(entries, "1111", at(10, 1), false));
-    EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
+    EXPECT_TRUE(run(entries, "1111", at(10, 1), false));
+    EXPECT_EQ(screen.information.last(), QStringLiteral("The start of break for Maria was recorded."));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:00") }));
+    EXPECT_TRUE(openRowsOf("101").isEmpty());
 
     // A clock-out whose commit never reached the server is said not to be
     // recorded. It commits by itself: its statement is the one cut.
+    ASSERT_TRUE(run(entries, "1111", at(10, 30), true));
     proxy->cutAtNextStatementHolding("17:00:00", LinkCut::BeforeCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
     EXPECT_EQ(proxy->cuts(), 3);
     EXPECT_EQ(screen.errors.last(), kUnreachable);
-    relink();
-    EXPECT_FALSE(run(entries, "1111", at(17, 1), false, true, true));
-    EXPECT_EQ(screen.errors.last(), QStringLiteral("The clock out for James was not recorded. Please try again."));
-    EXPECT_EQ(screen.errors.size(), 4);
-    EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(openRows("101"), 1);
     EXPECT_TRUE(screen.receipts.isEmpty());
-    EXPECT_TRUE(run(entries, "1111", at(17, 2), false, true, true));
+    relink();
+    EXPECT_TRUE(run(entries, "1111", at(17, 1), false, true, true));
+    EXPECT_EQ(screen.errors.last(), QStringLiteral("The clock out for James was not recorded. Please try again."));
+    EXPECT_EQ(screen.errors.size(), 4);
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
-    EXPECT_EQ(
-        db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = '101'"))),
-        at(17, 2));
+    EXPECT_EQ(screen.receipts.size(), 1);
+    EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = "
+                                                     "'101' ORDER BY \"Number\" DESC"))),
+        at(17, 1));
 
     // One the server wrote without answering is found written and told.
     EXPECT_TRUE(run(entries, "1111", at(17, 30), true));
@@ -648,9 +699,84 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(screen.errors.last(), kUnreachable);
     EXPECT_EQ(openRows("101"), 0);
     relink();
-    EXPECT_FALSE(run(entries, "1234", at(18, 1), false));
-    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
-    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    EXPECT_TRUE(run(entries, "1234", at(18, 1), false));
+    EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
+    EXPECT_EQ(screen.errors.size(), 5);
+    EXPECT_EQ(openRows("100"), 0);
+}
+
+// Another workstation corrects the row while its entry is unconfirmed: the
+// entry is still known to be written, by its row and that row's state.
+TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    const auto correct = [&other](const char* field, const QDateTime& value) {
+        DbQuery update(other,
+            QStringLiteral("UPDATE \"Hours\" SET \"%1\" = ? WHERE \"Staff Code\" = '101'").arg(QLatin1String(field)));
+        update.bind(value).exec();
+    };
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+
+    proxy->cutAtNextCommit(LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
+    correct("Time In", at(8, 55));
+    relink();
+    EXPECT_TRUE(run(entries, "1234", at(9, 5), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+
+    proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
+    correct("Time Out", at(16, 45));
+    relink();
+    EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
+    EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+}
+
+// libpq words a broken link in the workstation's language: a clock-out
+// written without an answer is still checked, never shown as a driver error
+// nor later refused as "not clocked in".
+TEST_P(ClockEntriesLinkTest, AnUnconfirmedCommitIsCheckedInAnyLanguage)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+    QDateTime t = at(9, 0);
+    for (const char* locale : { "de_DE.UTF-8", "fr_FR.UTF-8" }) {
+        SCOPED_TRACE(locale);
+        MessageLanguage language(locale);
+        ASSERT_TRUE(language.installed()) << "scripts/install-deps.sh generates the locale";
+        ASSERT_TRUE(run(entries, "1111", t, true));
+        t = t.addSecs(3600);
+        proxy->cutAtNextStatementHolding(db::dateTimeText(t).toUtf8(), LinkCut::AfterCommit);
+        EXPECT_FALSE(run(entries, "1111", t, false));
+        EXPECT_EQ(screen.errors.last(), kUnreachable);
+        relink();
+        t = t.addSecs(60);
+        EXPECT_TRUE(run(entries, "1234", t, true));
+        EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
+        EXPECT_EQ(openRows("101"), 0);
+        t = t.addSecs(60);
+        ASSERT_TRUE(run(entries, "1234", t, false));
+    }
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+}
+
+// A standby not yet promoted answers reads and refuses every write: the
+// server is away for the user, and nothing is left to check afterwards.
+TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
+{
+    FakeMessages messages;
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    Database(kLink).execute(QStringLiteral("SET default_transaction_read_only = on"));
+
+    EXPECT_FALSE(run(entries, "1234", at(9, 5), true));
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_FALSE(session.unconfirmed.has_value());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_EQ(openRows("100"), 0);
+    EXPECT_EQ(openRows("101"), 1);
 }
 
 // Only a server has a link to lose.
