@@ -80,12 +80,6 @@ const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, k
 
 const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 
-// Whole minutes from whole seconds, truncated.
-qint64 wholeMinutes(const QDateTime& from, const QDateTime& to)
-{
-    return from.secsTo(to) / 60;
-}
-
 } // namespace
 
 ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data)
@@ -412,7 +406,8 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
-    entry.close = ClockWrite::Close { row.number, now, wholeMinutes(timeIn, now), tips, isBreak, printReceipt };
+    // The time worked, also across a night the clocks change.
+    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now), tips, isBreak, printReceipt };
     return true;
 }
 
@@ -585,8 +580,8 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const QDateTime& start = schedule.start;
     const QDateTime& end = schedule.end;
-    const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
-                                 : now > end && wholeMinutes(end, now) > allowance;
+    const bool outside
+        = clockIn ? db::elapsedMinutes(now, start) > allowance : db::elapsedMinutes(end, now) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.managerApproves(kOutsideSchedule);

@@ -9,6 +9,7 @@
 #include "support/Fakes.h"
 #include "support/LinkCuttingProxy.h"
 #include "support/RecordingScreen.h"
+#include "support/TimeZoneOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,73 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     ASSERT_TRUE(run(entries, "1234", at(14, 0), true));
     EXPECT_TRUE(run(entries, "1234", at(15, 0), false, false, true));
     EXPECT_EQ(screen.receipts.size(), 1);
+}
+
+// Shifts and breaks across the nights the clocks change: the minutes are the
+// time that passed, whatever the wall clock read at each end.
+TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
+{
+    struct Case {
+        const char* zone;
+        QDateTime in;
+        QDateTime out;
+        qint64 minutes;
+    };
+    const auto t
+        = [](int year, int month, int day, int h, int m) { return db::naive(QDate(year, month, day), QTime(h, m)); };
+    const Case cases[] = {
+        // Back an hour at 2:00 daylight time.
+        { "America/New_York", t(2025, 11, 2, 0, 30), t(2025, 11, 2, 3, 30), 240 },
+        { "America/New_York", t(2025, 11, 2, 1, 30), t(2025, 11, 2, 1, 20), 50 },
+        { "America/New_York", t(2025, 11, 1, 22, 0), t(2025, 11, 2, 6, 0), 540 },
+        // Forward an hour at 2:00.
+        { "America/New_York", t(2025, 3, 9, 1, 30), t(2025, 3, 9, 3, 30), 60 },
+        { "America/New_York", t(2025, 3, 8, 22, 0), t(2025, 3, 9, 6, 0), 420 },
+        // Back half an hour at 2:00, forward half an hour at 2:00.
+        { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), t(2025, 4, 6, 3, 0), 150 },
+        { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
+        { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
+    };
+    ClockEntries entries(screen, session, dm(), data());
+    const auto lastMinutes
+        = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 to %3")
+                         .arg(QString::fromUtf8(c.zone), db::dateTimeText(c.in), db::dateTimeText(c.out))
+                         .toStdString());
+        const TimeZoneOverride zone(c.zone);
+        ASSERT_TRUE(run(entries, "1234", c.in, true));
+        ASSERT_TRUE(run(entries, "1234", c.out, false));
+        EXPECT_EQ(lastMinutes().toLongLong(), c.minutes);
+    }
+
+    // A break of 17 minutes, 15 allowed, begun before the change and ended after it.
+    struct Break {
+        const char* zone;
+        QDateTime start;
+        QDateTime end;
+    };
+    const Break breaks[] = {
+        { "America/New_York", t(2025, 11, 2, 1, 55), t(2025, 11, 2, 1, 12) },
+        { "Australia/Lord_Howe", t(2025, 10, 5, 1, 55), t(2025, 10, 5, 2, 42) },
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.zone);
+        const TimeZoneOverride zone(b.zone);
+        ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
+        setServerTime(clock, b.start);
+        session.FPassword = QStringLiteral("1234");
+        entries.btnStartBreakClick();
+        setServerTime(clock, b.end);
+        session.FPassword = QStringLiteral("1234");
+        entries.btnEndBreakClick();
+        EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Maria"));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Type\" = 'B' ORDER BY \"Number\" DESC"))
+                .toInt(),
+            17);
+        ASSERT_TRUE(run(entries, "1234", b.end.addSecs(3600), false));
+    }
 }
 
 // Cash tips edited during the shift stay when the clock-out asks none; a
