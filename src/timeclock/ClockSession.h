@@ -21,6 +21,11 @@ struct ClockWrite {
         // The row closed was a break: its minutes are kept, nothing is said.
         bool isBreak = false;
         bool printReceipt = false;
+        // The row's clock-in and position as the entry read and checked
+        // them; the write names them, and minutes are computed from the
+        // clock-in the row holds when it is written.
+        QDateTime timeIn;
+        int position = 0;
     };
     struct Open {
         QDateTime timeIn;

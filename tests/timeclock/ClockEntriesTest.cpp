@@ -10,6 +10,7 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/RecordingScreen.h"
 #include "support/TimeZoneOverride.h"
+#include "timeclock/ClockCorrectionModel.h"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,48 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Clock in record cannot be found"));
     EXPECT_TRUE(openRowsOf("102").isEmpty());
     EXPECT_TRUE(session.FPassword.isEmpty());
+}
+
+// Another workstation corrects the start of Aisha's break while the end of
+// the break asks her position: the break's length is that of the row as it
+// is written, and so is what the display says of it.
+TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    ClockCorrectionModel there(dm(), other);
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "2222", at(9, 0), true));
+    setServerTime(clock, at(10, 0));
+    session.FPassword = QStringLiteral("2222");
+    entries.btnStartBreakClick();
+    ASSERT_EQ(screen.display, QStringLiteral("15 minute break for Aisha"));
+    const qint64 breakRow
+        = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Type\" = 'B'")).toLongLong();
+
+    screen.duringDialog = [&] {
+        EXPECT_EQ(there.correctIn(*there.findRecord(breakRow), at(9, 58), kDay, 1, QStringLiteral("100")),
+            CorrectionResult::Written);
+    };
+    setServerTime(clock, at(10, 15));
+    session.FPassword = QStringLiteral("2222");
+    entries.btnEndBreakClick();
+    EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Aisha"));
+    EXPECT_EQ(session.FTotalBreakMinutes, 17);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Number\" = ?"), { breakRow }).toInt(), 17);
+    EXPECT_EQ(openRowsOf("102"), QStringList({ QStringLiteral("T 10:15") }));
+}
+
+// A row another program opened, its clock-in written without seconds, closes
+// like any other: the clock-out names the clock-in as the row holds it.
+TEST_P(ClockEntriesTest, ARowOpenedElsewhereClosesWhateverFormItsClockInHas)
+{
+    exec(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Type\", \"Minutes\", \"Position\") "
+                        "VALUES ('101', '2025-03-03 09:00', 'T', 0, 1)"));
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), 180);
 }
 
 // Whatever error leaves an entry, the next staff member starts without the PIN.
