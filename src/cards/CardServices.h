@@ -297,10 +297,12 @@ private:
     enum class GiftAuthCode { None, Sent };
     // The gift requests' amount, reference and (for voids) authorisation.
     void addGiftAmountFields(TCardTransaction& aTrans, GiftReference reference, GiftAuthCode authCode);
-    // Loads the library and starts it; false (the transaction failed) when
-    // it cannot be loaded. Stopping also unloads it.
-    bool StartGiftCardLibrary(QLibrary& library, TCardTransaction& t);
-    void StopGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    // Whose load of the gift-card library a request stands on.
+    enum class GiftLibraryLoad { Failed, Ours, Borrowed };
+    // Loads the library and starts it; Failed (the transaction failed) when
+    // it cannot be loaded. Stopping unloads it when the load was ours.
+    GiftLibraryLoad StartGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    void StopGiftCardLibrary(QLibrary& library, TCardTransaction& t, GiftLibraryLoad load);
     // The batch requests' lines up to OperatorID.
     void addBatchHead(const TCardTransaction& t);
     void addFrequency(const TCardTransaction& aTrans);
