@@ -122,14 +122,16 @@ TEST_P(CashTipEditTest, StaffRecordsAndTotalOfThePeriod)
     EXPECT_EQ(ann[0].timeIn, db::naive(kStart, QTime(10, 0)));
     EXPECT_FALSE(ann[0].cashTips.has_value());
     EXPECT_EQ(ann[1].cashTips, cents(1250));
-    EXPECT_EQ(totalCashTips(data(), payPeriod()), cents(1500));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), cents(1500));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("201")), cents(1250));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")), Money());
 
     EXPECT_EQ(dayOfWeekText(ann[0].timeIn), QStringLiteral("Saturday - 03/01/2025"));
     EXPECT_EQ(hoursText(ann[0].minutes), QStringLiteral("7.17"));
 
     exec(QStringLiteral("DELETE FROM \"Hours\""));
     EXPECT_TRUE(staffInPeriod(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")).isEmpty());
-    EXPECT_EQ(totalCashTips(data(), payPeriod()), Money());
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), Money());
 }
 
 TEST_P(CashTipEditTest, AnEditWritesOnlyTheCashTipsOfItsRow)
@@ -205,19 +207,35 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
     EXPECT_EQ(storedTips("202", db::naive(kStart.addDays(1), QTime(23, 59, 59, 999))), cents(250));
 }
 
-TEST_P(CashTipEditTest, OwnRecordsModeListsTheUserAloneAndTotalsEveryone)
+// In own-records mode the total is the user's own: Cy, without tips of his
+// own, sees none of the others' 15.00.
+TEST_P(CashTipEditTest, OwnRecordsModeListsAndTotalsTheUserAlone)
 {
     period();
-    ModalDriver driver;
-    driver.then([](QWidget* dlg) {
-        auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
-        EXPECT_EQ(column(staff->model(), 0), QStringList({ "Moss, Cy" }));
-        EXPECT_EQ(modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"))->model()->rowCount(), 0);
-        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QStringLiteral("$15.00"));
-        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
-    });
-    ShowCashTipEdit(nullptr, QStringLiteral("203"), false);
-    EXPECT_TRUE(driver.done());
+    struct Case {
+        const char* code;
+        QStringList listed;
+        int records;
+        const char* total;
+    };
+    const Case cases[] = {
+        { "203", { "Moss, Cy" }, 0, "$0.00" },
+        { "201", { "Zeller, Ann" }, 2, "$12.50" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ModalDriver driver;
+        driver.then([&c](QWidget* dlg) {
+            auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
+            EXPECT_EQ(column(staff->model(), 0), c.listed);
+            EXPECT_EQ(modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"))->model()->rowCount(), c.records);
+            EXPECT_EQ(
+                modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QString::fromUtf8(c.total));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
+        });
+        ShowCashTipEdit(nullptr, QString::fromUtf8(c.code), false);
+        EXPECT_TRUE(driver.done());
+    }
 }
 
 TEST_P(CashTipEditTest, PayPeriodNotSetWarnsAndOpensNothing)
