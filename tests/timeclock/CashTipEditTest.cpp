@@ -1,13 +1,12 @@
 #include "timeclock/CashTipEdit.h"
 #include "format/FormatSettings.h"
 #include "support/ModalDriver.h"
+#include "support/Tap.h"
 #include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -28,14 +27,7 @@ Money cents(std::int64_t value)
 // opens a keypad the driver then works.
 void touchCellLater(QTableView* grid, int row, int column)
 {
-    QTimer::singleShot(0, grid, [grid, row, column] {
-        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-        const QPointF global = grid->viewport()->mapToGlobal(QPointF(at));
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &release);
-    });
+    QTimer::singleShot(0, grid, [grid, row, column] { modal::tap(grid, grid->model()->index(row, column)); });
 }
 
 QStringList column(QAbstractItemModel* model, int col)
@@ -171,7 +163,7 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
         auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
         EXPECT_EQ(column(staff->model(), 0), QStringList({ "Adams, Bob", "Zeller, Ann" }));
         EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QStringLiteral("$15.00"));
-        staff->setCurrentIndex(staff->model()->index(1, 0));
+        modal::tap(staff, staff->model()->index(1, 0));
         grid = modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"));
         EXPECT_EQ(column(grid->model(), TformCashTipEdit::DayOfWeekColumn),
             QStringList({ "Saturday - 03/01/2025", "Monday - 03/03/2025" }));
