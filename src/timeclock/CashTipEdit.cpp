@@ -156,7 +156,7 @@ bool TformCashTipEdit::InitializeData()
         return false;
     }
     FStartDate = current->start;
-    FEndDate = QDateTime(current->end, QTime(0, 0));
+    FEndDate = db::naive(current->end);
     labDates->setText(current->datesLine(QStringLiteral("Current Pay Period: ")));
     LoadStaffInPeriod();
     return true;

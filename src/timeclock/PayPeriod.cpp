@@ -22,21 +22,22 @@ const QString kOwnStaff
 
 } // namespace
 
+// Naive midnights: a zone whose clocks go forward at midnight has no local
+// midnight on the day of the change.
 QDateTime PayPeriod::firstInstant() const
 {
-    return QDateTime(start.date(), QTime(0, 0));
+    return db::naive(start.date());
 }
 
 QDateTime PayPeriod::endExclusive() const
 {
-    return QDateTime(end.addDays(1), QTime(0, 0));
+    return db::naive(end.addDays(1));
 }
 
 QString PayPeriod::datesLine(const QString& prefix) const
 {
     const QString format = QStringLiteral("dddd, ddddd");
-    return prefix + formatDateTime(format, start) + QStringLiteral("   To: ")
-        + formatDateTime(format, QDateTime(end, QTime(0, 0)));
+    return prefix + formatDateTime(format, start) + QStringLiteral("   To: ") + formatDateTime(format, db::naive(end));
 }
 
 QString payPeriodNotSetMessage()

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <time.h>
 
 namespace
 {
@@ -130,6 +131,15 @@ std::vector<Setting> settings()
                 qputenv("XDG_CONFIG_HOME", QFile::encodeName(elsewhere().path()));
                 qputenv("CVN_DB_ENGINE", "sqlite");
                 qunsetenv("CVN_GUARD_PRESENT");
+            } },
+        { "local time zone",
+            [] {
+                const QDateTime midsummer(QDate(2025, 7, 1), QTime(12, 0), Qt::UTC);
+                return QString::number(midsummer.toLocalTime().offsetFromUtc());
+            },
+            [] {
+                qputenv("TZ", "Pacific/Chatham");
+                tzset();
             } },
         { "current folder", [] { return QDir::currentPath(); }, [] { QDir::setCurrent(elsewhere().path()); } },
         { "clock", [] { return address(&appClock()); }, [] { setAppClock(&clock); } },
