@@ -11,7 +11,12 @@ packages=(
   libfprint-2-dev libglib2.0-dev
   fonts-liberation poppler-utils xvfb xauth libxss-dev
   openbox xdotool x11-utils
+  locales
 )
+
+# libpq words its errors in the workstation's language; the tests lose the
+# server's link under these to check that the loss is recognised anyway.
+locales=(de_DE fr_FR)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,11 +24,19 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+for l in "${locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "$l.utf-\?8"; then
+    echo "Generating the locale $l.UTF-8"
+    "${sudo_cmd[@]}" localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+  fi
+done

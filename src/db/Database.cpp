@@ -380,10 +380,12 @@ DbQuery& DbQuery::exec()
     if (m_cached)
         m_db.dropStatement(m_sql);
     int code = m_dialect->classifyError(error);
-    if (code == DbErrorCode::ConnectionLost)
+    if (code == DbErrorCode::ConnectionLost || m_dialect->connectionBroken(m_db.handle())) {
+        code = DbErrorCode::ConnectionLost;
         m_db.markLost(Database::Loss::WholeServer);
-    else if (watch.connectionCut())
+    } else if (watch.connectionCut()) {
         m_db.markLost(Database::Loss::ThisConnection);
+    }
     QString message = messageOf(error, {});
     if (watch.expired()) {
         code = DbErrorCode::StatementTimeout;

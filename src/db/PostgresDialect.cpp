@@ -31,24 +31,6 @@ const QStringList kProcedures = {
                    "LANGUAGE sql AS $$ SELECT NULL::void $$"),
 };
 
-// libpq's own words for a connection that is gone; errors that never reached
-// the server carry no SQLSTATE.
-const QStringList kLostConnectionTexts = {
-    QStringLiteral("server closed the connection unexpectedly"),
-    QStringLiteral("no connection to the server"),
-    QStringLiteral("terminating connection due to"),
-    QStringLiteral("could not receive data from server"),
-    QStringLiteral("could not send data to server"),
-    QStringLiteral("SSL connection has been closed unexpectedly"),
-    QStringLiteral("SSL SYSCALL error"),
-    QStringLiteral("lost synchronization with server"),
-    QStringLiteral("Connection refused"),
-    QStringLiteral("Connection timed out"),
-    QStringLiteral("timeout expired"),
-    QStringLiteral("No route to host"),
-    QStringLiteral("Network is unreachable"),
-};
-
 // Keepalives find a dead link while the connection is idle; tcp_user_timeout
 // (set to the statement limit) while data waits unacknowledged.
 constexpr int kConnectTimeoutSeconds = 10;
@@ -92,6 +74,16 @@ private:
     int m_socket;
 };
 
+// libpq's connection under the driver; null when there is none.
+PGconn* pgConnection(const QSqlDatabase& connection)
+{
+    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
+    // The driver names the type by libpq's struct.
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 } // namespace
 
 QString PostgresDialect::driverName() const
@@ -125,14 +117,16 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
 {
-    const QVariant handle = connection.driver() ? connection.driver()->handle() : QVariant();
-    // The driver names the type by libpq's struct.
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return {};
-    PGconn* pg = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* pg = pgConnection(connection);
     if (!pg)
         return {};
     return std::make_shared<PostgresInterrupt>(pg);
+}
+
+bool PostgresDialect::connectionBroken(const QSqlDatabase& connection) const
+{
+    PGconn* pg = pgConnection(connection);
+    return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
 QStringList PostgresDialect::sessionSetup(const DbServer& server) const
@@ -256,18 +250,14 @@ QStringList PostgresDialect::procedureDefinitions() const
 
 int PostgresDialect::classifyError(const QSqlError& error) const
 {
+    // By SQLSTATE alone: libpq words its own errors in the user's language,
+    // and a link that broke before the server answered carries no SQLSTATE
+    // at all (connectionBroken tells that one).
     const QString native = error.nativeErrorCode();
-    if (native.startsWith(u"08") || native == u"57P01" || native == u"57P02" || native == u"57P03")
+    if (native.startsWith(u"08") || native.startsWith(u"57P0"))
         return DbErrorCode::ConnectionLost;
     if (native == u"57014")
         return DbErrorCode::StatementTimeout;
-    if (native.isEmpty()) {
-        const QString text = error.databaseText() + u' ' + error.driverText();
-        for (const QString& lost : kLostConnectionTexts) {
-            if (text.contains(lost, Qt::CaseInsensitive))
-                return DbErrorCode::ConnectionLost;
-        }
-    }
     if (native == u"23505")
         return DbErrorCode::DuplicateKey;
     if (native == u"55P03" || native == u"40P01")

@@ -17,6 +17,7 @@ public:
     void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const override;
     QStringList sessionSetup(const DbServer& server) const override;
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
+    bool connectionBroken(const QSqlDatabase& connection) const override;
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return false; }

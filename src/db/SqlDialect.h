@@ -56,6 +56,9 @@ public:
     // How the watchdog stops a statement running on the open connection from
     // another thread; null when the driver gives no handle.
     virtual std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const = 0;
+    // The connection's link to its server is gone, as the driver's own state
+    // tells after a failed statement (its message is in the user's language).
+    virtual bool connectionBroken(const QSqlDatabase& connection) const = 0;
 
     // Short write transactions: how one starts, and how a row is read so
     // that no other writer can take it until the commit.

@@ -16,6 +16,8 @@ public:
     void configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const override;
     QStringList sessionSetup(const DbServer& server) const override;
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
+    // Files have no link to lose.
+    bool connectionBroken(const QSqlDatabase&) const override { return false; }
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return true; }

@@ -1,5 +1,6 @@
 #include "support/DbTest.h"
 #include "support/LinkCuttingProxy.h"
+#include "support/MessageLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,30 @@ TEST_P(ServerLossTest, AStatementOnASilentServerIsCutOffAtItsLimit)
     relay.thaw();
     EXPECT_NO_THROW(db.execute(QStringLiteral("SELECT 1")));
     Database::close(name);
+}
+
+// libpq words its own errors in the workstation's language, and a link that
+// breaks before the server answers carries no SQLSTATE: the loss is known
+// from the connection's state, whatever the words.
+TEST_P(ServerLossTest, ALostLinkIsRecognisedInAnyLanguage)
+{
+    for (const char* locale : { "de_DE.UTF-8", "fr_FR.UTF-8" }) {
+        SCOPED_TRACE(locale);
+        MessageLanguage language(locale);
+        ASSERT_TRUE(language.installed()) << "scripts/install-deps.sh generates the locale";
+
+        Database db = openDatabase(QStringLiteral("data"));
+        db.execute(QStringLiteral("SELECT 1"));
+        dropConnectionsTo(QStringLiteral("data"));
+        expectLost(db, QStringLiteral("SELECT 1"));
+
+        LinkCuttingProxy relay(server().host, quint16(server().port));
+        const QString name = QStringLiteral("relayed");
+        Database relayed = relay.open(server(), remoteName(QStringLiteral("data")), name);
+        relay.cutAtNextStatementHolding("SELECT 2", LinkCut::BeforeCommit);
+        expectLost(relayed, QStringLiteral("SELECT 2"));
+        Database::close(name);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerLossTest, ::testing::Values(DbEngine::Postgres),
