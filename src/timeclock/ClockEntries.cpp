@@ -35,10 +35,11 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
     "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM \"Hours\" WHERE \"Staff Code\" = ? "
     "AND \"Time Out\" IS NULL)");
 // Names the row by its key and the state it must still be in, so a row
-// another workstation closed meanwhile is never written over. Tips not asked
-// (null) leave the cash tips an edit recorded during the shift.
+// another workstation closed meanwhile is never written over. The tips
+// reported at clock-out add to those recorded during the shift, as the row
+// holds them at the write.
 const QString kCloseRow = QStringLiteral(
-    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
+    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
     "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
 // The staff member's open orders as server and as driver: two columns.
 const QString kOpenOrderCounts = QStringLiteral(
@@ -420,10 +421,7 @@ int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<C
 {
     DbQuery query(m_data, kCloseRow);
     query.bind(close.timeOut).bind(close.minutes);
-    if (close.tips)
-        query.bind(*close.tips);
-    else
-        query.bindNull();
+    query.bind(close.tips.value_or(Money()));
     query.bind(close.timeOut).bind(close.number);
     try {
         query.exec();
