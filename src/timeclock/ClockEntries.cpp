@@ -37,10 +37,10 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
 // Names the row by its key and the state it must still be in: open, with the
 // clock-in the minutes are computed from and the position the checks were
 // made for, so a row another workstation closed or corrected meanwhile is
-// never written over. Tips not asked (null) leave the cash tips an edit
-// recorded during the shift.
+// never written over. The tips reported at clock-out add to those recorded
+// during the shift, as the row holds them at the write.
 const QString kCloseRow = QStringLiteral(
-    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
+    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
     "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" = ? "
     "AND COALESCE(\"Position\", 0) = ?");
 const QString kRowAsItIs
@@ -430,10 +430,7 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut);
         DbQuery query(m_data, kCloseRow);
         query.bind(close.timeOut).bind(close.minutes);
-        if (close.tips)
-            query.bind(*close.tips);
-        else
-            query.bindNull();
+        query.bind(close.tips.value_or(Money()));
         query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
         try {
             query.exec();

@@ -15,8 +15,8 @@ struct ClockWrite {
         qint64 number = 0;
         QDateTime timeOut;
         qint64 minutes = 0;
-        // Asked at the clock-out; without them the row keeps what was
-        // recorded on it meanwhile (0 when nothing was).
+        // Reported at the clock-out, added to what was recorded on the row
+        // meanwhile (0 when nothing was); not asked, nothing is added.
         std::optional<Money> tips;
         // The row closed was a break: its minutes are kept, nothing is said.
         bool isBreak = false;

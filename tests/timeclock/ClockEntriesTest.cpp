@@ -301,33 +301,48 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
     }
 }
 
-// Cash tips edited during the shift stay when the clock-out asks none; a
-// clock-out that asks writes its own, and one without any writes 0.
-TEST_P(ClockEntriesTest, AClockOutWithoutTipsKeepsTheCashTipsRecordedDuringTheShift)
+// Cash tips recorded on the open shift stay: a clock-out adds the tips its
+// dialog reports to them (Done at 0.00 adds nothing), also when another
+// workstation records them while the dialog is open.
+TEST_P(ClockEntriesTest, AClockOutAddsItsTipsToThoseRecordedDuringTheShift)
 {
+    enum class Recorded { Before, WhileTheDialogIsOpen };
+    struct Case {
+        const char* name;
+        std::optional<qint64> recorded;
+        Recorded when;
+        std::optional<qint64> reported; // none: the clock-out asks no tips
+        qint64 stored;
+    };
+    const Case cases[] = {
+        { "asked none", 725, Recorded::Before, std::nullopt, 725 },
+        { "nothing anywhere", std::nullopt, Recorded::Before, std::nullopt, 0 },
+        { "more reported", 1250, Recorded::Before, 500, 1750 },
+        { "Done at 0.00", 1250, Recorded::Before, 0, 1250 },
+        { "recorded elsewhere meanwhile", 1250, Recorded::WhileTheDialogIsOpen, 500, 1750 },
+    };
+    const Database other = openDatabase(QStringLiteral("other workstation"));
+    const auto record = [&other](qint64 cents) {
+        DbQuery edit(other, QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"));
+        edit.bind(Money::fromCents(cents)).exec();
+    };
     ClockEntries entries(screen, session, dm(), data());
-    const auto cashTips = [this] {
-        return readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")));
-    };
-    const auto edit = [this](qint64 cents) {
-        exec(QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"),
-            { QVariant::fromValue(data().dialect().moneyValue(Money::fromCents(cents))) });
-    };
-    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
-    edit(725);
-    ASSERT_TRUE(run(entries, "1234", at(10, 0), false));
-    EXPECT_EQ(cashTips(), Money::fromCents(725));
-
-    ASSERT_TRUE(run(entries, "1234", at(11, 0), true));
-    ASSERT_TRUE(run(entries, "1234", at(12, 0), false));
-    EXPECT_FALSE(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")).isNull());
-    EXPECT_EQ(cashTips(), Money());
-
-    ASSERT_TRUE(run(entries, "1234", at(13, 0), true));
-    edit(300);
-    screen.tips = Money::fromCents(100);
-    ASSERT_TRUE(run(entries, "1234", at(14, 0), false, true));
-    EXPECT_EQ(cashTips(), Money::fromCents(100));
+    int hour = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(entries, "1234", at(hour, 0), true));
+        screen.duringDialog = nullptr;
+        if (c.recorded && c.when == Recorded::Before)
+            record(*c.recorded);
+        else if (c.recorded)
+            screen.duringDialog = [&] { record(*c.recorded); };
+        screen.tips = Money::fromCents(c.reported.value_or(0));
+        ASSERT_TRUE(run(entries, "1234", at(hour, 30), false, c.reported.has_value()));
+        const QVariant stored = scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC"));
+        EXPECT_FALSE(stored.isNull());
+        EXPECT_EQ(readMoney(stored).toPlainString(), Money::fromCents(c.stored).toPlainString());
+        ++hour;
+    }
 }
 
 TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPrinted)
