@@ -86,8 +86,19 @@ public:
 
 protected:
     Entry* get(int nIndex) const { return Items(nIndex); }
-    // Frees the entry it replaces.
-    void set(int nIndex, Entry* anItem) { FList[checked(nIndex)].reset(anItem); }
+    // Frees the entry it replaces; the entry already there stays as it is.
+    // The list owns anItem from the call on, so one refused for its index is
+    // freed, not leaked.
+    void set(int nIndex, Entry* anItem)
+    {
+        std::unique_ptr<Entry> item(anItem);
+        std::unique_ptr<Entry>& slot = FList[checked(nIndex)];
+        if (slot.get() == anItem) {
+            item.release();
+            return;
+        }
+        slot = std::move(item);
+    }
     const std::vector<std::unique_ptr<Entry>>& entries() const { return FList; }
 
 private:

@@ -69,6 +69,49 @@ QString receiptDateTime()
         .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
+// Markup that holds no elements. An answer is read by its elements alone,
+// so a comment or a CDATA section quoting one is passed over.
+enum class Markup { None, Comment, CData, Instruction, Declaration };
+struct MarkupSpan {
+    Markup kind = Markup::None;
+    // Where the text after it starts: `at` for no such markup, -1 when it is
+    // never closed.
+    qsizetype end = 0;
+    qsizetype contentStart = 0;
+    qsizetype contentEnd = 0;
+};
+
+MarkupSpan markupAt(QStringView xml, qsizetype at)
+{
+    struct Kind {
+        Markup kind;
+        QStringView open;
+        QStringView close;
+    };
+    // The longer openings first: "<!--" and "<![CDATA[" begin with "<!".
+    static constexpr Kind kKinds[] = {
+        { Markup::Comment, u"<!--", u"-->" },
+        { Markup::CData, u"<![CDATA[", u"]]>" },
+        { Markup::Instruction, u"<?", u"?>" },
+        { Markup::Declaration, u"<!", u">" },
+    };
+    const QStringView rest = xml.mid(at);
+    for (const Kind& k : kKinds) {
+        if (!rest.startsWith(k.open))
+            continue;
+        const qsizetype contentStart = at + k.open.size();
+        const qsizetype close = xml.indexOf(k.close, contentStart);
+        const bool hidesTheRest = k.kind == Markup::Comment || k.kind == Markup::CData;
+        if (close < 0 && hidesTheRest)
+            return { k.kind, -1, contentStart, contentStart };
+        // A stray "<!" or "<?" in a device's text is text.
+        if (close < 0)
+            break;
+        return { k.kind, close + k.close.size(), contentStart, close };
+    }
+    return { Markup::None, at, at, at };
+}
+
 } // namespace
 
 const QString TvtCardServices::kNoDevice = QStringLiteral("NONE");
@@ -497,14 +540,46 @@ void TvtCardServices::AddXmlElement(const QString& sTag, const QString& sValue, 
 QString TvtCardServices::tagValueIn(const QString& sTag, const QString& sXml)
 {
     const QString open = u'<' + sTag + u'>';
-    const qsizetype start = sXml.indexOf(open);
-    if (start < 0)
-        return QString();
-    const qsizetype valueStart = start + open.size();
-    const qsizetype end = sXml.indexOf(QStringLiteral("</") + sTag + u'>', valueStart);
-    if (end < 0)
-        return QString();
-    return sXml.mid(valueStart, end - valueStart);
+    const QString close = QStringLiteral("</") + sTag + u'>';
+    const QStringView xml(sXml);
+    // Every step moves forward, so any text ends the search.
+    qsizetype at = 0;
+    while ((at = sXml.indexOf(u'<', at)) >= 0) {
+        const MarkupSpan span = markupAt(xml, at);
+        if (span.end < 0)
+            return QString(); // an open comment hides the rest
+        if (span.end > at) {
+            at = span.end;
+            continue;
+        }
+        if (!xml.mid(at).startsWith(open)) {
+            ++at;
+            continue;
+        }
+        // The value runs to the first closing tag outside a comment or CDATA;
+        // a comment in it is no text, a CDATA section is its content.
+        QString value;
+        qsizetype from = at + open.size();
+        for (qsizetype lt = sXml.indexOf(u'<', from); lt >= 0; lt = sXml.indexOf(u'<', from)) {
+            if (xml.mid(lt).startsWith(close))
+                return value += xml.mid(from, lt - from);
+            const MarkupSpan inner = markupAt(xml, lt);
+            if (inner.end < 0)
+                return QString();
+            if (inner.kind == Markup::Comment || inner.kind == Markup::CData) {
+                value += xml.mid(from, lt - from);
+                if (inner.kind == Markup::CData)
+                    value += xml.mid(inner.contentStart, inner.contentEnd - inner.contentStart);
+                from = inner.end;
+            } else {
+                // A "<" that opens nothing to skip is text, as a device may send it.
+                value += xml.mid(from, lt + 1 - from);
+                from = lt + 1;
+            }
+        }
+        return QString(); // no closing tag
+    }
+    return QString();
 }
 
 QString TvtCardServices::GetXmlTagValue(const QString& sTag, const QString& sXml) const

@@ -90,8 +90,12 @@ public:
     // Appends "<tag>value</tag>" to the request, the value escaped once; an
     // empty value writes the empty element, or nothing with skipEmpty.
     void AddXmlElement(const QString& sTag, const QString& sValue, bool skipEmpty = false);
-    // The text between the first "<tag>" (exact case) and the first "</tag>"
-    // after it; empty when either is missing. An empty xml means the last answer.
+    // The text between the first element "<tag>" (exact case) and the first
+    // "</tag>" after it; empty when either is missing. Comments and CDATA
+    // sections are no elements: a tag inside one is passed over, and in a
+    // value a comment reads as nothing and a CDATA section as its content.
+    // Text faults elsewhere (a bare "&" or "<") do not stop the lookup. An
+    // empty xml means the last answer.
     QString GetXmlTagValue(const QString& sTag, const QString& sXml = QString()) const;
     // The same lookup in the given text alone.
     static QString tagValueIn(const QString& sTag, const QString& sXml);
@@ -107,8 +111,9 @@ public:
     // "Invalid Transaction Type" and sends nothing.
     void BuildAndSendTransaction(TCardTransaction& aTrans);
     // Reads the last answer into the transaction; true when approved. An
-    // answer that is empty, cut short or not XML fails with RequestResult
-    // "Failed".
+    // answer without a readable status fails with RequestResult "Failed", and
+    // so does an approval whose authorised amount is below nothing or above
+    // what was asked.
     bool ParseTransactionResponse(TCardTransaction& aTrans);
     // Decides whether the transaction goes through the EMV control.
     void DecideUseEMVX(TCardTransaction& aTrans);
@@ -297,10 +302,12 @@ private:
     enum class GiftAuthCode { None, Sent };
     // The gift requests' amount, reference and (for voids) authorisation.
     void addGiftAmountFields(TCardTransaction& aTrans, GiftReference reference, GiftAuthCode authCode);
-    // Loads the library and starts it; false (the transaction failed) when
-    // it cannot be loaded. Stopping also unloads it.
-    bool StartGiftCardLibrary(QLibrary& library, TCardTransaction& t);
-    void StopGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    // Whose load of the gift-card library a request stands on.
+    enum class GiftLibraryLoad { Failed, Ours, Borrowed };
+    // Loads the library and starts it; Failed (the transaction failed) when
+    // it cannot be loaded. Stopping unloads it when the load was ours.
+    GiftLibraryLoad StartGiftCardLibrary(QLibrary& library, TCardTransaction& t);
+    void StopGiftCardLibrary(QLibrary& library, TCardTransaction& t, GiftLibraryLoad load);
     // The batch requests' lines up to OperatorID.
     void addBatchHead(const TCardTransaction& t);
     void addFrequency(const TCardTransaction& aTrans);

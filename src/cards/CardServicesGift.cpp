@@ -41,6 +41,54 @@ bool toJsonAmount(const QString& text, Money& amount)
     return !text.isEmpty() && Money::tryParse(text, amount, u'.');
 }
 
+// Four hex digits at `at`, or -1.
+int hexUnit(const QString& json, qsizetype at)
+{
+    if (at + 4 > json.size())
+        return -1;
+    int unit = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const int digit = QStringView(u"0123456789abcdef").indexOf(json[i].toLower());
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Reads the escape whose letter stands at `at` into value; returns where the
+// text after it starts. A "\u" escape that is not four hex digits, and half
+// of a surrogate pair alone, read as the replacement character.
+qsizetype readEscape(const QString& json, qsizetype at, QString& value)
+{
+    const QChar letter = json[at];
+    if (letter != u'u') {
+        static const QStringView kLetters = u"bfnrt";
+        static const char16_t kMeanings[] = { u'\b', u'\f', u'\n', u'\r', u'\t' };
+        const qsizetype known = kLetters.indexOf(letter);
+        value += known < 0 ? letter : QChar(kMeanings[known]);
+        return at + 1;
+    }
+    const int unit = hexUnit(json, at + 1);
+    if (unit < 0) {
+        value += QChar::ReplacementCharacter;
+        return at + 1;
+    }
+    if (QChar::isHighSurrogate(char16_t(unit))) {
+        const bool pairFollows = at + 6 < json.size() && json[at + 5] == u'\\' && json[at + 6] == u'u';
+        const int low = pairFollows ? hexUnit(json, at + 7) : -1;
+        if (low >= 0 && QChar::isLowSurrogate(char16_t(low))) {
+            value += QChar(char16_t(unit));
+            value += QChar(char16_t(low));
+            return at + 11;
+        }
+        value += QChar::ReplacementCharacter;
+        return at + 5;
+    }
+    value += QChar::isLowSurrogate(char16_t(unit)) ? QChar(QChar::ReplacementCharacter) : QChar(char16_t(unit));
+    return at + 5;
+}
+
 } // namespace
 
 int TvtCardServices::giftRequestKind(TCCActionCode action)
@@ -70,27 +118,37 @@ QString TvtCardServices::giftCardLibraryFolder() const
     return m_giftCardLibraryFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_giftCardLibraryFolder;
 }
 
-bool TvtCardServices::StartGiftCardLibrary(QLibrary& library, TCardTransaction& t)
+TvtCardServices::GiftLibraryLoad TvtCardServices::StartGiftCardLibrary(QLibrary& library, TCardTransaction& t)
 {
     library.setFileName(QDir(giftCardLibraryFolder()).filePath(kLibraryName));
+    // QLibrary keeps one load for all holders of a file in the process, and
+    // one unload closes it for all: a library another holder has loaded is
+    // borrowed, never loaded or unloaded here.
+    const GiftLibraryLoad load = library.isLoaded() ? GiftLibraryLoad::Borrowed : GiftLibraryLoad::Ours;
+    if (load == GiftLibraryLoad::Ours && !library.load()) {
+        fail(t, kNotFound);
+        return GiftLibraryLoad::Failed;
+    }
     const auto start = reinterpret_cast<StartGiftCardCall>(library.resolve("StartGiftCard"));
     if (!start) {
-        library.unload(); // loaded, but not the gift-card library
+        if (load == GiftLibraryLoad::Ours)
+            library.unload(); // loaded, but not the gift-card library
         fail(t, kNotFound);
-        return false;
+        return GiftLibraryLoad::Failed;
     }
     if (start() == 0)
         t.setResponseMessage(QStringLiteral("Cannot Start Gift Card DLL"));
-    return true;
+    return load;
 }
 
-void TvtCardServices::StopGiftCardLibrary(QLibrary& library, TCardTransaction& t)
+void TvtCardServices::StopGiftCardLibrary(QLibrary& library, TCardTransaction& t, GiftLibraryLoad load)
 {
     if (const auto stop = reinterpret_cast<StopGiftCardCall>(library.resolve("StopGiftCard"))) {
         if (stop() == 0)
             t.setResponseMessage(QStringLiteral("Cannot Stop GiftCard DLL"));
     }
-    library.unload();
+    if (load == GiftLibraryLoad::Ours)
+        library.unload();
 }
 
 bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
@@ -117,10 +175,11 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
     BeginCardTransAudit(t);
     const auto endAudit = qScopeGuard([this, &t] { EndCardTransAudit(t); });
     QLibrary library;
-    if (!StartGiftCardLibrary(library, t))
+    const GiftLibraryLoad load = StartGiftCardLibrary(library, t);
+    if (load == GiftLibraryLoad::Failed)
         return false;
     // Stopped and unloaded on every way out, an error of the table included.
-    const auto stop = qScopeGuard([this, &library, &t] { StopGiftCardLibrary(library, t); });
+    const auto stop = qScopeGuard([this, &library, &t, load] { StopGiftCardLibrary(library, t, load); });
     const auto send = reinterpret_cast<SendRequestCall>(library.resolve("SendRequest"));
     if (!send) {
         fail(t, kNotFound);
@@ -182,8 +241,7 @@ QString TvtCardServices::GetJsonValue(const QString& key, const QString& json)
                 if (c == u'"')
                     return value;
                 if (c == u'\\' && at + 1 < size) {
-                    const QChar next = json[++at];
-                    value += next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+                    at = readEscape(json, at + 1, value) - 1;
                 } else {
                     value += c;
                 }

@@ -467,7 +467,7 @@ void TvtCardServices::EndCardTransAudit(const TCardTransaction& aTrans)
         QFile file(folder.filePath(QString::number(FXMLFileCount) + QStringLiteral("-CT-Audit.txt")));
         if (file.exists())
             continue;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (file.exists())
                 continue; // taken meanwhile by another time clock
             failure = file.errorString();

@@ -5,8 +5,6 @@
 #include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
-#include <QXmlStreamReader>
-
 namespace
 {
 
@@ -19,6 +17,9 @@ const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
 const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
+const QString kImpossibleAuthorization
+    = QStringLiteral("The card processor answered Approved for an authorized amount of %1 where %2 was asked. "
+                     "The transaction is not taken as approved: check it with the processor.");
 // Far above any answer of the controls; a longer one is not read at all.
 constexpr qsizetype kMaxAnswerLength = 1 << 20;
 
@@ -28,19 +29,6 @@ QString joinedLines(const QStringList& lines)
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     return text;
-}
-
-// The reader walks the text once, each step consuming input, and stops at
-// the first error; QXmlStreamReader expands no external entities and caps
-// the internal ones.
-bool isWellFormed(const QString& text)
-{
-    if (text.isEmpty() || text.size() > kMaxAnswerLength)
-        return false;
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
 }
 
 bool toAmount(const QString& text, Money& amount)
@@ -165,9 +153,11 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     aTrans.setResponseXML(narrowedToCodePage(QString(answer).remove(u'\t')));
     const auto tag
         = [this, &answer](const char* name) { return narrowedToCodePage(tagValueIn(QLatin1String(name), answer)); };
-    const QString status = tag("CmdStatus");
-    if (!isWellFormed(answer) || status.isEmpty()) {
-        // Read nothing from an answer that is cut short or is no answer at all.
+    // Read by its elements, whatever text faults the rest carries (a device
+    // puts a merchant's "&" in its print data as it stands); an answer without
+    // a status of its own is no answer at all.
+    const QString status = answer.size() > kMaxAnswerLength ? QString() : tag("CmdStatus");
+    if (status.isEmpty()) {
         aTrans.setRequestResult(kFailed);
         aTrans.setResponseMessage(kUnreadableAnswer);
         aTrans.setCardReceipt(QString());
@@ -213,10 +203,28 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
         aTrans.setReferenceNumber(tag("RefNo"));
         aTrans.setProcessData(tag("ProcessData"));
         if (prePaid || textResponse.toUpper() == u"PARTIAL AP" || action == cacSale) {
-            if (toAmount(tag("Authorize"), amount))
-                aTrans.setAuthorizedAmount(amount);
-            if (aTrans.PromptForGratuity() && action == cacSale && toAmount(tag("Gratuity"), amount))
-                aTrans.setGratuityAmount(amount);
+            const bool tipPrompted = aTrans.PromptForGratuity() && action == cacSale;
+            Money tip = aTrans.GratuityAmount();
+            const bool tipAnswered = tipPrompted && toAmount(tag("Gratuity"), tip);
+            const QString authorize = tag("Authorize");
+            Money authorized;
+            const Money asked = aTrans.PurchaseAmount() + tip;
+            // Approved for what it authorises: an amount below nothing, or
+            // above what was asked (a tip the card holder keyed in apart),
+            // would otherwise stand as the whole amount asked.
+            if (!authorize.isEmpty()
+                && (!toAmount(authorize, authorized) || authorized < Money()
+                    || (authorized > asked && !(tipPrompted && !tipAnswered)))) {
+                aTrans.setRequestResult(kFailed);
+                aTrans.setResponseMessage(
+                    kImpossibleAuthorization.arg(authorize, formatFloat(QStringLiteral("#0.00"), asked)));
+                aTrans.setCardReceipt(narrowedToCodePage(GetReceiptPrintData()));
+                return false;
+            }
+            if (!authorize.isEmpty())
+                aTrans.setAuthorizedAmount(authorized);
+            if (tipAnswered)
+                aTrans.setGratuityAmount(tip);
             if (toAmount(tag("Balance"), amount))
                 aTrans.setBalanceAmount(amount);
         }

@@ -43,6 +43,28 @@ bool isReferenceAt(const QString& text, qsizetype at)
         .hasMatch();
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool passesLuhn(QStringView digits)
+{
+    int sum = 0;
+    bool doubled = false;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits[i].unicode() - u'0';
+        if (doubled) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
 } // namespace
 
 QString XmlEscape(const QString& text)
@@ -99,4 +121,28 @@ QString xmlValueEscapedOnce(const QString& text)
 QString narrowedToCodePage(const QString& text)
 {
     return fromWindows1252(toWindows1252(text));
+}
+
+QString maskCardNumbers(const QString& text)
+{
+    constexpr qsizetype kShortestCard = 13;
+    constexpr qsizetype kLongestCard = 19;
+    constexpr qsizetype kShown = 4;
+    QString result = text;
+    for (qsizetype at = 0; at < result.size();) {
+        if (!isAsciiDigit(result[at])) {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < result.size() && isAsciiDigit(result[end]))
+            ++end;
+        const qsizetype length = end - at;
+        if (length >= kShortestCard && length <= kLongestCard && passesLuhn(QStringView(result).mid(at, length))) {
+            for (qsizetype i = at; i < end - kShown; ++i)
+                result[i] = u'X';
+        }
+        at = end;
+    }
+    return result;
 }

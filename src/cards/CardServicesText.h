@@ -28,3 +28,8 @@ QString xmlValueEscapedOnce(const QString& text);
 
 // The text in the workstation's 8-bit code page: characters it lacks read "?".
 QString narrowedToCodePage(const QString& text);
+
+// The text with every card number in it masked: each run of 13 to 19 digits
+// that passes the Luhn check becomes "X"s followed by its last four digits.
+// Other runs of digits (references, amounts, dates) stay as they are.
+QString maskCardNumbers(const QString& text);

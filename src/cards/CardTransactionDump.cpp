@@ -1,5 +1,6 @@
 #include "cards/CardTransaction.h"
 
+#include "cards/CardServicesText.h"
 #include "format/FormatSettings.h"
 
 namespace
@@ -35,7 +36,10 @@ void DumpTransaction(const TCardTransaction& aTrans, QStringList& lines)
     for (const QString& line : aTrans.Log())
         log += line + QStringLiteral("\r\n");
 
-    const auto add = [&lines](const char* label, const QString& value) { lines << QLatin1String(label) + value; };
+    // The processor's texts (messages, receipt, references) may echo the
+    // card number: it is masked wherever it stands.
+    const auto add
+        = [&lines](const char* label, const QString& value) { lines << QLatin1String(label) + maskCardNumbers(value); };
     add("TRID= ", QString::number(aTrans.TRID()));
     add("ActionCodeName= ", aTrans.ActionCodeName());
     add("ActionCodeDescription= ", aTrans.ActionCodeDescription());

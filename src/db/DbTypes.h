@@ -25,6 +25,15 @@ QDateTime readDateTime(const QVariant& value);
 QDate readDate(const QVariant& value);
 bool readBool(const QVariant& value);
 
+// The real time elapsed from one stored wall-clock value to another, each
+// read in the workstation's time zone. A value in an hour the clocks repeat
+// has two readings: the pair giving the shortest span that is not negative
+// is taken. A value in an hour the clocks skip reads as if they had not moved
+// yet. Negative only when to comes before from in every reading.
+qint64 elapsedMsecs(const QDateTime& from, const QDateTime& to);
+// Whole minutes of that span, the rest dropped; never negative.
+qint64 elapsedMinutes(const QDateTime& from, const QDateTime& to);
+
 } // namespace db
 
 // Day counts from 30 December 1899 with the time of day as the fraction, the

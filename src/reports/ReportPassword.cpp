@@ -120,14 +120,9 @@ void TformAskReportPassword::closeIfAllowed()
 
 void TformAskReportPassword::closeEvent(QCloseEvent* event)
 {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose) {
-        event->ignore();
-        return;
-    }
+    // The close box is Cancel, also after a wrong password left OK pressed.
     event->accept();
-    done(FOKPressed ? QDialog::Accepted : QDialog::Rejected);
+    btnCancelClick();
 }
 
 void TformAskReportPassword::showEvent(QShowEvent* event)

@@ -220,7 +220,8 @@ void TformCashTipEdit::tblHoursCalcFields(int row)
 
 void TformCashTipEdit::SumCashTips()
 {
-    FTotalCashTips = totalCashTips(DataModuleMain->DatabaseApp, period());
+    FTotalCashTips = totalCashTips(
+        DataModuleMain->DatabaseApp, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
     labTotalCashTips->setText(formatCurrency(FTotalCashTips));
 }
 

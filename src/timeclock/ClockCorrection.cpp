@@ -173,7 +173,9 @@ TformClockCorrection::TformClockCorrection(QWidget* owner) : TouchDialog(owner)
     connect(sbCorrectIn, &QAbstractButton::clicked, this, guard(this, &TformClockCorrection::sbCorrectInClick));
     connect(sbCorrectOut, &QAbstractButton::clicked, this, guard(this, &TformClockCorrection::sbCorrectOutClick));
     connect(sbClose, &QAbstractButton::clicked, this, guard(this, &TformClockCorrection::sbCloseClick));
-    connect(lbHours, &QListWidget::currentRowChanged, this, guard(this, &TformClockCorrection::lbHoursClick));
+    // A press makes its line current before it selects it; the buttons wait
+    // for the selection.
+    connect(lbHours, &QListWidget::itemSelectionChanged, this, guard(this, &TformClockCorrection::lbHoursClick));
     connect(gridStaff->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         guard(this, &TformClockCorrection::qryStaffAfterScroll));
     connect(HeaderControl1, &QHeaderView::sectionResized, this,
@@ -314,8 +316,9 @@ QString TformClockCorrection::currentStaffCode() const
 
 std::optional<qint64> TformClockCorrection::selectedNumber() const
 {
-    const QListWidgetItem* item = lbHours->currentItem();
-    if (!item || !item->isSelected() || !item->data(kNumberRole).isValid())
+    const QList<QListWidgetItem*> selected = lbHours->selectedItems();
+    const QListWidgetItem* item = selected.isEmpty() ? nullptr : selected.first();
+    if (!item || !item->data(kNumberRole).isValid())
         return std::nullopt;
     return item->data(kNumberRole).toLongLong();
 }

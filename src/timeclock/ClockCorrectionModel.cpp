@@ -46,12 +46,6 @@ HoursRecord readRecord(const DbQuery& query)
     return record;
 }
 
-// Whole minutes: the millisecond difference divided by 60000, the rest dropped.
-int wholeMinutes(const QDateTime& from, const QDateTime& to)
-{
-    return int(from.msecsTo(to) / 60000);
-}
-
 QString auditTime(const QDateTime& value)
 {
     // An open shift has no clock-out to name.
@@ -193,9 +187,11 @@ CorrectionResult ClockCorrectionModel::correct(Field field, const HoursRecord& s
         now = *fresh;
         if (in ? now.timeIn != seen.timeIn : now.timeOut != seen.timeOut)
             return CorrectionResult::ChangedElsewhere;
-        if (in && !now.isOpen() && now.timeOut < newTime)
+        // Compared as the time that really passed, so a shift across the
+        // night the clocks go back is not taken for one that ends first.
+        if (in && !now.isOpen() && db::elapsedMsecs(newTime, now.timeOut) < 0)
             return CorrectionResult::InAfterOut;
-        if (!in && now.timeIn > newTime)
+        if (!in && db::elapsedMsecs(now.timeIn, newTime) < 0)
             return CorrectionResult::OutBeforeIn;
         // A position outside the staff member's three is never written.
         const int keptPosition = position >= 1 && position <= 3 ? position : (now.position > 0 ? now.position : 1);
@@ -204,13 +200,13 @@ CorrectionResult ClockCorrectionModel::correct(Field field, const HoursRecord& s
             DbQuery update(m_data, now.isOpen() ? kCorrectInOpen : kCorrectInWithMinutes);
             update.bind(newTime).bind(managerCode).bind(true);
             if (!now.isOpen())
-                update.bind(wholeMinutes(newTime, now.timeOut));
+                update.bind(db::elapsedMinutes(newTime, now.timeOut));
             update.bind(modified).bind(businessDay).bind(keptPosition).bind(seen.number).exec();
             if (update.rowsAffected() != 1)
                 return CorrectionResult::RecordNotFound;
         } else {
             DbQuery update(m_data, kCorrectOut);
-            update.bind(newTime).bind(managerCode).bind(true).bind(wholeMinutes(now.timeIn, newTime));
+            update.bind(newTime).bind(managerCode).bind(true).bind(db::elapsedMinutes(now.timeIn, newTime));
             update.bind(modified).bind(keptPosition).bind(seen.number).exec();
             if (update.rowsAffected() != 1)
                 return CorrectionResult::RecordNotFound;

@@ -34,12 +34,19 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
     "\"Status\", \"Posted\", \"Minutes\", \"Date Created\", \"Date Modified\", \"Business Day\", \"Position\") "
     "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM \"Hours\" WHERE \"Staff Code\" = ? "
     "AND \"Time Out\" IS NULL) RETURNING \"Number\"");
-// Names the row by its key and the state it must still be in, so a row
-// another workstation closed meanwhile is never written over. Tips not asked
-// (null) leave the cash tips an edit recorded during the shift.
+// Names the row by its key and the state it must still be in: open, with the
+// clock-in the minutes are computed from and the position the checks were
+// made for, so a row another workstation closed or corrected meanwhile is
+// never written over. The tips reported at clock-out add to those recorded
+// during the shift, as the row holds them at the write.
 const QString kCloseRow = QStringLiteral(
-    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(?, \"Cash Tips\", 0), "
-    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL");
+    "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
+    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" = ? "
+    "AND COALESCE(\"Position\", 0) = ?");
+const QString kRowAsItIs
+    = QStringLiteral("SELECT \"Time In\", COALESCE(\"Position\", 0), \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
+// Each try after the first follows a correction written in between.
+constexpr int kCloseTries = 3;
 // The staff member's open orders as server and as driver: two columns.
 const QString kOpenOrderCounts = QStringLiteral(
     "(SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", "
@@ -81,12 +88,6 @@ const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, k
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
 const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
-
-// Whole minutes from whole seconds, truncated.
-qint64 wholeMinutes(const QDateTime& from, const QDateTime& to)
-{
-    return from.secsTo(to) / 60;
-}
 
 } // namespace
 
@@ -426,28 +427,49 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
-    entry.close = ClockWrite::Close { row.number, now, wholeMinutes(timeIn, now), tips, isBreak, printReceipt };
+    // The time worked, also across a night the clocks change.
+    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now), tips, isBreak, printReceipt,
+        timeIn, position };
     return true;
 }
 
-int ClockEntries::closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing)
+ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std::optional<ClockWrite>& committing)
 {
-    DbQuery query(m_data, kCloseRow);
-    query.bind(close.timeOut).bind(close.minutes);
-    if (close.tips)
-        query.bind(*close.tips);
-    else
-        query.bindNull();
-    query.bind(close.timeOut).bind(close.number);
-    try {
-        query.exec();
-    } catch (const DbError& error) {
-        // Committing by itself, it may have been written before the link went.
-        if (committing && error.outcomeUnknown())
-            m_session.unconfirmed = *committing;
-        throw;
+    // The clock-in as the statement compares it: first as read, then as the
+    // row holds it (on SQLite the stored text itself, whatever its form).
+    QVariant heldTimeIn = db::dateTimeText(close.timeIn);
+    for (int attempt = 0; attempt < kCloseTries; ++attempt) {
+        if (db::elapsedMsecs(close.timeIn, close.timeOut) < 0)
+            return Closing::OutBeforeIn;
+        close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut);
+        DbQuery query(m_data, kCloseRow);
+        query.bind(close.timeOut).bind(close.minutes);
+        query.bind(close.tips.value_or(Money()));
+        query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
+        try {
+            query.exec();
+        } catch (const DbError& error) {
+            // Committing by itself, it may have been written before the link went.
+            if (committing && error.outcomeUnknown()) {
+                m_session.unconfirmed = *committing;
+                m_session.unconfirmed->close = close;
+            }
+            throw;
+        }
+        if (query.rowsAffected() == 1)
+            return Closing::Closed;
+
+        DbQuery row(m_data, kRowAsItIs);
+        row.bind(close.number).exec();
+        if (!row.next() || !row.isNull(2))
+            return Closing::Gone;
+        if (int(row.integer(1)) != close.position)
+            return Closing::Changed;
+        close.timeIn = row.dateTime(0);
+        const QVariant stored = row.value(0);
+        heldTimeIn = stored.metaType().id() == QMetaType::QString ? stored : QVariant(db::dateTimeText(close.timeIn));
     }
-    return query.rowsAffected();
+    return Closing::Changed;
 }
 
 qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
@@ -463,30 +485,36 @@ qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
     m_writing = true;
-    enum class Outcome { Written, RowGone, AlreadyIn };
+    enum class Outcome { Written, Closing, AlreadyIn };
     Outcome outcome = Outcome::Written;
+    Closing closing = Closing::Closed;
+    // As written: the close's minutes follow the row's clock-in at the write.
     ClockWrite written = entry;
-    if (entry.close && !entry.open) {
+    if (written.close && !written.open) {
         // A clock-out alone is one statement naming the row and the state it
         // must still be in: atomic by itself, it needs no transaction or lock.
-        if (closeRow(*entry.close, entry) != 1)
-            outcome = Outcome::RowGone;
-    } else if (!entry.close && m_data.dialect().writeHoldsDatabase()) {
+        closing = closeRow(*written.close, entry);
+        if (closing != Closing::Closed)
+            outcome = Outcome::Closing;
+    } else if (!written.close && m_data.dialect().writeHoldsDatabase()) {
         // A writing statement of its own takes the whole database before it
         // reads, so the insert's own check is the re-check. This engine has
         // no link whose answer could be lost: a statement that fails wrote
         // nothing.
-        if (openRow(staff, *entry.open) == 0)
+        if (openRow(staff, *written.open) == 0)
             outcome = Outcome::AlreadyIn;
     } else {
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
         WriteTransaction tx(m_data);
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
-        if (entry.close && closeRow(*entry.close, std::nullopt) != 1)
-            outcome = Outcome::RowGone;
-        if (outcome == Outcome::Written && entry.open) {
-            written.open->number = openRow(staff, *entry.open);
+        if (written.close) {
+            closing = closeRow(*written.close, std::nullopt);
+            if (closing != Closing::Closed)
+                outcome = Outcome::Closing;
+        }
+        if (outcome == Outcome::Written && written.open) {
+            written.open->number = openRow(staff, *written.open);
             if (written.open->number == 0)
                 outcome = Outcome::AlreadyIn;
         }
@@ -502,9 +530,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         }
     }
     switch (outcome) {
-    case Outcome::RowGone:
-        // Closed by another workstation since it was found.
-        refuseRecordGone(staff);
+    case Outcome::Closing:
+        refuseClosing(staff, closing);
         return false;
     case Outcome::AlreadyIn:
         refuseAlreadyClockedIn(staff);
@@ -514,6 +541,29 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
     }
     announce(written);
     return true;
+}
+
+void ClockEntries::refuseClosing(const Staff& staff, Closing closing)
+{
+    switch (closing) {
+    case Closing::Closed:
+        break;
+    case Closing::Gone:
+        // Closed by another workstation since it was found.
+        refuseRecordGone(staff);
+        break;
+    case Closing::Changed:
+        refuse(QStringLiteral("The clock in record of %1 %2 was changed at another workstation meanwhile. Please "
+                              "try again.")
+                   .arg(staff.firstName, staff.lastName),
+            Refusal::ClearPin, QString(), staff.code);
+        break;
+    case Closing::OutBeforeIn:
+        refuse(QStringLiteral("The clock OUT time cannot be before the clock IN time! See supervisor to make a time "
+                              "clock correction."),
+            Refusal::ClearPin, QString(), staff.code);
+        break;
+    }
 }
 
 void ClockEntries::announce(const ClockWrite& entry)
@@ -608,8 +658,8 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const QDateTime& start = schedule.start;
     const QDateTime& end = schedule.end;
-    const bool outside = clockIn ? now < start && wholeMinutes(now, start) > allowance
-                                 : now > end && wholeMinutes(end, now) > allowance;
+    const bool outside
+        = clockIn ? db::elapsedMinutes(now, start) > allowance : db::elapsedMinutes(end, now) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.managerApproves(kOutsideSchedule);

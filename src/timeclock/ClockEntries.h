@@ -128,10 +128,22 @@ private:
         bool returnFromBreak, ClockWrite& entry);
     bool prepareClockOut(const Staff& staff, const OpenRow& row, const QDateTime& now, int late, bool askTips,
         bool isBreak, bool returnFromBreak, bool printReceipt, ClockWrite& entry);
-    // Closes the open row; the rows it changed (0 when another workstation
-    // closed it first). committing: the entry that this statement commits
-    // on its own, left unconfirmed when the server goes meanwhile.
-    int closeRow(const ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
+    // What became of the close of the open row.
+    enum class Closing {
+        Closed,
+        // Closed or deleted by another workstation first.
+        Gone,
+        // Moved to another position meanwhile (the checks were made for the
+        // old one), or corrected again before every try.
+        Changed,
+        // Its clock-in now lies after the clock-out.
+        OutBeforeIn,
+    };
+    // Closes the open row with the minutes from its clock-in as the row holds
+    // it at the write, which close then carries. committing: the entry that
+    // this statement commits on its own, left unconfirmed when the server
+    // goes meanwhile.
+    Closing closeRow(ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
     // Writes the row unless the staff member has one open; the new row's
     // number, 0 when none was written.
     qint64 openRow(const Staff& staff, const ClockWrite::Open& open);
@@ -154,6 +166,8 @@ private:
     void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
     void refuseAlreadyClockedIn(const Staff& staff);
     void refuseRecordGone(const Staff& staff);
+    // The refusal of a close that did not come to Closed.
+    void refuseClosing(const Staff& staff, Closing closing);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
     // The options an entry reads, read together when it first needs one and

@@ -127,7 +127,8 @@ TformClockOutTips::TformClockOutTips(QWidget* owner) : TouchDialog(owner)
         arialFont(19, QFont::Bold));
     for (SmoothButton* button : { btnCancel, btnUpdate, btnOK })
         setTextColor(button, QPalette::ButtonText, colorFromBgr(kDialogButtonTextBgr));
-    setCancelButton(btnCancel);
+    // No cancel button for Escape: a stray key must not throw the reported
+    // tips away, so Done and Cancel are the only ways out.
     connect(btnOK, &QAbstractButton::clicked, this, guard(this, &TformClockOutTips::btnOKClick));
     connect(btnCancel, &QAbstractButton::clicked, this, guard(this, &TformClockOutTips::btnCancelClick));
     connect(btnUpdate, &QAbstractButton::clicked, this, guard(this, &TformClockOutTips::btnUpdateClick));

@@ -15,12 +15,17 @@ struct ClockWrite {
         qint64 number = 0;
         QDateTime timeOut;
         qint64 minutes = 0;
-        // Asked at the clock-out; without them the row keeps what was
-        // recorded on it meanwhile (0 when nothing was).
+        // Reported at the clock-out, added to what was recorded on the row
+        // meanwhile (0 when nothing was); not asked, nothing is added.
         std::optional<Money> tips;
         // The row closed was a break: its minutes are kept, nothing is said.
         bool isBreak = false;
         bool printReceipt = false;
+        // The row's clock-in and position as the entry read and checked
+        // them; the write names them, and minutes are computed from the
+        // clock-in the row holds when it is written.
+        QDateTime timeIn;
+        int position = 0;
     };
     struct Open {
         // The new row's key once the server has answered its insert.

@@ -16,6 +16,16 @@ private:
     int& m_freed;
 };
 
+class WatchedProcessor : public TvtCardProcessor
+{
+public:
+    explicit WatchedProcessor(int& freed) : m_freed(freed) { }
+    ~WatchedProcessor() { ++m_freed; }
+
+private:
+    int& m_freed;
+};
+
 TEST(CardDeviceList, FindsByExactDescriptionOnly)
 {
     TvtCardDeviceList list;
@@ -65,6 +75,35 @@ TEST(CardDeviceList, IndexOutsideTheListRaises)
     EXPECT_THROW(devices.SetDevice(1, new TvtCardDevice), CardListIndexError);
     TvtCardProcessorList processors;
     EXPECT_THROW(processors.GetProcessor(0), CardListIndexError);
+}
+
+// Putting back the entry a list holds leaves it alone; an entry refused for
+// its index is freed, not leaked.
+TEST(CardLists, SettingTheSameEntryKeepsItAndARefusedEntryIsFreed)
+{
+    int freed = 0;
+    {
+        TvtCardDeviceList devices;
+        auto* device = new WatchedDevice(freed);
+        device->setDescription(QStringLiteral("Reader"));
+        devices.Add(device);
+        devices.SetDevice(0, devices.GetDevice(0));
+        EXPECT_EQ(freed, 0);
+        EXPECT_EQ(devices.GetDevice(0)->Description(), QStringLiteral("Reader"));
+        EXPECT_THROW(devices.SetDevice(1, new WatchedDevice(freed)), CardListIndexError);
+        EXPECT_EQ(freed, 1) << "not leaked";
+
+        TvtCardProcessorList processors;
+        auto* processor = new WatchedProcessor(freed);
+        processor->setProcessorName(QStringLiteral("Mercury"));
+        processors.Add(processor);
+        processors.SetProcessor(0, processors.GetProcessor(0));
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(processors.GetProcessor(0)->ProcessorName(), QStringLiteral("Mercury"));
+        EXPECT_THROW(processors.SetProcessor(-1, new WatchedProcessor(freed)), CardListIndexError);
+        EXPECT_EQ(freed, 2) << "not leaked";
+    }
+    EXPECT_EQ(freed, 4) << "each kept entry freed once, with its list";
 }
 
 TEST(CardProcessorList, FindsTheFirstProcessorNamedInTheProvider)

@@ -5,7 +5,10 @@
 #include "support/CardServiceFixture.h"
 #include "support/Fakes.h"
 
+#include <QDir>
+#include <QLibrary>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace
@@ -39,6 +42,31 @@ TEST(GetJsonValue, ReadsFlatAnswers)
         EXPECT_EQ(TvtCardServices::GetJsonValue(QString::fromLatin1(c.key), QString::fromLatin1(c.json)),
             QString::fromLatin1(c.value))
             << c.key << " in " << c.json;
+    }
+}
+
+// Escapes are read as JSON writes them; a bad one gives the replacement
+// character and the reading goes on.
+TEST(GetJsonValue, DecodesEscapes)
+{
+    const struct {
+        const char* json;
+        const char16_t* value;
+    } cases[] = {
+        { R"({"M":"Caf\u00e9 \u0041\u00DF"})", u"Caf\u00e9 A\u00df" },
+        { R"({"M":"\ud83d\ude00!"})", u"\U0001F600!" },
+        { R"({"M":"a\/b\r\n\b\f"})", u"a/b\r\n\b\f" },
+        { R"({"M":"lone \ud83d here"})", u"lone \uFFFD here" },
+        { R"({"M":"low \ude00 first"})", u"low \uFFFD first" },
+        { R"({"M":"bad \uZZ12 digits"})", u"bad \uFFFDZZ12 digits" },
+        { R"({"M":"cut \u12"})", u"cut \uFFFD12" },
+        { R"({"M":"end \u)", u"" },
+        { R"({"M":"end \)", u"" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TvtCardServices::GetJsonValue(QStringLiteral("M"), QString::fromLatin1(c.json)),
+            QString::fromUtf16(c.value))
+            << c.json;
     }
 }
 
@@ -116,6 +144,23 @@ TEST_F(GiftCards, RequestsThroughTheLibrary)
     gift(lower, cacGiftSale, 100).setMerchantNumber(QStringLiteral("gift card"));
     service->ProcessAdaptGiftCard(lower);
     EXPECT_EQ(lower.MerchantNumber(), QStringLiteral("gift card"));
+}
+
+// Another holder in the process keeps the library it loaded: the request
+// takes back only its own load.
+TEST_F(GiftCards, ARequestLeavesAnotherHoldersLibraryLoaded)
+{
+    QLibrary other(QDir(QStringLiteral(CVN_GIFT_LIBRARY_DIR)).filePath(QStringLiteral("BalanceLinkXE2")));
+    ASSERT_TRUE(other.load()) << other.errorString().toStdString();
+    TCardTransaction t;
+    service->ProcessAdaptGiftCard(gift(t, cacGiftBalance, 0));
+    EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+    EXPECT_TRUE(other.isLoaded());
+    using StartGiftCardCall = std::int32_t (*)();
+    const auto start = reinterpret_cast<StartGiftCardCall>(other.resolve("StartGiftCard"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start(), 1);
+    EXPECT_TRUE(other.unload()) << "the last load is the holder's own";
 }
 
 TEST_F(GiftCards, RefusalsFailTheTransaction)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -326,13 +327,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerReading,
             cacSale, "<R><CmdStatus>NotApproved</CmdStatus></R>", false, "NotApproved", "\r(Message Origin: ) #", "" },
         ParseCase { cacSale, "<R><CmdStatus>Approved.Success</CmdStatus></R>", false, "Approved.Success",
             "\r(Message Origin: ) #", "" },
-        // Garbage, nothing, an answer cut short, and one without a status:
-        // a defined failure, the card number untouched.
+        // Read by its elements: a merchant's "&" left unescaped in the print
+        // data, or an answer whose end was lost, still says what it says.
+        ParseCase { cacSale,
+            "<RStream>\r\n<CmdStatus>Approved</CmdStatus>\r\n<TextResponse>AP</TextResponse>\r\n"
+            "<AcctNo>XXXX1111</AcctNo>\r\n<PrintData>\r\n<Line1>.JOE'S BAR & GRILL</Line1>\r\n</PrintData>\r\n"
+            "</RStream>",
+            true, "Approved", "Approved  AP", "XXXX1111" },
+        ParseCase { cacSale, "<RStream>\r\n<CmdStatus>Approved</CmdStatus>\r\n<TextResponse>AP</TextResponse>", true,
+            "Approved", "Approved  AP", "" },
+        // A comment or a CDATA section quoting an element is no element.
+        ParseCase { cacSale,
+            "<RStream><!-- <CmdStatus>Approved</CmdStatus> --><![CDATA[<CmdStatus>Approved</CmdStatus>]]>"
+            "<CmdStatus>Declined</CmdStatus><TextResponse>DECLINE</TextResponse></RStream>",
+            false, "Declined", "DECLINE\r(Message Origin: ) #", "" },
+        ParseCase { cacSale,
+            "<R><TextResponse>A<!-- </TextResponse> -->P<![CDATA[ & </TextResponse>]]></TextResponse>"
+            "<CmdStatus>Approved</CmdStatus></R>",
+            true, "Approved", "Approved  AP & </TextResponse>", "" },
+        // Garbage, nothing, a status cut short, and none at all: a defined
+        // failure, the card number untouched.
         ParseCase {
             cacSale, "garbage \x01 <<<", false, "Failed", "The card device's answer could not be read.", "KEPT" },
         ParseCase { cacSale, "", false, "Failed", "The card device's answer could not be read.", "KEPT" },
-        ParseCase { cacSale, "<RStream>\r\n<CmdStatus>Approved</CmdStatus>\r\n<TextResponse>AP</TextResponse>", false,
-            "Failed", "The card device's answer could not be read.", "KEPT" },
+        ParseCase { cacSale, "<RStream>\r\n<CmdStatus>Appro", false, "Failed",
+            "The card device's answer could not be read.", "KEPT" },
+        ParseCase { cacSale, "<RStream><!-- <CmdStatus>Approved</CmdStatus> --></RStream>", false, "Failed",
+            "The card device's answer could not be read.", "KEPT" },
         ParseCase { cacSale, "<RStream><TextResponse>AP</TextResponse></RStream>", false, "Failed",
             "The card device's answer could not be read.", "KEPT" }));
 
@@ -378,6 +399,46 @@ TEST_F(CardServiceFixture, AmountsAreReadForSalesPrepaidAndPartialApprovalsOnly)
         EXPECT_EQ(t.Issuer(), QStringLiteral("VISA"));
         EXPECT_EQ(t.AVSResponse(), QStringLiteral("Address and 5 digit ZIP code match"));
         EXPECT_EQ(t.CVVResponse(), QStringLiteral("CVV2/CVC2/CID match"));
+    }
+}
+
+// An approval is of what it authorises: an authorised amount below nothing,
+// past any amount or above what was asked is no approval of the amount asked.
+TEST_F(CardServiceFixture, AnImpossibleAuthorizedAmountIsNoApproval)
+{
+    const struct {
+        const char* authorize;
+        const char* gratuity; // the answer's, for a prompted tip; null: none
+        bool good;
+        int authorized;
+    } cases[] = {
+        { "8.00", nullptr, true, 800 }, // partial
+        { "10.00", nullptr, true, 1000 }, { "-10.00", nullptr, false, -1 }, { "1000.00", nullptr, false, -1 },
+        { "99999999999999999999.00", nullptr, false, -1 }, { "ten", nullptr, false, -1 },
+        { "12.00", "2.00", true, 1200 }, { "13.00", "2.00", false, -1 },
+        { "12.00", "", true, 1200 }, // the tip keyed on the device, not told
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.authorize);
+        TCardTransaction t;
+        t.setActionCode(cacSale);
+        t.setPurchaseAmount(Money::fromCents(1000));
+        t.setAuthorizedAmount(Money::fromCents(-1));
+        t.setPromptForGratuity(c.gratuity != nullptr);
+        QString answer = QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                        "<AuthCode>A1</AuthCode><Authorize>%1</Authorize>")
+                             .arg(QString::fromLatin1(c.authorize));
+        if (c.gratuity && *c.gratuity)
+            answer += QStringLiteral("<Gratuity>%1</Gratuity>").arg(QString::fromLatin1(c.gratuity));
+        script.answer(answer + QStringLiteral("</R>"));
+        service->GetServerIP(); // puts the answer in place without a request of its own
+        EXPECT_EQ(service->ParseTransactionResponse(t), c.good);
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized));
+        EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1")) << "kept for whoever checks it";
+        if (!c.good) {
+            EXPECT_EQ(t.RequestResult(), QStringLiteral("Failed"));
+            EXPECT_TRUE(t.ResponseMessage().contains(QString::fromLatin1(c.authorize)));
+        }
     }
 }
 
@@ -564,7 +625,7 @@ TEST_F(CardServiceFixture, AuditFilesHoldTheDumpBeforeAndAfter)
 }
 
 // Mutations of good answers: nothing the reader is given makes it crash or
-// hang, and whatever it cannot read is a failure, never an approval.
+// hang, and nothing but an approving status is an approval.
 TEST_F(CardServiceFixture, MutatedAnswersNeverCrashOrPassAsApproved)
 {
     const QStringList seeds = {
@@ -614,10 +675,14 @@ TEST_F(CardServiceFixture, MutatedAnswersNeverCrashOrPassAsApproved)
         t.setActionCode(i % 2 ? cacSale : cacGetPrepaidStripe);
         t.setMerchantNumber(QStringLiteral("M"));
         service->BuildAndSendTransaction(t);
-        if (!wellFormed(text)) {
+        // However else it is damaged, an answer is approved only by a status
+        // element that says so, and without a status element it fails.
+        static const QRegularExpression approving(
+            QStringLiteral("<CmdStatus>(approved|success)</CmdStatus>"), QRegularExpression::CaseInsensitiveOption);
+        if (!text.contains(approving))
             EXPECT_FALSE(t.ResponseGood()) << text.toStdString();
+        if (!text.contains(QStringLiteral("</CmdStatus>")))
             EXPECT_EQ(t.RequestResult(), QStringLiteral("Failed")) << text.toStdString();
-        }
         if (t.ResponseGood()) {
             ++approvals;
             EXPECT_TRUE(t.RequestResult().compare(u"Approved", Qt::CaseInsensitive) == 0

@@ -36,6 +36,28 @@ TEST(CardText, EscapesEachCharacterAndEntitiesAsTheRoutinesDo)
     }
 }
 
+TEST(CardText, MasksRunsOfDigitsThatAreCardNumbers)
+{
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        { "CARD 4111111111111111 OK", "CARD XXXXXXXXXXXX1111 OK" },
+        { "=378282246310005=", "=XXXXXXXXXXX0005=" }, // 15 digits
+        { "4222222222222", "XXXXXXXXX2222" }, // 13, the shortest
+        { "6011000000000000001", "XXXXXXXXXXXXXXX0001" }, // 19, the longest
+        { "A4111111111111111B5555555555554444", "AXXXXXXXXXXXX1111BXXXXXXXXXXXX4444" },
+        // Runs that are no card number stay.
+        { "4111111111111112", "4111111111111112" }, // fails the check
+        { "411111111117", "411111111117" }, // 12 digits
+        { "41111111111111111115", "41111111111111111115" }, // 20 digits
+        { "4111 1111 1111 1111", "4111 1111 1111 1111" }, // no run long enough
+        { "12.50 on 2025-03-03", "12.50 on 2025-03-03" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maskCardNumbers(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;
+}
+
 TEST(CardText, EscapedOnceValueIsWellFormedAndReadsBackAsTyped)
 {
     const QString name = QStringLiteral("Ana & <Bo> \"Cafe\" \\ O'Neil\r\n\x01");

@@ -221,6 +221,34 @@ TEST_P(CardTransactionTable, FollowUpsByNumberExtendOrRefertoTheStoredSale)
     EXPECT_EQ(unknown.RequestResult(), QStringLiteral("Failed"));
 }
 
+// A card number the processor echoes in its texts is masked in the audit
+// file like the card number field, and the file is its owner's alone.
+TEST_P(CardTransactionTable, AuditFilesHoldNoCardNumberAndAreTheOwnersAlone)
+{
+    service->setDoCardTransAudit(true);
+    script.answer(kServerSet);
+    script.answer(crlfLines({ "<RStream>", "<CmdStatus>Approved</CmdStatus>",
+        "<TextResponse>AP 5555555555554444</TextResponse>", "<AcctNo>5555555555554444</AcctNo>",
+        "<AcqRefData>K5555555555554444</AcqRefData>", "<ProcessData>|5555555555554444|</ProcessData>",
+        "<RefNo>77</RefNo>", "<PrintData>", "<Line1>.CARD 5555555555554444</Line1>", "</PrintData>", "</RStream>" }));
+    TCardTransaction t;
+    sale(t, 1250).SetCardNumber(QString());
+    ASSERT_TRUE(service->ProcessCardTransaction(t));
+    ASSERT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+    EXPECT_EQ(t.ProcessData(), QStringLiteral("|5555555555554444|")) << "the transaction keeps what came";
+
+    const QString path = QDir(GetAppDataFolder()).filePath(QStringLiteral("1-CT-Audit.txt"));
+    const QString text = auditFile(QStringLiteral("1-CT-Audit.txt"));
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(text.contains(QStringLiteral("5555555555554444")));
+    for (const char* line : { "CardNumber= XXXXXXXXXXXX4444", "ResponseMessage= Approved  AP XXXXXXXXXXXX4444",
+             "AcqReferenceNumber= KXXXXXXXXXXXX4444", "ProcessData= |XXXXXXXXXXXX4444|",
+             "CardReceipt= CARD XXXXXXXXXXXX4444\r", "ReferenceNumber= 77" })
+        EXPECT_TRUE(text.contains(u'\n' + QString::fromLatin1(line) + u'\r')) << line;
+    EXPECT_EQ(QFile::permissions(path),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
 // An audit folder that cannot be written costs the file, never the transaction.
 TEST_P(CardTransactionTable, AnUnwritableAuditFolderNeverBreaksTheTransaction)
 {

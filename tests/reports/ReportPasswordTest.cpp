@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace
@@ -90,6 +91,27 @@ TEST_F(AskReportPasswordTest, ShortPasswordNeverMatchesAndEscapeCancels)
     EXPECT_FALSE(AskReportPassword(nullptr, stored));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(messages.shown.size(), 1) << "Cancel says nothing";
+}
+
+// After a wrong password the close box still cancels: no second check, no
+// second message, and the report does not print.
+TEST_F(AskReportPasswordTest, CloseBoxAfterAWrongPasswordCancels)
+{
+    ModalDriver driver;
+    driver
+        .then([&](QWidget* dlg) {
+            type(dlg, QStringLiteral("Wrong4Me"));
+            press(dlg, "btnOk");
+        })
+        .then([&](QWidget* dlg) {
+            ASSERT_EQ(messages.shown.size(), 1);
+            // The close box, as the window system delivers it.
+            ASSERT_TRUE(dlg->windowHandle());
+            dlg->windowHandle()->close();
+        });
+    EXPECT_FALSE(AskReportPassword(nullptr, stored));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(messages.shown.size(), 1) << "the close box says nothing";
 }
 
 TEST_F(AskReportPasswordTest, StoredValueWithTrailingBlankNeverMatches)

@@ -1,13 +1,12 @@
 #include "timeclock/CashTipEdit.h"
 #include "format/FormatSettings.h"
 #include "support/ModalDriver.h"
+#include "support/Tap.h"
 #include "timeclock/TimeClockDbTest.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -28,14 +27,7 @@ Money cents(std::int64_t value)
 // opens a keypad the driver then works.
 void touchCellLater(QTableView* grid, int row, int column)
 {
-    QTimer::singleShot(0, grid, [grid, row, column] {
-        const QPoint at = grid->visualRect(grid->model()->index(row, column)).center();
-        const QPointF global = grid->viewport()->mapToGlobal(QPointF(at));
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(grid->viewport(), &release);
-    });
+    QTimer::singleShot(0, grid, [grid, row, column] { modal::tap(grid, grid->model()->index(row, column)); });
 }
 
 QStringList column(QAbstractItemModel* model, int col)
@@ -122,14 +114,16 @@ TEST_P(CashTipEditTest, StaffRecordsAndTotalOfThePeriod)
     EXPECT_EQ(ann[0].timeIn, db::naive(kStart, QTime(10, 0)));
     EXPECT_FALSE(ann[0].cashTips.has_value());
     EXPECT_EQ(ann[1].cashTips, cents(1250));
-    EXPECT_EQ(totalCashTips(data(), payPeriod()), cents(1500));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), cents(1500));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("201")), cents(1250));
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")), Money());
 
     EXPECT_EQ(dayOfWeekText(ann[0].timeIn), QStringLiteral("Saturday - 03/01/2025"));
     EXPECT_EQ(hoursText(ann[0].minutes), QStringLiteral("7.17"));
 
     exec(QStringLiteral("DELETE FROM \"Hours\""));
     EXPECT_TRUE(staffInPeriod(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")).isEmpty());
-    EXPECT_EQ(totalCashTips(data(), payPeriod()), Money());
+    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), Money());
 }
 
 TEST_P(CashTipEditTest, AnEditWritesOnlyTheCashTipsOfItsRow)
@@ -169,7 +163,7 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
         auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
         EXPECT_EQ(column(staff->model(), 0), QStringList({ "Adams, Bob", "Zeller, Ann" }));
         EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QStringLiteral("$15.00"));
-        staff->setCurrentIndex(staff->model()->index(1, 0));
+        modal::tap(staff, staff->model()->index(1, 0));
         grid = modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"));
         EXPECT_EQ(column(grid->model(), TformCashTipEdit::DayOfWeekColumn),
             QStringList({ "Saturday - 03/01/2025", "Monday - 03/03/2025" }));
@@ -205,19 +199,35 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
     EXPECT_EQ(storedTips("202", db::naive(kStart.addDays(1), QTime(23, 59, 59, 999))), cents(250));
 }
 
-TEST_P(CashTipEditTest, OwnRecordsModeListsTheUserAloneAndTotalsEveryone)
+// In own-records mode the total is the user's own: Cy, without tips of his
+// own, sees none of the others' 15.00.
+TEST_P(CashTipEditTest, OwnRecordsModeListsAndTotalsTheUserAlone)
 {
     period();
-    ModalDriver driver;
-    driver.then([](QWidget* dlg) {
-        auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
-        EXPECT_EQ(column(staff->model(), 0), QStringList({ "Moss, Cy" }));
-        EXPECT_EQ(modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"))->model()->rowCount(), 0);
-        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QStringLiteral("$15.00"));
-        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
-    });
-    ShowCashTipEdit(nullptr, QStringLiteral("203"), false);
-    EXPECT_TRUE(driver.done());
+    struct Case {
+        const char* code;
+        QStringList listed;
+        int records;
+        const char* total;
+    };
+    const Case cases[] = {
+        { "203", { "Moss, Cy" }, 0, "$0.00" },
+        { "201", { "Zeller, Ann" }, 2, "$12.50" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ModalDriver driver;
+        driver.then([&c](QWidget* dlg) {
+            auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
+            EXPECT_EQ(column(staff->model(), 0), c.listed);
+            EXPECT_EQ(modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"))->model()->rowCount(), c.records);
+            EXPECT_EQ(
+                modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QString::fromUtf8(c.total));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
+        });
+        ShowCashTipEdit(nullptr, QString::fromUtf8(c.code), false);
+        EXPECT_TRUE(driver.done());
+    }
 }
 
 TEST_P(CashTipEditTest, PayPeriodNotSetWarnsAndOpensNothing)

@@ -5,6 +5,7 @@
 #include "timeclock/CorrectionDbTest.h"
 #include "timeclock/CorrectionDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,14 @@ TEST_P(ChangeDateTimeTest, ShowsThePassedTimeAndReturnsTheChoiceWithTheRuleSecon
         modal::child<QCalendarWidget>(dlg, QStringLiteral("SmoothCalendar"))->setSelectedDate(QDate(2025, 3, 4));
         chooseTime(dlg, 12, 40, false);
         EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTime"))->text(), QStringLiteral("12:40 am"));
-        positions->setCurrentIndex(0);
+        // The drop-down's list by touch. A release that soon after the
+        // press that opened it ends a drag, so the finger lifts later.
+        QTest::mouseClick(positions, Qt::LeftButton);
+        ASSERT_TRUE(positions->view()->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        modal::tap(positions->view(), positions->model()->index(0, 0));
+        EXPECT_FALSE(positions->view()->isVisible());
+        EXPECT_EQ(positions->currentText(), QStringLiteral("Cook"));
         chooseBusinessDay(dlg, QDate(2025, 3, 3));
         press(dlg, "sbOK");
     });

@@ -3,6 +3,7 @@
 // corrected row with its audit row.
 
 #include "timeclock/ClockCorrectionModel.h"
+#include "support/TimeZoneOverride.h"
 #include "timeclock/CorrectionDbTest.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,43 @@ TEST_P(ClockCorrectionModelTest, ClockInMayEqualTheClockOutButNotPassIt)
         EXPECT_EQ(row(number), QString::fromUtf8(c.stored));
     }
     EXPECT_EQ(audit().size(), 2) << "only the written corrections are audited";
+}
+
+// A corrected shift across a change of the clocks gets the minutes that
+// really passed, and its ends are compared as the time that passed.
+TEST_P(ClockCorrectionModelTest, CorrectionsAcrossAChangeOfTheClocksCountTheTimeThatPassed)
+{
+    const auto t = [](int year, int month, int day, int h, int m, int s = 0, int ms = 0) {
+        return db::naive(QDate(year, month, day), QTime(h, m, s, ms));
+    };
+    struct Case {
+        const char* zone;
+        QDateTime in;
+        QDateTime out;
+        bool correctIn;
+        QDateTime corrected;
+        int minutes;
+    };
+    const Case cases[] = {
+        { "America/New_York", t(2025, 11, 2, 0, 30), QDateTime(), false, t(2025, 11, 2, 3, 30, 59, 999), 240 },
+        // Daylight time's 1:30 to standard time's 1:20.
+        { "America/New_York", t(2025, 11, 2, 1, 0), t(2025, 11, 2, 1, 20, 59, 999), true, t(2025, 11, 2, 1, 30), 50 },
+        { "America/New_York", t(2025, 3, 9, 1, 30), QDateTime(), false, t(2025, 3, 9, 3, 30, 59, 999), 60 },
+        { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), QDateTime(), false, t(2025, 4, 6, 3, 0, 59, 999), 150 },
+        { "Australia/Lord_Howe", t(2025, 10, 5, 0, 0), t(2025, 10, 5, 3, 0, 59, 999), true, t(2025, 10, 5, 1, 0), 90 },
+    };
+    ClockCorrectionModel model(dm(), data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(QString::fromUtf8(c.zone), db::dateTimeText(c.corrected)).toStdString());
+        const TimeZoneOverride zone(c.zone);
+        const qint64 number = hours(QStringLiteral("101"), "T", c.in, c.out, 0, c.in.date());
+        const HoursRecord seen = *model.findRecord(number);
+        ASSERT_EQ(c.correctIn ? model.correctIn(seen, c.corrected, c.in.date(), 1, QStringLiteral("M"))
+                              : model.correctOut(seen, c.corrected, 1, QStringLiteral("M")),
+            CorrectionResult::Written);
+        EXPECT_EQ(model.findRecord(number)->minutes, c.minutes);
+    }
 }
 
 // Another workstation writes the row while the dialog is open.

@@ -27,9 +27,9 @@ protected:
         EXPECT_TRUE(form) << dialog->objectName().toStdString();
         return form;
     }
-    static void selectStaff(TformClockCorrection* form, int row)
+    static void tapStaff(TformClockCorrection* form, int row)
     {
-        form->gridStaff->setCurrentIndex(form->qryStaff->index(row, 0));
+        modal::tap(form->gridStaff, form->qryStaff->index(row, 0));
     }
 };
 
@@ -52,7 +52,7 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
     staff(QStringLiteral("100"), QStringLiteral("Maria"), QStringLiteral("Lopez"));
     staff(QStringLiteral("101"), QStringLiteral("James"), QStringLiteral("Carter"));
     const qint64 shift = hours(QStringLiteral("101"), "T", at(3, 3, 9, 12, 30), QDateTime(), 0, QDate(2025, 3, 3));
-    hours(QStringLiteral("101"), "T", at(3, 4, 10, 0), at(3, 4, 12, 0), 120, QDate(2025, 3, 4));
+    const qint64 latest = hours(QStringLiteral("101"), "T", at(3, 4, 10, 0), at(3, 4, 12, 0), 120, QDate(2025, 3, 4));
     // A row of no known kind: a day header and no line.
     hours(QStringLiteral("100"), "X", at(3, 4, 10, 0), at(3, 4, 12, 0), 120, QDate(2025, 3, 4));
     setServerTime(clock, at(3, 5, 10, 0));
@@ -67,6 +67,8 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
         EXPECT_EQ(f->lbHours->count(), 4);
         EXPECT_EQ(f->lbHours->currentRow(), 3) << "the latest line";
         EXPECT_TRUE(f->sbCorrectIn->isEnabled());
+        tapLine(dlg, "lbHours", 3);
+        EXPECT_TRUE(f->sbCorrectIn->isEnabled() && f->sbCorrectOut->isEnabled()) << "the latest line tapped";
         // Business Day, Time In and Time Out share what the blank section and
         // Hours leave, and grow no wider; the list's tab stops follow.
         QHeaderView* header = f->HeaderControl1;
@@ -78,7 +80,9 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
         header->resizeSection(2, each - 10);
         const auto* delegate = static_cast<HoursLineDelegate*>(f->lbHours->itemDelegate());
         EXPECT_EQ(delegate->tabStops().value(3), qMakePair(2 + each + each - 10, each));
-        f->lbHours->setCurrentRow(1);
+        // An earlier line, by touch: the buttons follow it and In corrects it.
+        tapLine(dlg, "lbHours", 1);
+        EXPECT_EQ(f->lbHours->currentRow(), 1);
         pressLater(dlg, "sbCorrectIn");
     });
     driver.then([](QWidget* dlg) {
@@ -107,13 +111,15 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
         EXPECT_EQ(f->lbHours->currentRow(), 1);
         EXPECT_EQ(f->labTotalTime->text(), QStringLiteral("10.00"));
         EXPECT_EQ(f->labTotalBreakTime->text(), QStringLiteral("Total Break Time Taken: 0"));
-        f->lbHours->setCurrentRow(0);
+        tapLine(dlg, "lbHours", 0);
         EXPECT_FALSE(f->sbCorrectIn->isEnabled()) << "a day header is no record";
-        f->lbHours->setCurrentRow(3);
+        modal::pressKey(f->lbHours, Qt::Key_Down);
+        EXPECT_TRUE(f->sbCorrectIn->isEnabled()) << "a keyboard's arrows move the selection too";
+        tapLine(dlg, "lbHours", 3);
         EXPECT_TRUE(f->sbCorrectOut->isEnabled());
         // After the rebuild for a staff member with no record line, nothing
         // is selected and the buttons follow.
-        selectStaff(f, 1);
+        tapStaff(f, 1);
         EXPECT_EQ(f->lbHours->count(), 1);
         EXPECT_EQ(f->lbHours->currentRow(), -1);
         EXPECT_FALSE(f->sbCorrectIn->isEnabled());
@@ -124,6 +130,7 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
     EXPECT_TRUE(driver.done());
     // The business day of an OUT correction is not stored.
     EXPECT_EQ(row(shift), QStringLiteral("03-03 09:00:00.000|03-03 17:00:59.999|480|M 1|M 1|03-03|1|5"));
+    EXPECT_EQ(row(latest), QStringLiteral("03-04 10:00:00.000|03-04 12:00:00.000|120| 0| 0|03-04|1|5"));
 }
 
 // A clock-out at another workstation lands while the correction and its
@@ -164,7 +171,7 @@ TEST_P(ClockCorrectionTest, ClockOutFromAnotherWorkstationDuringTheDialogIsKept)
     });
     driver.then([](QWidget* dlg) {
         ASSERT_TRUE(form(dlg));
-        selectStaff(form(dlg), 1);
+        tapStaff(form(dlg), 1);
         pressLater(dlg, "sbCorrectOut");
     });
     driver.then([&](QWidget* dlg) {

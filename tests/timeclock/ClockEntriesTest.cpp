@@ -10,6 +10,8 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
+#include "support/TimeZoneOverride.h"
+#include "timeclock/ClockCorrectionModel.h"
 
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
@@ -257,33 +259,115 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(screen.receipts.size(), 1);
 }
 
-// Cash tips edited during the shift stay when the clock-out asks none; a
-// clock-out that asks writes its own, and one without any writes 0.
-TEST_P(ClockEntriesTest, AClockOutWithoutTipsKeepsTheCashTipsRecordedDuringTheShift)
+// Shifts and breaks across the nights the clocks change: the minutes are the
+// time that passed, whatever the wall clock read at each end.
+TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
 {
+    struct Case {
+        const char* zone;
+        QDateTime in;
+        QDateTime out;
+        qint64 minutes;
+    };
+    const auto t
+        = [](int year, int month, int day, int h, int m) { return db::naive(QDate(year, month, day), QTime(h, m)); };
+    const Case cases[] = {
+        // Back an hour at 2:00 daylight time.
+        { "America/New_York", t(2025, 11, 2, 0, 30), t(2025, 11, 2, 3, 30), 240 },
+        { "America/New_York", t(2025, 11, 2, 1, 30), t(2025, 11, 2, 1, 20), 50 },
+        { "America/New_York", t(2025, 11, 1, 22, 0), t(2025, 11, 2, 6, 0), 540 },
+        // Forward an hour at 2:00.
+        { "America/New_York", t(2025, 3, 9, 1, 30), t(2025, 3, 9, 3, 30), 60 },
+        { "America/New_York", t(2025, 3, 8, 22, 0), t(2025, 3, 9, 6, 0), 420 },
+        // Back half an hour at 2:00, forward half an hour at 2:00.
+        { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), t(2025, 4, 6, 3, 0), 150 },
+        { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
+        { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
+    };
     ClockEntries entries(screen, session, dm(), data());
-    const auto cashTips = [this] {
-        return readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")));
-    };
-    const auto edit = [this](qint64 cents) {
-        exec(QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"),
-            { QVariant::fromValue(data().dialect().moneyValue(Money::fromCents(cents))) });
-    };
-    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
-    edit(725);
-    ASSERT_TRUE(run(entries, "1234", at(10, 0), false));
-    EXPECT_EQ(cashTips(), Money::fromCents(725));
+    const auto lastMinutes
+        = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 to %3")
+                         .arg(QString::fromUtf8(c.zone), db::dateTimeText(c.in), db::dateTimeText(c.out))
+                         .toStdString());
+        const TimeZoneOverride zone(c.zone);
+        ASSERT_TRUE(run(entries, "1234", c.in, true));
+        ASSERT_TRUE(run(entries, "1234", c.out, false));
+        EXPECT_EQ(lastMinutes().toLongLong(), c.minutes);
+    }
 
-    ASSERT_TRUE(run(entries, "1234", at(11, 0), true));
-    ASSERT_TRUE(run(entries, "1234", at(12, 0), false));
-    EXPECT_FALSE(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC")).isNull());
-    EXPECT_EQ(cashTips(), Money());
+    // A break of 17 minutes, 15 allowed, begun before the change and ended after it.
+    struct Break {
+        const char* zone;
+        QDateTime start;
+        QDateTime end;
+    };
+    const Break breaks[] = {
+        { "America/New_York", t(2025, 11, 2, 1, 55), t(2025, 11, 2, 1, 12) },
+        { "Australia/Lord_Howe", t(2025, 10, 5, 1, 55), t(2025, 10, 5, 2, 42) },
+    };
+    for (const Break& b : breaks) {
+        SCOPED_TRACE(b.zone);
+        const TimeZoneOverride zone(b.zone);
+        ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
+        setServerTime(clock, b.start);
+        session.FPassword = QStringLiteral("1234");
+        entries.btnStartBreakClick();
+        setServerTime(clock, b.end);
+        session.FPassword = QStringLiteral("1234");
+        entries.btnEndBreakClick();
+        EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Maria"));
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Type\" = 'B' ORDER BY \"Number\" DESC"))
+                .toInt(),
+            17);
+        ASSERT_TRUE(run(entries, "1234", b.end.addSecs(3600), false));
+    }
+}
 
-    ASSERT_TRUE(run(entries, "1234", at(13, 0), true));
-    edit(300);
-    screen.tips = Money::fromCents(100);
-    ASSERT_TRUE(run(entries, "1234", at(14, 0), false, true));
-    EXPECT_EQ(cashTips(), Money::fromCents(100));
+// Cash tips recorded on the open shift stay: a clock-out adds the tips its
+// dialog reports to them (Done at 0.00 adds nothing), also when another
+// workstation records them while the dialog is open.
+TEST_P(ClockEntriesTest, AClockOutAddsItsTipsToThoseRecordedDuringTheShift)
+{
+    enum class Recorded { Before, WhileTheDialogIsOpen };
+    struct Case {
+        const char* name;
+        std::optional<qint64> recorded;
+        Recorded when;
+        std::optional<qint64> reported; // none: the clock-out asks no tips
+        qint64 stored;
+    };
+    const Case cases[] = {
+        { "asked none", 725, Recorded::Before, std::nullopt, 725 },
+        { "nothing anywhere", std::nullopt, Recorded::Before, std::nullopt, 0 },
+        { "more reported", 1250, Recorded::Before, 500, 1750 },
+        { "Done at 0.00", 1250, Recorded::Before, 0, 1250 },
+        { "recorded elsewhere meanwhile", 1250, Recorded::WhileTheDialogIsOpen, 500, 1750 },
+    };
+    const Database other = openDatabase(QStringLiteral("other workstation"));
+    const auto record = [&other](qint64 cents) {
+        DbQuery edit(other, QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"));
+        edit.bind(Money::fromCents(cents)).exec();
+    };
+    ClockEntries entries(screen, session, dm(), data());
+    int hour = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(entries, "1234", at(hour, 0), true));
+        screen.duringDialog = nullptr;
+        if (c.recorded && c.when == Recorded::Before)
+            record(*c.recorded);
+        else if (c.recorded)
+            screen.duringDialog = [&] { record(*c.recorded); };
+        screen.tips = Money::fromCents(c.reported.value_or(0));
+        ASSERT_TRUE(run(entries, "1234", at(hour, 30), false, c.reported.has_value()));
+        const QVariant stored = scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" ORDER BY \"Number\" DESC"));
+        EXPECT_FALSE(stored.isNull());
+        EXPECT_EQ(readMoney(stored).toPlainString(), Money::fromCents(c.stored).toPlainString());
+        ++hour;
+    }
 }
 
 TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPrinted)
@@ -593,6 +677,48 @@ TEST_P(ClockEntriesTest, TheFirstEntryAfterTheConnectionsEndedIsMade)
     EXPECT_EQ(rowsOf("101"), 1);
     EXPECT_EQ(openRows("101"), 0);
     EXPECT_TRUE(screen.errors.isEmpty());
+}
+
+// Another workstation corrects the start of Aisha's break while the end of
+// the break asks her position: the break's length is that of the row as it
+// is written, and so is what the display says of it.
+TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    ClockCorrectionModel there(dm(), other);
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "2222", at(9, 0), true));
+    setServerTime(clock, at(10, 0));
+    session.FPassword = QStringLiteral("2222");
+    entries.btnStartBreakClick();
+    ASSERT_EQ(screen.display, QStringLiteral("15 minute break for Aisha"));
+    const qint64 breakRow
+        = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Type\" = 'B'")).toLongLong();
+
+    screen.duringDialog = [&] {
+        EXPECT_EQ(there.correctIn(*there.findRecord(breakRow), at(9, 58), kDay, 1, QStringLiteral("100")),
+            CorrectionResult::Written);
+    };
+    setServerTime(clock, at(10, 15));
+    session.FPassword = QStringLiteral("2222");
+    entries.btnEndBreakClick();
+    EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Aisha"));
+    EXPECT_EQ(session.FTotalBreakMinutes, 17);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Number\" = ?"), { breakRow }).toInt(), 17);
+    EXPECT_EQ(openRowsOf("102"), QStringList({ QStringLiteral("T 10:15") }));
+}
+
+// A row another program opened, its clock-in written without seconds, closes
+// like any other: the clock-out names the clock-in as the row holds it.
+TEST_P(ClockEntriesTest, ARowOpenedElsewhereClosesWhateverFormItsClockInHas)
+{
+    exec(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Type\", \"Minutes\", \"Position\") "
+                        "VALUES ('101', '2025-03-03 09:00', 'T', 0, 1)"));
+    ClockEntries entries(screen, session, dm(), data());
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), 180);
 }
 
 // Whatever error leaves an entry, the next staff member starts without the PIN.

@@ -192,6 +192,25 @@ TEST_P(ClockOutTipsTest, AddTipsReplacesTheProposalAndCancelGivesNothing)
     EXPECT_TRUE(driver.done());
 }
 
+// Done and Cancel are the only ways out: Escape must not throw away the
+// proposal as Cancel would, and there is no close box.
+TEST_P(ClockOutTipsTest, EscapeLeavesTheDialogOpen)
+{
+    exampleDay();
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        modal::pressKey(dlg, Qt::Key_Escape);
+        modal::pressKey(modal::findChildWidget(dlg, QStringLiteral("btnOK")), Qt::Key_Escape);
+    });
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        press(dlg, "btnOK");
+    });
+    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), cents(1500));
+    EXPECT_TRUE(driver.done());
+}
+
 TEST_P(ClockOutTipsTest, WithoutAPercentageOrAnAllocatedTypeThereIsNoWorksheet)
 {
     exampleDay();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ModalDriver.h"
+#include "support/Tap.h"
 #include "timeclock/ChangeDateTime.h"
 #include "widgets/DateDropDown.h"
 
@@ -31,13 +32,21 @@ inline void chooseBusinessDay(QWidget* dialog, const QDate& day)
     EXPECT_FALSE(field->isCalendarOpen());
 }
 
-// Selects the time on the four lists: hour 1 to 12, minutes, pm.
+// Taps line row of the list named.
+inline void tapLine(QWidget* dialog, const char* list, int row)
+{
+    auto* view = modal::child<QListWidget>(dialog, QString::fromUtf8(list));
+    ASSERT_TRUE(view);
+    modal::tap(view, view->model()->index(row, 0));
+}
+
+// Taps the time on the four lists: hour 1 to 12, minutes, pm.
 inline void chooseTime(QWidget* dialog, int hour, int minute, bool pm)
 {
-    modal::child<QListWidget>(dialog, QStringLiteral("lbHour"))->setCurrentRow(hour - 1);
-    modal::child<QListWidget>(dialog, QStringLiteral("lbMinutes10"))->setCurrentRow(minute / 10);
-    modal::child<QListWidget>(dialog, QStringLiteral("lbMinutes1"))->setCurrentRow(minute % 10);
-    modal::child<QListWidget>(dialog, QStringLiteral("lbAMPM"))->setCurrentRow(pm ? 1 : 0);
+    tapLine(dialog, "lbHour", hour - 1);
+    tapLine(dialog, "lbMinutes10", minute / 10);
+    tapLine(dialog, "lbMinutes1", minute % 10);
+    tapLine(dialog, "lbAMPM", pm ? 1 : 0);
 }
 
 inline void press(QWidget* dialog, const char* button)

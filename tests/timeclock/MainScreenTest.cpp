@@ -23,6 +23,7 @@
 #include "support/UnwritableFolder.h"
 #include "support/WhenReady.h"
 #include "timeclock/CashTipEdit.h"
+#include "timeclock/ClockCorrectionModel.h"
 #include "timeclock/Numberpad.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/BgrColor.h"
@@ -794,6 +795,94 @@ TEST_P(MainScreenEntriesTest, ClockOutAsksForTipsThroughTheDialogAndTheKeypadAnd
         Money::fromCents(850));
     const QString printed = pdfText(receiptPath()).simplified();
     EXPECT_TRUE(printed.contains(QStringLiteral("Total cash tips $8.50"))) << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A manager at another workstation corrects Tom's clock-in while his
+// clock-out's tips dialog is open: the minutes written are those of the row
+// as it is then, or nothing is written when they cannot be.
+TEST_P(MainScreenEntriesTest, AClockInCorrectedDuringTheTipsDialogIsWhatTheMinutesCount)
+{
+    struct Case {
+        const char* correction;
+        QTime timeIn;
+        int position;
+        // Empty when the clock-out is written.
+        const char* refusal;
+        // "Time In|Time Out|Minutes|Position" afterwards.
+        const char* row;
+    };
+    const Case cases[] = {
+        { "an earlier clock-in", QTime(17, 0), 1, "", "17:00|22:00|300|1" },
+        { "a clock-in after the clock-out", QTime(23, 0), 1,
+            "The clock OUT time cannot be before the clock IN time! See supervisor to make a time clock correction.",
+            "23:00|-|0|1" },
+        // The late test was made for the position the shift had.
+        { "another position", QTime(16, 30), 2,
+            "The clock in record of Tom Becker was changed at another workstation meanwhile. Please try again.",
+            "16:30|-|0|2" },
+    };
+    const Database other = openDatabase(QStringLiteral("other workstation"));
+    ClockCorrectionModel there(dm(), other);
+    const auto tomsRow = [this] {
+        DbQuery q(data(),
+            QStringLiteral("SELECT \"Time In\", \"Time Out\", \"Minutes\", \"Position\" FROM \"Hours\" "
+                           "WHERE \"Staff Code\" = '103'"));
+        q.exec();
+        if (!q.next())
+            return QStringLiteral("(none)");
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(q.dateTime(0).toString(QStringLiteral("hh:mm")),
+                q.isNull(1) ? QStringLiteral("-") : q.dateTime(1).toString(QStringLiteral("hh:mm")))
+            .arg(q.integer(2))
+            .arg(q.integer(3));
+    };
+    createShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.correction);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+        typePin("3333");
+        modal::click(form->sbIn);
+        ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
+        const qint64 number
+            = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '103'")).toLongLong();
+
+        setServerTime(clock, db::naive(kMonday, QTime(22, 0)));
+        typePin("3333");
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+            EXPECT_EQ(there.correctIn(*there.findRecord(number), db::naive(kMonday, c.timeIn), kMonday, c.position,
+                          QStringLiteral("100")),
+                CorrectionResult::Written);
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+        });
+        QString refusal;
+        if (*c.refusal) {
+            driver.then([&](QWidget* message) {
+                ASSERT_EQ(message->objectName(), QStringLiteral("formBigMessage"));
+                refusal = modal::child<QLabel>(message, QStringLiteral("labMessage"))->text();
+                modal::click(modal::child<QAbstractButton>(message, QStringLiteral("sbOK")));
+            });
+        }
+        modal::click(form->sbOut);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(display(), *c.refusal ? QString() : QStringLiteral("Goodbye Tom"));
+        EXPECT_EQ(tomsRow(), QString::fromUtf8(c.row));
+        EXPECT_TRUE(form->session().FPassword.isEmpty());
+        if (*c.refusal) {
+            // Told, the staff member clocks out again from the row as it stands.
+            setServerTime(clock, db::naive(kMonday, QTime(23, 10)));
+            typePin("3333");
+            ModalDriver again;
+            again.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK"))); });
+            modal::click(form->sbOut);
+            EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+            EXPECT_EQ(openRows("103"), 0);
+        }
+    }
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 

@@ -1,0 +1,41 @@
+// The time that passed between two stored wall-clock values, in the
+// workstation's zone.
+
+#include "db/DbTypes.h"
+#include "support/TimeZoneOverride.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QDateTime at(int month, int day, int h, int m)
+{
+    return db::naive(QDate(2025, month, day), QTime(h, m));
+}
+
+TEST(ElapsedTimeTest, SkippedHoursReadAsBeforeTheChangeAndNoSpanIsNegative)
+{
+    const TimeZoneOverride zone("America/New_York");
+    struct Case {
+        const char* what;
+        QDateTime from;
+        QDateTime to;
+        qint64 msecs;
+        qint64 minutes;
+    };
+    const Case cases[] = {
+        { "an ordinary day", at(3, 3, 9, 0), at(3, 3, 17, 0), 480 * 60000, 480 },
+        // 2:30 never showed on the clocks: it is read as 3:30 daylight time.
+        { "from the skipped hour", at(3, 9, 2, 30), at(3, 9, 4, 0), 30 * 60000, 30 },
+        { "into the skipped hour", at(3, 9, 1, 0), at(3, 9, 2, 30), 90 * 60000, 90 },
+        { "backwards in every reading", at(11, 2, 3, 0), at(11, 2, 0, 30), -210 * 60000, 0 },
+        { "backwards by a second", at(3, 3, 9, 0), at(3, 3, 9, 0).addSecs(-1), -1000, 0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db::elapsedMsecs(c.from, c.to), c.msecs) << c.what;
+        EXPECT_EQ(db::elapsedMinutes(c.from, c.to), c.minutes) << c.what;
+    }
+}
+
+} // namespace
