@@ -5,6 +5,7 @@
 #include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "support/CardServiceFixture.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -12,8 +13,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -34,7 +35,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         service = CardService();
         service->setControlFactory(script.factory());
         service->setServerList(QStringLiteral("10.0.0.1"));
@@ -98,8 +99,7 @@ protected:
     TvtCardServices* service = nullptr;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
     Database m_data;
 };
 
