@@ -2,7 +2,6 @@
 
 #include "cards/CardServicesText.h"
 #include "db/Clock.h"
-#include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
 namespace
@@ -31,9 +30,10 @@ QString joinedLines(const QStringList& lines)
     return text;
 }
 
+// A processor writes its amounts with a ".", whatever the workstation's region.
 bool toAmount(const QString& text, Money& amount)
 {
-    return !text.isEmpty() && Money::tryParse(text, amount, formatSettings().decimalSeparator);
+    return !text.isEmpty() && Money::tryParse(text, amount, u'.');
 }
 
 } // namespace
@@ -141,10 +141,19 @@ void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
         return;
     }
     setAnswer(SendXmlRequest(requestText(), CardControlChoice::ByTransaction));
-    if (emvCode)
-        EMVResetPad();
+    // The answer is read before the pad is reset: a reset that fails cannot
+    // hide what the processor answered.
     aTrans.setResponseGood(ParseTransactionResponse(aTrans));
     EndCardTransAudit(aTrans);
+    if (!emvCode)
+        return;
+    try {
+        EMVResetPad();
+    } catch (const std::exception& error) {
+        if (!aTrans.ResponseGood())
+            throw;
+        keepApproval(aTrans, QStringLiteral("the card device could not be reset after it"), error);
+    }
 }
 
 bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
