@@ -1,5 +1,6 @@
 #include "data/BestEffortFiles.h"
 
+#include "format/ProcessService.h"
 #include "format/Windows1252.h"
 #include "widgets/MessageSink.h"
 
@@ -30,16 +31,18 @@ bool BestEffortFiles::save(const QString& path, const QStringList& lines)
 
 namespace
 {
-BestEffortFiles g_programFiles;
-BestEffortFiles* g_files = &g_programFiles;
+ProcessService<BestEffortFiles> g_files([]() -> BestEffortFiles& {
+    static BestEffortFiles programFiles;
+    return programFiles;
+});
 } // namespace
 
 BestEffortFiles& appBestEffortFiles()
 {
-    return *g_files;
+    return g_files.get();
 }
 
 void setAppBestEffortFiles(BestEffortFiles* files)
 {
-    g_files = files ? files : &g_programFiles;
+    g_files.install(files);
 }

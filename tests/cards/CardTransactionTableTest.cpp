@@ -5,15 +5,18 @@
 #include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "support/CardServiceFixture.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/ModalDriver.h"
 #include "support/UnwritableFolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -34,7 +37,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         service = CardService();
         service->setControlFactory(script.factory());
         service->setServerList(QStringLiteral("10.0.0.1"));
@@ -98,8 +101,7 @@ protected:
     TvtCardServices* service = nullptr;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
     Database m_data;
 };
 
@@ -219,6 +221,43 @@ TEST_P(CardTransactionTable, FollowUpsByNumberExtendOrRefertoTheStoredSale)
     EXPECT_FALSE(service->ProcessCardTransaction(unknown));
     EXPECT_EQ(unknown.ResponseMessage(), QStringLiteral("Invalid Transaction ID"));
     EXPECT_EQ(unknown.RequestResult(), QStringLiteral("Failed"));
+}
+
+// The processor approves a sale whose row then cannot be written: the card is
+// charged, so the approval stands with its code and amounts, the dialog closes
+// as after any answer, and the failure is told apart: to the caller, to the
+// user and in the audit trail.
+TEST_P(CardTransactionTable, AnApprovalWhoseRowCannotBeSavedStaysAnApproval)
+{
+    exec(QStringLiteral("DROP TABLE \"CardTransaction\""));
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                 "<AuthCode>A1</AuthCode><Authorize>12.50</Authorize></R>"));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), QStringLiteral("formProcessCard")); });
+    TCardTransaction t;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(t, 1250)));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(t.ResponseGood());
+    EXPECT_EQ(t.RequestResult(), QStringLiteral("Approved"));
+    EXPECT_EQ(t.ResponseMessage(), QStringLiteral("Approved  AP"));
+    EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
+    EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1250));
+    EXPECT_EQ(t.TRID(), 0);
+
+    const QString told = t.laterFailure();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The card transaction is approved: Credit Sale of 12.50, invoice 1001, "
+                                               "authorization code A1. But its record could not be saved: ")))
+        << told.toStdString();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
+    EXPECT_EQ(messages.shown.first().second, told);
+    const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
+                                                "AND \"Item ID\" = ? AND \"User Code\" = ?"),
+        { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
+                              .toString();
+    EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
 }
 
 // A card number the processor echoes in its texts is masked in the audit

@@ -6,6 +6,7 @@
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -22,17 +23,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -146,7 +146,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-under-openbox.sh";
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         TimeClockApplication::setProgramNames();
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
@@ -198,8 +198,7 @@ protected:
 
 private:
     const QString m_name = QApplication::applicationName();
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
 };
 
 // Tom may not clock in; Maria approves on the keypad. The keypad comes from
