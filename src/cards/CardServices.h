@@ -144,7 +144,8 @@ public:
     void ExecuteCardRequest(TCardTransaction& aTrans);
     // Writes the transaction's row of the card-transaction table, when there
     // is one. The row never holds the card number beyond its last four
-    // digits, nor the token.
+    // digits; it keeps the processor's token, by which later requests name
+    // the card (capture, tip adjust, void).
     void SaveTransaction(TCardTransaction& aTrans);
     // Settles the batch of every merchant number of the transaction (numbers
     // joined by "."), saving the transaction's row after each; the row names

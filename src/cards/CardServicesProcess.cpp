@@ -345,7 +345,7 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
             .bind(fitted(t.ReferenceNumber(), 50))
             .bind(fitted(authorizationCode, 20))
             .bind(fitted(t.AcqReferenceNumber(), 100))
-            .bind(QString()) // the token charges the card again: never stored
+            .bind(fitted(t.Token(), 100))
             .bind(t.ProcessData())
             .bind(fitted(t.ResponseMessage(), 250))
             .bind(t.ResponseGood());

@@ -131,10 +131,10 @@ TEST_P(CardTransactionTable, ApprovedAndDeclinedSalesWriteTheirRowsAndAuditFiles
     EXPECT_EQ(names,
         QStringList({ QStringLiteral("SetResponseTimeout"), QStringLiteral("SetConnectTimeout"),
             QStringLiteral("ServerIPConfig"), QStringLiteral("ProcessTransaction") }));
-    EXPECT_EQ(approved.Token(), QStringLiteral("TOKEN123")) << "the caller has it; the row does not";
+    EXPECT_EQ(approved.Token(), QStringLiteral("TOKEN123"));
     EXPECT_EQ(row(approved.TRID()),
         QStringList({ "XXXXXXXXXXXX1111", "VISA", "2503030905", "", "Credit Sale", "2025-03-03 09:05", "Ana", "3",
-            "1001", "MID7", "12.5", "0", "12.5", "77", "A1", "Q1", "", "PD", "Approved  AP", "1",
+            "1001", "MID7", "12.5", "0", "12.5", "77", "A1", "Q1", "TOKEN123", "PD", "Approved  AP", "1",
             "Address and 5 digit ZIP code match", "CVV2/CVC2/CID match", "0" }));
 
     script.answer(kServerSet);
@@ -258,6 +258,44 @@ TEST_P(CardTransactionTable, AnApprovalWhoseRowCannotBeSavedStaysAnApproval)
         { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
                               .toString();
     EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+}
+
+// A pre-authorisation keeps the processor's token in its row, and its capture
+// by number is sent by that token.
+TEST_P(CardTransactionTable, APreAuthIsCapturedByItsStoredToken)
+{
+    auto simulator = std::make_shared<CardSimulator>();
+    service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
+    service->SetProcessor(prWorldPay);
+    TCardTransaction preAuth;
+    sale(preAuth, 2500).setActionCode(cacPreAuth);
+    ASSERT_TRUE(service->ProcessCardTransaction(preAuth));
+    ASSERT_TRUE(preAuth.ResponseGood()) << preAuth.ResponseMessage().toStdString();
+    const QString token = preAuth.Token();
+    ASSERT_TRUE(token.startsWith(QStringLiteral("SIMTOKEN"))) << token.toStdString();
+    EXPECT_EQ(row(preAuth.TRID())[16], token);
+
+    TCardTransaction capture;
+    capture.setActionCode(cacPostAuth);
+    capture.setTRID(preAuth.TRID());
+    capture.setCustomerCode(QStringLiteral("C1"));
+    ASSERT_TRUE(service->ProcessCardTransaction(capture));
+    EXPECT_TRUE(capture.ResponseGood()) << capture.ResponseMessage().toStdString();
+    const QString request = simulator->requests().last();
+    EXPECT_TRUE(request.contains(QStringLiteral("<TranCode>PreAuthCaptureByRecordNo</TranCode>\r\n")))
+        << request.toStdString();
+    EXPECT_TRUE(request.endsWith(QStringLiteral(
+        "<PartialAuth>Allow</PartialAuth>\r\n<RefNo>%1</RefNo>\r\n<RecordNo>%2</RecordNo>\r\n"
+        "<Frequency>OneTime</Frequency>\r\n<Amount>\r\n<Purchase>25.00</Purchase>\r\n<Authorize>25.00</Authorize>\r\n"
+        "</Amount>\r\n<TranInfo>\r\n<AuthCode>%3</AuthCode>\r\n<AcqRefData>%4</AcqRefData>\r\n"
+        "<CustomerCode>C1</CustomerCode>\r\n</TranInfo>\r\n</Transaction></TStream>\r\n")
+                                     .arg(preAuth.ReferenceNumber(), token, preAuth.AuthorizationCode(),
+                                         preAuth.AcqReferenceNumber())))
+        << request.toStdString();
+    // The capture's row is the pre-authorisation's, its token kept.
+    EXPECT_EQ(capture.TRID(), preAuth.TRID());
+    EXPECT_EQ(row(capture.TRID())[4], QStringLiteral("Credit PreAuth Capture"));
+    EXPECT_EQ(row(capture.TRID())[16], capture.Token());
 }
 
 // A card number the processor echoes in its texts is masked in the audit
