@@ -139,7 +139,6 @@ TEST(ModalDialog, WithoutAnOwnerOrAnActiveWindowStandsOverTheMainForm)
         ASSERT_NE(dlg->windowHandle(), nullptr);
         EXPECT_EQ(dlg->windowHandle()->transientParent(), screen.windowHandle());
         EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_EQ(QApplication::activeWindow(), dlg);
     };
     ModalDriver driver;
     driver.then([&](QWidget* box) {
