@@ -453,6 +453,9 @@ void TvtCardServices::ProcessFormTimer()
         } else if (t.ActionCode() == cacBatchInquiry || t.ActionCode() == cacBatchSettle) {
             BatchAllMerchants(t);
         } else {
+            // A return's first save makes a row of its own and leaves its
+            // number in TRID; a second try still refers to the sale.
+            const int sale = t.ActionCode() == cacReturn ? t.TRID() : 0;
             ExecuteCardRequest(t);
             // The user asked to type the number while the device waited, and
             // the wait ended without an approval: ask again, by number. An
@@ -460,6 +463,8 @@ void TvtCardServices::ProcessFormTimer()
             if (FProcessForm && form->DoManualCard() && !t.PromptForNumber() && !t.ResponseGood()) {
                 form->btnManualCard->hide();
                 t.setPromptForNumber(true);
+                if (t.ActionCode() == cacReturn)
+                    t.setTRID(sale);
                 ExecuteCardRequest(t);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "format/ProcessService.h"
 #include "format/Windows1252.h"
+#include "os/PrivateFiles.h"
 #include "widgets/MessageSink.h"
 
 #include <QDir>
@@ -14,7 +15,7 @@ bool BestEffortFiles::save(const QString& path, const QStringList& lines)
         bytes += toWindows1252(line) + "\r\n";
     QSaveFile file(path);
     QString failure;
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !makePrivate(file, path))
         failure = QStringLiteral("Cannot create file \"%1\". %2");
     else if (file.write(bytes) != bytes.size() || !file.commit())
         failure = QStringLiteral("Cannot write file \"%1\". %2");

@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "os/PrivateFiles.h"
 #include "report/PrintService.h"
 
 #include <QFileInfo>
@@ -75,6 +76,9 @@ void printReportDocument(const ReportDocument& document, const ReportOutput& out
     if (output.kind() == ReportOutput::Kind::PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(output.target());
+        // The printer writes into the file that is there, keeping its mode; a
+        // receipt names staff and their pay.
+        makePrivateFile(output.target());
     } else {
         printer.setPrinterName(output.target());
         if (printer.printerName() != output.target() || printer.outputFormat() != QPrinter::NativeFormat)

@@ -11,10 +11,12 @@
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/UnwritableFolder.h"
+#include "support/WhenReady.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -296,6 +298,49 @@ TEST_P(CardTransactionTable, APreAuthIsCapturedByItsStoredToken)
     EXPECT_EQ(capture.TRID(), preAuth.TRID());
     EXPECT_EQ(row(capture.TRID())[4], QStringLiteral("Credit PreAuth Capture"));
     EXPECT_EQ(row(capture.TRID())[16], capture.Token());
+}
+
+// A return whose first send the user stops to type the number is sent again;
+// every try refers to the sale, never to the try before it.
+TEST_P(CardTransactionTable, EveryTryOfAReturnRefersToTheSale)
+{
+    auto simulator = std::make_shared<CardSimulator>();
+    service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
+    service->setPDCDeviceName(CardSimulator::kSwipeReaderName);
+    QString message;
+    ASSERT_TRUE(service->InitializeDevices(message)) << message.toStdString();
+    TCardTransaction stored;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(stored, 1200)));
+    const int number = stored.TRID();
+    ASSERT_GT(number, 0);
+
+    const qsizetype before = simulator->requests().size();
+    WhenReady steps;
+    steps.then([&simulator] { return simulator->isWaitingForCard(); },
+        [](QWidget* dlg) { modal::click(modal::child<QPushButton>(dlg, QStringLiteral("btnManualCard"))); });
+    steps.then(
+        [&simulator, before] { return simulator->requests().size() == before + 2 && simulator->isWaitingForCard(); },
+        [&simulator](QWidget*) { simulator->swipeCard(QStringLiteral("4111111111111111")); });
+    TCardTransaction refund;
+    refund.setActionCode(cacReturn);
+    refund.setTRID(number);
+    ASSERT_TRUE(service->ProcessCardTransaction(refund));
+    EXPECT_TRUE(steps.done());
+    EXPECT_TRUE(refund.ResponseGood()) << refund.ResponseMessage().toStdString();
+    EXPECT_TRUE(simulator->requests().last().contains(QStringLiteral("<AcctNo>Prompt</AcctNo>")));
+
+    DbQuery tries(data(),
+        QStringLiteral("SELECT \"Reference TRID\", \"History\", \"Response Good\" FROM \"CardTransaction\" "
+                       "WHERE \"Action\" = ? ORDER BY \"Number\""));
+    tries.bind(QStringLiteral("Credit Return")).exec();
+    QStringList seen;
+    while (tries.next())
+        seen << QStringLiteral("%1 %2 %3").arg(tries.integer(0)).arg(tries.text(1)).arg(tries.boolean(2));
+    const QString history = QStringLiteral("Return of Sale #%1").arg(number);
+    EXPECT_EQ(seen,
+        QStringList({ QStringLiteral("%1 %2 0").arg(number).arg(history),
+            QStringLiteral("%1 %2 1").arg(number).arg(history) }));
+    EXPECT_EQ(row(refund.TRID())[22], QString::number(number));
 }
 
 // A card number the processor echoes in its texts is masked in the audit
