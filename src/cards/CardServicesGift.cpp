@@ -2,8 +2,7 @@
 // request from the program's folder, and the reading of its JSON answer.
 
 #include "cards/CardServices.h"
-
-#include "format/NumberFormat.h"
+#include "cards/CardServicesText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -166,8 +165,10 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
 
     const QString merchant = t.MerchantNumber();
     const QString cardNumber = t.CardNumber();
-    const QString amount = formatFloat(QStringLiteral("0.00"), t.PurchaseAmount());
-    const QString gratuity = formatFloat(QStringLiteral("0.00"), t.GratuityAmount());
+    // The library takes a "." as it answers with one: not every region's
+    // separator reaches it (Arabic's is no ASCII character).
+    const QString amount = processorAmount(t.PurchaseAmount());
+    const QString gratuity = processorAmount(t.GratuityAmount());
     const QString invoice = t.InvoiceNumber();
     const QString cashier = t.Cashier();
     const QString reference = t.ReferenceNumber();

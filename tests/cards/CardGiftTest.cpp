@@ -2,11 +2,13 @@
 // the program) and the reading of its JSON answers.
 
 #include "cards/CardServices.h"
+#include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
 #include "support/Fakes.h"
 
 #include <QDir>
 #include <QLibrary>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -144,6 +146,20 @@ TEST_F(GiftCards, RequestsThroughTheLibrary)
     gift(lower, cacGiftSale, 100).setMerchantNumber(QStringLiteral("gift card"));
     service->ProcessAdaptGiftCard(lower);
     EXPECT_EQ(lower.MerchantNumber(), QStringLiteral("gift card"));
+}
+
+// The library takes its amounts with a ".", as it answers: Arabic's
+// separator is no character it reads.
+TEST_F(GiftCards, AmountsReachTheLibraryInItsNotationInEveryRegion)
+{
+    for (const char* region : { "de_DE", "ar_EG" }) {
+        SCOPED_TRACE(region);
+        initFormatSettings(QLocale(QString::fromLatin1(region)));
+        TCardTransaction t;
+        EXPECT_TRUE(service->ProcessAdaptGiftCard(gift(t, cacGiftSale, 1050))) << t.ResponseMessage().toStdString();
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1050));
+        EXPECT_EQ(t.BalanceAmount(), Money::fromCents(8950));
+    }
 }
 
 // Another holder in the process keeps the library it loaded: the request
