@@ -174,10 +174,10 @@ public:
     // Shows the dimmed screen and the card dialog for the transaction and
     // returns when both are gone.
     void ShowProcessForm(TCardTransaction& t);
-    // The dialog timer's event: runs the request. An error raised before an
-    // approval fails the transaction with its message and leaves Cancel to
-    // close the dialog; one raised after an approval leaves the approval
-    // standing and is told apart (laterFailure, the user, the audit trail).
+    // The dialog timer's event: runs the request. An error raised on the way
+    // fails the transaction with its message and leaves Cancel to close the
+    // dialog; what fails after an approval leaves the approval standing and
+    // is told apart (laterFailure, the user, the audit trail).
     void ProcessFormTimer();
     // The dialog while one is open.
     TformProcessCard* ProcessForm() const;
