@@ -19,8 +19,8 @@ const QString kLibraryName = QStringLiteral("BalanceLinkXE2");
 
 using StartGiftCardCall = std::int32_t (*)();
 using StopGiftCardCall = std::int32_t (*)();
-using SendRequestCall = const char16_t* (*)(std::int32_t, std::int32_t, std::int32_t, const char16_t*, const char16_t*,
-    const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+using SendRequestCall = const char16_t* (*)(GiftRequestType, std::int32_t, std::int32_t, const char16_t*,
+    const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
 
 void fail(TCardTransaction& t, const QString& message)
 {
@@ -90,7 +90,7 @@ qsizetype readEscape(const QString& json, qsizetype at, QString& value)
 
 } // namespace
 
-int TvtCardServices::giftRequestKind(TCCActionCode action)
+GiftRequestType TvtCardServices::giftRequestType(TCCActionCode action)
 {
     switch (action) {
     case cacGiftBalance:
@@ -157,7 +157,7 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
         fail(t, QStringLiteral("Action is not suppored."));
         return false;
     }
-    const int kind = giftRequestKind(t.ActionCode());
+    const GiftRequestType kind = giftRequestType(t.ActionCode());
     if (kind < 0)
         return false;
     if (t.MerchantNumber() == u"Gift Card")

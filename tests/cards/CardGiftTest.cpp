@@ -72,13 +72,13 @@ TEST(GetJsonValue, DecodesEscapes)
     }
 }
 
-TEST(GiftRequestKind, ByAction)
+TEST(GiftRequestType, ByAction)
 {
-    const std::pair<TCCActionCode, int> kinds[] = { { cacGiftBalance, 0 }, { cacGiftSale, 1 }, { cacGiftActivation, 2 },
-        { cacGiftReturn, 3 }, { cacGiftReload, 4 }, { cacGiftVoidActivation, 5 }, { cacGiftVoidReload, 1 },
-        { cacGiftVoidSale, 4 }, { cacGiftVoidReturn, -1 }, { cacSale, -1 } };
+    const std::pair<TCCActionCode, GiftRequestType> kinds[] = { { cacGiftBalance, 0 }, { cacGiftSale, 1 },
+        { cacGiftActivation, 2 }, { cacGiftReturn, 3 }, { cacGiftReload, 4 }, { cacGiftVoidActivation, 5 },
+        { cacGiftVoidReload, 1 }, { cacGiftVoidSale, 4 }, { cacGiftVoidReturn, -1 }, { cacSale, -1 } };
     for (const auto& [action, kind] : kinds)
-        EXPECT_EQ(TvtCardServices::giftRequestKind(action), kind) << int(action);
+        EXPECT_EQ(TvtCardServices::giftRequestType(action), kind) << int(action);
 }
 
 class GiftCards : public CardServiceFixture
