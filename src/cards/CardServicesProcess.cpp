@@ -15,7 +15,6 @@
 #include "widgets/MessageSink.h"
 #include "widgets/ModalDialog.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -382,7 +381,7 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
 void TvtCardServices::ShowProcessForm(TCardTransaction& t)
 {
     FProcessForm.clear();
-    QWidget* over = QApplication::activeWindow();
+    QWidget* over = defaultDialogOwner();
     CardDialogBackdrop backdrop(over);
     backdrop.show();
 
