@@ -679,10 +679,12 @@ TEST_F(CardServiceFixture, MutatedAnswersNeverCrashOrPassAsApproved)
         // element that says so, and without a status element it fails.
         static const QRegularExpression approving(
             QStringLiteral("<CmdStatus>(approved|success)</CmdStatus>"), QRegularExpression::CaseInsensitiveOption);
-        if (!text.contains(approving))
+        if (!text.contains(approving)) {
             EXPECT_FALSE(t.ResponseGood()) << text.toStdString();
-        if (!text.contains(QStringLiteral("</CmdStatus>")))
+        }
+        if (!text.contains(QStringLiteral("</CmdStatus>"))) {
             EXPECT_EQ(t.RequestResult(), QStringLiteral("Failed")) << text.toStdString();
+        }
         if (t.ResponseGood()) {
             ++approvals;
             EXPECT_TRUE(t.RequestResult().compare(u"Approved", Qt::CaseInsensitive) == 0

@@ -124,8 +124,9 @@ TEST_P(EmployeeCardReader, ReadsCleanTheNumberAndAShortOneFails)
         EXPECT_EQ(EmployeeCardNumber, QString::fromLatin1(c.number));
         EXPECT_EQ(ScannedValue, QString::fromLatin1(c.number)) << "never the last card holder's number";
         EXPECT_EQ(beeper.count, beeps + (c.read ? 0 : 1));
-        if (!c.read)
+        if (!c.read) {
             EXPECT_EQ(CardReaderMessage, QStringLiteral("Card stripe not read, please swipe the card again."));
+        }
     }
     const QStringList requests = simulator->requests();
     EXPECT_TRUE(requests.last().contains(QStringLiteral("<MerchantID>EMPLOYEECARD</MerchantID>")));

@@ -10,6 +10,7 @@
 #include "support/Fakes.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
+#include "support/Tap.h"
 #include "support/UnwritableFolder.h"
 
 #include <QApplication>
@@ -103,6 +104,12 @@ private:
 bool onListPage(TformFindDatabaseServer* form)
 {
     return form->PageControl->currentWidget() == form->tsServerList;
+}
+
+// A finger on a line of one of the dialog's lists.
+void tapLine(QListWidget* list, int row)
+{
+    modal::tap(list, list->model()->index(row, 0));
 }
 
 QStringList listLines(const QListWidget* list)
@@ -286,7 +293,8 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
         .then([&](QWidget* dialog) {
             auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
             ASSERT_TRUE(form);
-            form->lbServers->setCurrentRow(0);
+            tapLine(form->lbServers, 0);
+            EXPECT_EQ(form->FServerIndex, 0);
             modal::click(form->btnClose);
         });
 
@@ -303,6 +311,39 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
         << m_messages.shown[1].second.toStdString();
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=SRV1\r\n"));
+}
+
+// A server answering with two texts is one line and two entries: its line
+// takes the first of them, the next line the server shown on it, and a double
+// tap connects to the line tapped.
+TEST_F(FindServerTest, TappedServerLineIsTheServerConnectedTo)
+{
+    const int gone = freeTcpPort();
+    auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), gone, 1, QStringLiteral("1")) });
+    auto second
+        = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV2"), gone + 1, 1, QStringLiteral("1")) }, 100);
+    auto again = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), 2, 1, QStringLiteral("2")) }, 200);
+
+    DialogWatch watch;
+    watch.when(onListPage, [&](TformFindDatabaseServer* form) {
+        ASSERT_EQ(listLines(form->lbServers),
+            (QStringList { QStringLiteral("\\\\SRV1  - 127.0.0.1"), QStringLiteral("\\\\SRV2  - 127.0.0.2") }));
+        ASSERT_EQ(form->FServerList.size(), 3);
+        EXPECT_EQ(form->FServerIndex, -1);
+        tapLine(form->lbServers, 1);
+        EXPECT_EQ(form->FServerIndex, 1);
+        tapLine(form->lbServers, 0);
+        EXPECT_EQ(form->FServerIndex, 0);
+        EXPECT_TRUE(form->isVisible());
+        modal::doubleTap(form->lbServers, form->lbServers->model()->index(1, 0));
+    });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session)); // nothing listens on the chosen server's port
+    EXPECT_EQ(name, QStringLiteral("SRV2"));
+    EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(session.server().port, gone + 1);
+    EXPECT_TRUE(m_messages.shown.isEmpty());
 }
 
 TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
@@ -578,7 +619,7 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
         [&](TformFindDatabaseServer* form) {
             EXPECT_TRUE(server->received.isEmpty());
             EXPECT_FALSE(form->btnContinue->isEnabled());
-            form->lbAdapters->setCurrentRow(1);
+            tapLine(form->lbAdapters, 1);
             EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
             EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
             EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
@@ -629,7 +670,7 @@ TEST_F(FindServerTest, EscapeAndTheWindowManagersCloseDoNothing)
                 stillOn(form, form->tsAdapter);
                 EXPECT_FALSE(form->close());
                 stillOn(form, form->tsAdapter);
-                form->lbAdapters->setCurrentRow(1);
+                tapLine(form->lbAdapters, 1);
                 modal::click(form->btnContinue);
             })
         .when(onSearchingPage,

@@ -18,4 +18,17 @@ inline void tap(QAbstractItemView* view, const QModelIndex& index)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
+// Two quick taps on the same item: a press and release, then the second press
+// as the window system reports it (a double click) and its release.
+inline void doubleTap(QAbstractItemView* view, const QModelIndex& index)
+{
+    ASSERT_TRUE(view && index.isValid()) << "nothing to tap";
+    view->scrollTo(index);
+    const QRect rect = view->visualRect(index);
+    ASSERT_TRUE(view->viewport()->rect().intersects(rect)) << "the item is not on the screen";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
 } // namespace modal
