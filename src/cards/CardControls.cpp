@@ -13,7 +13,6 @@ CardControlError::CardControlError(const QString& message)
 namespace
 {
 
-const QString kWorkstationKey = QStringLiteral("\\Software\\Corvane\\Workstation");
 const QString kControlsValue = QStringLiteral("Card Payment Controls");
 const QString kSimulator = QStringLiteral("Simulator");
 

@@ -144,7 +144,8 @@ public:
     void ExecuteCardRequest(TCardTransaction& aTrans);
     // Writes the transaction's row of the card-transaction table, when there
     // is one. The row never holds the card number beyond its last four
-    // digits, nor the token.
+    // digits; it keeps the processor's token, by which later requests name
+    // the card (capture, tip adjust, void).
     void SaveTransaction(TCardTransaction& aTrans);
     // Settles the batch of every merchant number of the transaction (numbers
     // joined by "."), saving the transaction's row after each; the row names
@@ -173,9 +174,10 @@ public:
     // Shows the dimmed screen and the card dialog for the transaction and
     // returns when both are gone.
     void ShowProcessForm(TCardTransaction& t);
-    // The dialog timer's event: runs the request. An error raised on the way
-    // fails the transaction with its message and leaves Cancel to close the
-    // dialog.
+    // The dialog timer's event: runs the request. An error raised before an
+    // approval fails the transaction with its message and leaves Cancel to
+    // close the dialog; one raised after an approval leaves the approval
+    // standing and is told apart (laterFailure, the user, the audit trail).
     void ProcessFormTimer();
     // The dialog while one is open.
     TformProcessCard* ProcessForm() const;
@@ -316,6 +318,14 @@ private:
     void addDuplicate(const TCardTransaction& aTrans);
     // A customer code made now when the transaction has none; it stays there.
     void addCustomerCode(TCardTransaction& aTrans, bool skipEmpty);
+    // Saves the row; when that fails after an approval, the approval stands
+    // and the failure is kept apart (keepApproval). Before one, it raises.
+    void saveOutcome(TCardTransaction& t);
+    // The processor approved t, then something failed (what, the error): the
+    // approval, its code and amounts stay; the failure goes to t's
+    // laterFailure and the audit trail, and the user is told when the
+    // request ends.
+    void keepApproval(TCardTransaction& t, const QString& what, const std::exception& error);
 
     std::unique_ptr<CardControlFactory> m_factory;
 

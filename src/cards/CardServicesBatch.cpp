@@ -52,7 +52,7 @@ void TvtCardServices::BatchAllMerchants(TCardTransaction& t)
     while (!number.isEmpty()) {
         t.setMerchantNumber(number);
         SendBatchRequest(t);
-        SaveTransaction(t);
+        saveOutcome(t);
         number = takeMerchantNumber(rest);
     }
 }

@@ -212,7 +212,7 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
     if (toJsonAmount(GetJsonValue(QStringLiteral("FinalTransactionAmount"), answer), value))
         t.setAuthorizedAmount(value);
     t.setReferenceNumber(GetJsonValue(QStringLiteral("ReferenceCode"), answer));
-    SaveTransaction(t);
+    saveOutcome(t);
     return t.ResponseGood();
 }
 

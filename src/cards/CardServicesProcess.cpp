@@ -6,9 +6,11 @@
 #include "cards/CardServicesDialog.h"
 #include "cards/CardServicesText.h"
 #include "data/CVNCommon.h"
+#include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/Database.h"
 #include "format/DateTimeFormat.h"
+#include "format/NumberFormat.h"
 #include "format/Windows1252.h"
 #include "widgets/MessageSink.h"
 #include "widgets/ModalDialog.h"
@@ -77,6 +79,17 @@ QString fitted(const QString& text, int width)
 {
     return text.left(width);
 }
+
+// What the user and the audit trail are told when something fails after
+// the processor approved a transaction.
+const QString kApprovedThenFailed
+    = QStringLiteral("The card transaction is approved: %1 of %2, invoice %3, authorization code %4. But %5: %6\n\n"
+                     "Do not send it again: the processor holds the approval.");
+const QString kRecordNotSaved = QStringLiteral("its record could not be saved");
+const QString kFollowingStepFailed = QStringLiteral("what followed it failed");
+// The audit trail's field widths.
+constexpr int kAuditItemWidth = 20;
+constexpr int kAuditUserWidth = 10;
 
 QString historyDateTime(const QDateTime& value)
 {
@@ -224,7 +237,32 @@ void TvtCardServices::ExecuteCardRequest(TCardTransaction& aTrans)
             }
         }
     }
-    SaveTransaction(t);
+    saveOutcome(t);
+}
+
+void TvtCardServices::saveOutcome(TCardTransaction& t)
+{
+    try {
+        SaveTransaction(t);
+    } catch (const std::exception& error) {
+        if (!t.ResponseGood())
+            throw;
+        keepApproval(t, kRecordNotSaved, error);
+    }
+}
+
+void TvtCardServices::keepApproval(TCardTransaction& t, const QString& what, const std::exception& error)
+{
+    const Money amount = t.AuthorizedAmount() > Money() ? t.AuthorizedAmount() : t.PurchaseAmount();
+    const QString text
+        = kApprovedThenFailed.arg(t.ActionCodeDescription(), formatFloat(QStringLiteral("#0.00"), amount),
+            t.InvoiceNumber(), t.AuthorizationCode(), what, maskCardNumbers(errorText(error)));
+    t.setLaterFailure(t.laterFailure().isEmpty() ? text : t.laterFailure() + QStringLiteral("\n\n") + text);
+    // Where a manager finds it; the audit write reports its own failures.
+    if (DataModuleMain) {
+        DataModuleMain->WriteAuditRecord(autChange, QStringLiteral("CardTransaction"),
+            t.InvoiceNumber().left(kAuditItemWidth), text, t.Cashier().left(kAuditUserWidth), QString(), Money());
+    }
 }
 
 QString TvtCardServices::GetGiftNumberFromCard()
@@ -308,7 +346,7 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
             .bind(fitted(t.ReferenceNumber(), 50))
             .bind(fitted(authorizationCode, 20))
             .bind(fitted(t.AcqReferenceNumber(), 100))
-            .bind(QString()) // the token charges the card again: never stored
+            .bind(fitted(t.Token(), 100))
             .bind(t.ProcessData())
             .bind(fitted(t.ResponseMessage(), 250))
             .bind(t.ResponseGood());
@@ -398,6 +436,10 @@ void TvtCardServices::ProcessFormTimer()
         return;
     form->TimerSend->stop();
     TCardTransaction& t = form->CardTrans();
+    // Good only by this run's answer, so an error below can tell whether the
+    // processor approved.
+    t.setResponseGood(false);
+    t.setLaterFailure(QString());
     try {
         if (FGiftProcessor == gpRemitra && isGiftAction(t.ActionCode())) {
             if (!t.HaveCardNumber())
@@ -412,6 +454,9 @@ void TvtCardServices::ProcessFormTimer()
         } else if (t.ActionCode() == cacBatchInquiry || t.ActionCode() == cacBatchSettle) {
             BatchAllMerchants(t);
         } else {
+            // A return's first save makes a row of its own and leaves its
+            // number in TRID; a second try still refers to the sale.
+            const int sale = t.ActionCode() == cacReturn ? t.TRID() : 0;
             ExecuteCardRequest(t);
             // The user asked to type the number while the device waited, and
             // the wait ended without an approval: ask again, by number. An
@@ -419,20 +464,29 @@ void TvtCardServices::ProcessFormTimer()
             if (FProcessForm && form->DoManualCard() && !t.PromptForNumber() && !t.ResponseGood()) {
                 form->btnManualCard->hide();
                 t.setPromptForNumber(true);
+                if (t.ActionCode() == cacReturn)
+                    t.setTRID(sale);
                 ExecuteCardRequest(t);
             }
         }
     } catch (const std::exception& error) {
-        // The dialog stays with the message until Cancel closes it, whatever
-        // buttons the request showed.
-        fail(t, errorText(error));
-        if (FProcessForm) {
-            form->setInstructions(t.ResponseMessage());
-            form->btnManualCard->hide();
-            form->btnCancel->show();
+        if (t.ResponseGood()) {
+            // The processor approved: the card is charged whatever failed here.
+            keepApproval(t, kFollowingStepFailed, error);
+        } else {
+            // The dialog stays with the message until Cancel closes it,
+            // whatever buttons the request showed.
+            fail(t, errorText(error));
+            if (FProcessForm) {
+                form->setInstructions(t.ResponseMessage());
+                form->btnManualCard->hide();
+                form->btnCancel->show();
+            }
+            return;
         }
-        return;
     }
+    if (!t.laterFailure().isEmpty())
+        appMessages().show(MessageType::Warning, t.laterFailure());
     if (!FProcessForm)
         return;
     form->setInstructions(kProcessing);

@@ -141,10 +141,19 @@ void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
         return;
     }
     setAnswer(SendXmlRequest(requestText(), CardControlChoice::ByTransaction));
-    if (emvCode)
-        EMVResetPad();
+    // The answer is read before the pad is reset: a reset that fails cannot
+    // hide what the processor answered.
     aTrans.setResponseGood(ParseTransactionResponse(aTrans));
     EndCardTransAudit(aTrans);
+    if (!emvCode)
+        return;
+    try {
+        EMVResetPad();
+    } catch (const std::exception& error) {
+        if (!aTrans.ResponseGood())
+            throw;
+        keepApproval(aTrans, QStringLiteral("the card device could not be reset after it"), error);
+    }
 }
 
 bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)

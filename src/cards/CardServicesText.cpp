@@ -1,5 +1,6 @@
 #include "cards/CardServicesText.h"
 
+#include "data/CVNCommon.h"
 #include "format/Windows1252.h"
 
 #include <QRegularExpression>
@@ -77,15 +78,7 @@ QString XmlEscape(const QString& text)
 
 QString KeepDigits(const QString& text, int maxLen)
 {
-    const qsizetype examined = (maxLen < 1 || maxLen > text.size()) ? text.size() : maxLen;
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < examined; ++i) {
-        if (text[i] >= u'0' && text[i] <= u'9')
-            result += text[i];
-    }
-    result += QStringView(text).mid(examined);
-    return result;
+    return DigitsOnly(text, maxLen);
 }
 
 QString NextField(QString& text, const QString& separator)

@@ -9,9 +9,9 @@
 // the text is escaped again (its "&" is replaced first). The apostrophe stays.
 QString XmlEscape(const QString& text);
 
-// Removes every character outside "0".."9" among the first maxLen characters,
-// or among all of them when maxLen is below 1 or past the text's length; the
-// characters after the first maxLen pass unchanged.
+// The card layer's name for DigitsOnly: removes every character outside
+// "0".."9" among the first maxLen characters (all of them when maxLen is below
+// 1 or past the text's length); the characters after them pass unchanged.
 QString KeepDigits(const QString& text, int maxLen);
 
 // Cuts the first field off text at the separator (an empty one means TAB):

@@ -162,6 +162,7 @@ void TCardTransaction::Assign(const TCardTransaction& aTrans)
     FLastFourCheck = aTrans.FLastFourCheck;
     FPromptForGratuity = aTrans.FPromptForGratuity;
     FEMVResetCount = aTrans.FEMVResetCount;
+    m_laterFailure = aTrans.m_laterFailure;
 }
 
 void TCardTransaction::Clear()
@@ -171,10 +172,11 @@ void TCardTransaction::Clear()
     FTaxAmount = FPurchaseAmount = FOriginalAuthorizedAmount = FBalanceAmount = Money();
     FGratuityAmount = FPrice = FAuthorizedAmount = Money();
     FPoints = FUnits = FPromoID = FPointsBalance = 0;
-    for (QString* text : { &FCardNumber, &FExpDate, &FInvoiceNumber, &FCardName, &FTrack2, &FCashier, &FCardIssuer,
-             &FCardStreet, &FCardPostalCode, &FCardCVV, &FAuthCode, &FCustomerCode, &FResponseXML, &FPrintData,
-             &FResponseMessage, &FRequestResult, &FAVSResponse, &FCVVResponse, &FAcqReferenceNumber, &FReferenceNumber,
-             &FMerchantNumber, &FServerResponse, &FServerGetFilePath, &FToken, &FProcessData, &FLastFourCheck })
+    for (QString* text :
+        { &FCardNumber, &FExpDate, &FInvoiceNumber, &FCardName, &FTrack2, &FCashier, &FCardIssuer, &FCardStreet,
+            &FCardPostalCode, &FCardCVV, &FAuthCode, &FCustomerCode, &FResponseXML, &FPrintData, &FResponseMessage,
+            &FRequestResult, &FAVSResponse, &FCVVResponse, &FAcqReferenceNumber, &FReferenceNumber, &FMerchantNumber,
+            &FServerResponse, &FServerGetFilePath, &FToken, &FProcessData, &FLastFourCheck, &m_laterFailure })
         text->clear();
     FForceDuplicate = FCardSwiped = FCardPresent = FTaxExempt = FResponseGood = FPromptForNumber = false;
     FFrequency = frtOneTime;

@@ -194,6 +194,10 @@ public:
     void setPromptForGratuity(bool value) { FPromptForGratuity = value; }
     int EMVResetCount() { return GetEMVResetCount(); }
     void setEMVResetCount(int value) { FEMVResetCount = value; }
+    // What failed after the processor approved the transaction (its row not
+    // saved, the pad not reset); the approval stands. Empty when nothing did.
+    QString laterFailure() const { return m_laterFailure; }
+    void setLaterFailure(const QString& value) { m_laterFailure = value; }
 
 private:
     int FTRID = 0;
@@ -248,6 +252,7 @@ private:
     QString FLastFourCheck;
     bool FPromptForGratuity = false;
     int FEMVResetCount = -1;
+    QString m_laterFailure;
 };
 
 // "TRUE" or "FALSE", as the transaction dump writes Booleans.

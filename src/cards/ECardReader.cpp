@@ -22,7 +22,6 @@ const QString kShortCardReadMessage = QStringLiteral("Card stripe not read, plea
 namespace
 {
 
-const QString kWorkstationKey = QStringLiteral("\\Software\\Corvane\\Workstation");
 const QString kEmployeeCard = QStringLiteral("EMPLOYEECARD");
 const QString kOtherCard = QStringLiteral("OTHER");
 constexpr int kMaxCardDigits = 30;

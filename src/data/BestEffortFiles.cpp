@@ -1,6 +1,8 @@
 #include "data/BestEffortFiles.h"
 
+#include "format/ProcessService.h"
 #include "format/Windows1252.h"
+#include "os/PrivateFiles.h"
 #include "widgets/MessageSink.h"
 
 #include <QDir>
@@ -13,7 +15,7 @@ bool BestEffortFiles::save(const QString& path, const QStringList& lines)
         bytes += toWindows1252(line) + "\r\n";
     QSaveFile file(path);
     QString failure;
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !makePrivate(file, path))
         failure = QStringLiteral("Cannot create file \"%1\". %2");
     else if (file.write(bytes) != bytes.size() || !file.commit())
         failure = QStringLiteral("Cannot write file \"%1\". %2");
@@ -30,16 +32,18 @@ bool BestEffortFiles::save(const QString& path, const QStringList& lines)
 
 namespace
 {
-BestEffortFiles g_programFiles;
-BestEffortFiles* g_files = &g_programFiles;
+ProcessService<BestEffortFiles> g_files([]() -> BestEffortFiles& {
+    static BestEffortFiles programFiles;
+    return programFiles;
+});
 } // namespace
 
 BestEffortFiles& appBestEffortFiles()
 {
-    return *g_files;
+    return g_files.get();
 }
 
 void setAppBestEffortFiles(BestEffortFiles* files)
 {
-    g_files = files ? files : &g_programFiles;
+    g_files.install(files);
 }

@@ -1,5 +1,6 @@
 #include "data/CVNCommon.h"
 
+#include "os/PrivateFiles.h"
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
@@ -63,7 +64,7 @@ QString GetAppDataFolder()
     // like the roaming application-data folder it stands for.
     const QString folder = appDataFolderFor(QCoreApplication::applicationDirPath(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    QDir().mkpath(folder);
+    makePrivateFolder(folder);
     return folder;
 }
 

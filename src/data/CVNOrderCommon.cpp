@@ -111,7 +111,7 @@ void readFrom(RegistryKey& key)
 {
     WorkstationSettings.ShowKeyboard = true;
     WorkstationSettings.DoDoneAndNew = false;
-    if (!key.openKeyReadOnly(QString::fromUtf16(kWorkstationKey)))
+    if (!key.openKeyReadOnly(kWorkstationKey))
         return;
     for (const Setting& setting : kSettings)
         readSetting(key, setting, WorkstationSettings);

@@ -73,9 +73,6 @@ struct TWorkstationSettings {
 // Read once, when the main screen is created; the screens read it directly.
 extern TWorkstationSettings WorkstationSettings;
 
-// The current user's workstation key.
-inline constexpr char16_t kWorkstationKey[] = u"\\Software\\Corvane\\Workstation";
-
 // Fills WorkstationSettings from the workstation key (see RegistryKey for where
 // it is kept). A missing key changes nothing but ShowKeyboard (true) and
 // DoDoneAndNew (false). A missing number, or any value of the wrong kind, stops

@@ -1,18 +1,19 @@
 #include "db/Clock.h"
 
 #include "db/WorkstationClock.h"
+#include "format/ProcessService.h"
 
 namespace
 {
-Clock* g_clock = nullptr;
+ProcessService<Clock> g_clock([]() -> Clock& { return workstationClock(); });
 }
 
 Clock& appClock()
 {
-    return g_clock ? *g_clock : workstationClock();
+    return g_clock.get();
 }
 
 void setAppClock(Clock* clock)
 {
-    g_clock = clock;
+    g_clock.install(clock);
 }

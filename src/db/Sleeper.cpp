@@ -1,5 +1,7 @@
 #include "db/Sleeper.h"
 
+#include "format/ProcessService.h"
+
 #include <QThread>
 
 void ThreadSleeper::sleep(std::chrono::milliseconds duration)
@@ -9,16 +11,18 @@ void ThreadSleeper::sleep(std::chrono::milliseconds duration)
 
 namespace
 {
-ThreadSleeper g_threadSleeper;
-Sleeper* g_sleeper = &g_threadSleeper;
+ProcessService<Sleeper> g_sleeper([]() -> Sleeper& {
+    static ThreadSleeper sleeper;
+    return sleeper;
+});
 } // namespace
 
 Sleeper& appSleeper()
 {
-    return *g_sleeper;
+    return g_sleeper.get();
 }
 
 void setAppSleeper(Sleeper* sleeper)
 {
-    g_sleeper = sleeper ? sleeper : &g_threadSleeper;
+    g_sleeper.install(sleeper);
 }

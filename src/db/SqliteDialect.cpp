@@ -3,8 +3,10 @@
 #include "db/Clock.h"
 #include "db/Database.h"
 #include "db/StatementInterrupt.h"
+#include "os/PrivateFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -48,17 +50,26 @@ QString SqliteDialect::driverName() const
 
 void SqliteDialect::reach(const DbServer& server, const QString&) const
 {
-    if (server.dataFolder.isEmpty() || !QDir().mkpath(server.dataFolder))
+    if (server.dataFolder.isEmpty() || !makePrivateFolder(server.dataFolder))
         throw DbError(
             DbErrorCode::WriteError, QStringLiteral("Cannot reach the data folder \"%1\"").arg(server.dataFolder));
 }
 
 void SqliteDialect::configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const
 {
-    if (!QDir().mkpath(server.dataFolder))
+    if (!makePrivateFolder(server.dataFolder))
         throw DbError(
             DbErrorCode::WriteError, QStringLiteral("Cannot create the data folder %1").arg(server.dataFolder));
-    connection.setDatabaseName(Database::sqliteFilePath(server.dataFolder, remoteName));
+    const QString path = Database::sqliteFilePath(server.dataFolder, remoteName);
+    // SQLite would create the file readable by everyone, and its journals take
+    // the file's mode; the staff's PINs are in it. Should this fail, opening
+    // the file tells why.
+    makePrivateFile(path);
+    for (const QString& journal : { QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal") }) {
+        if (QFileInfo::exists(path + journal))
+            makePrivateFile(path + journal);
+    }
+    connection.setDatabaseName(path);
     connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs(server)));
 }
 

@@ -1,5 +1,6 @@
 #include "os/FingerprintReader.h"
 
+#include "format/ProcessService.h"
 #include "os/FingerprintCapture.h"
 #include "os/SimulatedFingerprintReader.h"
 
@@ -10,13 +11,10 @@ namespace
 {
 
 // A workstation without a reader: nothing is ever attached to it.
-SimulatedFingerprintReader& noReader()
-{
-    static SimulatedFingerprintReader reader;
-    return reader;
-}
-
-FingerprintReader* g_reader = nullptr;
+ProcessService<FingerprintReader> g_reader([]() -> FingerprintReader& {
+    static SimulatedFingerprintReader noReader;
+    return noReader;
+});
 
 } // namespace
 
@@ -117,10 +115,10 @@ void FingerprintReader::deliverReaderDisconnect(const QString& serial)
 
 FingerprintReader& appFingerprintReader()
 {
-    return g_reader ? *g_reader : noReader();
+    return g_reader.get();
 }
 
 void setAppFingerprintReader(FingerprintReader* reader)
 {
-    g_reader = reader;
+    g_reader.install(reader);
 }

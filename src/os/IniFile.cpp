@@ -1,6 +1,7 @@
 #include "os/IniFile.h"
 
 #include "format/Windows1252.h"
+#include "os/PrivateFiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -194,6 +195,7 @@ void IniFile::save() const
     for (const QString& line : m_lines)
         bytes += toWindows1252(line) + "\r\n";
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !makePrivate(file, m_fileName) || file.write(bytes) != bytes.size()
+        || !file.commit())
         throw IniFileError(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
 }

@@ -1,5 +1,7 @@
 #include "os/RegistryKey.h"
 
+#include "os/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,10 +223,10 @@ bool RegistryKey::writeKey(const QString& key, const QList<QPair<QString, QVaria
         text += QStringLiteral("\r\n");
     }
     const QString path = fileForKey(key);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!makePrivateFolder(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !makePrivate(file, path))
         return false;
     file.write(text.toUtf8());
     return file.commit();

@@ -8,6 +8,10 @@
 
 #include <stdexcept>
 
+// The current user's workstation key: the station's settings, its printers
+// and its card devices.
+inline const QString kWorkstationKey = QStringLiteral("\\Software\\Corvane\\Workstation");
+
 // Raised when a value is missing or of the wrong kind; the texts are the ones
 // the screens have always shown.
 class RegistryError : public std::runtime_error

@@ -1,5 +1,7 @@
 #include "report/ReportEngine.h"
 
+#include "os/PrivateFiles.h"
+
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
@@ -63,6 +65,9 @@ void printReportDocument(const ReportDocument& document, const ReportOutput& out
     if (output.kind() == ReportOutput::Kind::PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(output.target());
+        // The printer writes into the file that is there, keeping its mode; a
+        // receipt names staff and their pay.
+        makePrivateFile(output.target());
     } else {
         printer.setPrinterName(output.target());
         if (printer.printerName() != output.target() || printer.outputFormat() != QPrinter::NativeFormat)

@@ -8,6 +8,7 @@
 #include "format/NumberFormat.h"
 #include "timeclock/AmountEntry.h"
 #include "timeclock/NumberpadPay.h"
+#include "timeclock/PeriodStaffList.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
@@ -31,7 +32,6 @@ namespace
 
 constexpr int kNumberRole = Qt::UserRole + 1;
 constexpr int kCashTipsRole = Qt::UserRole + 2;
-constexpr int kCodeRole = Qt::UserRole + 1;
 
 QTableView* makeGrid(QWidget* parent, const QString& name, QStandardItemModel* model)
 {
@@ -166,22 +166,13 @@ void TformCashTipEdit::LoadStaffInPeriod()
 {
     const QList<StaffInPeriod> staff = staffInPeriod(
         DataModuleMain->DatabaseApp, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
-    qryStaff->removeRows(0, qryStaff->rowCount());
-    for (const StaffInPeriod& member : staff) {
-        auto* item = new QStandardItem(member.fullName);
-        item->setData(member.code, kCodeRole);
-        qryStaff->appendRow(item);
-    }
-    if (qryStaff->rowCount() > 0)
-        gridStaff->setCurrentIndex(qryStaff->index(0, 0));
-    else
+    if (!fillPeriodStaffList(gridStaff, qryStaff, staff))
         LoadStaffHours();
 }
 
 QString TformCashTipEdit::selectedStaffCode() const
 {
-    const QModelIndex current = gridStaff->currentIndex();
-    return current.isValid() ? qryStaff->index(current.row(), 0).data(kCodeRole).toString() : QString();
+    return currentPeriodStaffCode(gridStaff);
 }
 
 void TformCashTipEdit::LoadStaffHours()

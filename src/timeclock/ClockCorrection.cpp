@@ -6,6 +6,7 @@
 #include "db/Clock.h"
 #include "db/DbTypes.h"
 #include "timeclock/ChangeDateTime.h"
+#include "timeclock/PeriodStaffList.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
@@ -35,7 +36,6 @@ const QString kChangedElsewhere
                      "written; the list now shows the record as it is.");
 
 constexpr int kNumberRole = Qt::UserRole;
-constexpr int kCodeRole = Qt::UserRole;
 constexpr int kLineHeight = 40;
 constexpr int kMargin = 16;
 constexpr int kStaffWidth = 260;
@@ -291,27 +291,14 @@ bool TformClockCorrection::InitializeData()
 
 void TformClockCorrection::LoadStaffInPeriod()
 {
-    const QList<StaffInPeriod> staff = m_model->staffInPeriod(*m_period);
-    {
-        const QSignalBlocker quiet(gridStaff->selectionModel());
-        qryStaff->removeRows(0, qryStaff->rowCount());
-        for (const StaffInPeriod& member : staff) {
-            auto* item = new QStandardItem(member.fullName);
-            item->setData(member.code, kCodeRole);
-            qryStaff->appendRow(item);
-        }
-    }
     // Opening the list puts the cursor on its first staff member.
-    if (qryStaff->rowCount() > 0)
-        gridStaff->setCurrentIndex(qryStaff->index(0, 0));
-    else
+    if (!fillPeriodStaffList(gridStaff, qryStaff, m_model->staffInPeriod(*m_period)))
         LoadStaffHours(-1);
 }
 
 QString TformClockCorrection::currentStaffCode() const
 {
-    const QModelIndex current = gridStaff->currentIndex();
-    return current.isValid() ? qryStaff->data(qryStaff->index(current.row(), 0), kCodeRole).toString() : QString();
+    return currentPeriodStaffCode(gridStaff);
 }
 
 std::optional<qint64> TformClockCorrection::selectedNumber() const

@@ -1,5 +1,7 @@
 #include "widgets/Beeper.h"
 
+#include "format/ProcessService.h"
+
 #include <QApplication>
 
 void QtBeeper::beep()
@@ -9,16 +11,18 @@ void QtBeeper::beep()
 
 namespace
 {
-QtBeeper g_qtBeeper;
-Beeper* g_beeper = &g_qtBeeper;
+ProcessService<Beeper> g_beeper([]() -> Beeper& {
+    static QtBeeper qtBeeper;
+    return qtBeeper;
+});
 } // namespace
 
 Beeper& appBeeper()
 {
-    return *g_beeper;
+    return g_beeper.get();
 }
 
 void setAppBeeper(Beeper* beeper)
 {
-    g_beeper = beeper ? beeper : &g_qtBeeper;
+    g_beeper.install(beeper);
 }

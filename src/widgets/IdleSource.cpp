@@ -1,5 +1,7 @@
 #include "widgets/IdleSource.h"
 
+#include "format/ProcessService.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -41,16 +43,18 @@ bool SessionIdleSource::eventFilter(QObject* watched, QEvent* event)
 
 namespace
 {
-IdleSource* g_idle = nullptr;
-}
+ProcessService<IdleSource> g_idle([]() -> IdleSource& {
+    static SessionIdleSource session;
+    return session;
+});
+} // namespace
 
 IdleSource& appIdleSource()
 {
-    static SessionIdleSource session;
-    return g_idle ? *g_idle : session;
+    return g_idle.get();
 }
 
 void setAppIdleSource(IdleSource* source)
 {
-    g_idle = source;
+    g_idle.install(source);
 }

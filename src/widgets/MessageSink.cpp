@@ -1,5 +1,6 @@
 #include "widgets/MessageSink.h"
 
+#include "format/ProcessService.h"
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/TimeClockApplication.h"
@@ -57,16 +58,18 @@ QMessageBox::StandardButton DialogMessageSink::show(
 
 namespace
 {
-DialogMessageSink g_dialogs;
-MessageSink* g_sink = &g_dialogs;
+ProcessService<MessageSink> g_sink([]() -> MessageSink& {
+    static DialogMessageSink dialogs;
+    return dialogs;
+});
 } // namespace
 
 MessageSink& appMessages()
 {
-    return *g_sink;
+    return g_sink.get();
 }
 
 void setAppMessages(MessageSink* sink)
 {
-    g_sink = sink ? sink : &g_dialogs;
+    g_sink.install(sink);
 }

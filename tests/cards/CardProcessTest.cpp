@@ -385,6 +385,42 @@ TEST_F(CardProcess, ErrorInsideTheTimerFailsAndLeavesCancel)
     }
 }
 
+// An EMV sale is read before the pad is reset after it: a reset that fails
+// then leaves the approval standing, told apart, and the dialog closes.
+TEST_F(CardProcess, AFailingPadResetCannotHideAnApprovedEmvSale)
+{
+    useDevices(false, true);
+    script.answer(QStringLiteral("<CmdStatus>Success</CmdStatus>")); // pad reset before
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                 "<AuthCode>A7</AuthCode><Authorize>20.00</Authorize></R>"));
+    script.raise(QStringLiteral("The pad stopped answering."));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), QStringLiteral("formProcessCard")); });
+    TCardTransaction t;
+    t.setActionCode(cacSale);
+    t.setMerchantNumber(QStringLiteral("M1"));
+    t.setInvoiceNumber(QStringLiteral("88"));
+    t.setPurchaseAmount(Money::fromCents(2000));
+    ASSERT_TRUE(service->ProcessCardTransaction(t));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(t.ResponseGood());
+    EXPECT_EQ(t.RequestResult(), QStringLiteral("Approved"));
+    EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A7"));
+    EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(2000));
+    EXPECT_EQ(t.laterFailure(),
+        QStringLiteral("The card transaction is approved: Credit Sale of 20.00, invoice 88, authorization code A7. "
+                       "But the card device could not be reset after it: The pad stopped answering.\n\n"
+                       "Do not send it again: the processor holds the approval."));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().second, t.laterFailure());
+    QStringList sent;
+    for (const auto& call : script.calls)
+        sent << TvtCardServices::tagValueIn(QStringLiteral("TranCode"), call.argument);
+    sent.removeAll(QString());
+    EXPECT_EQ(sent, QStringList({ "EMVPadReset", "EMVSale", "EMVPadReset" }));
+}
+
 // The simulator waits for a swipe as a reader does, so the dialog's buttons
 // run while the request waits.
 class CardDialogWithReader : public ::testing::Test

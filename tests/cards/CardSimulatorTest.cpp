@@ -1,14 +1,11 @@
 #include "cards/CardSimulator.h"
 #include "cards/CardServices.h"
 #include "support/CardServiceFixture.h"
-#include "support/EnvironmentOverride.h"
+#include "support/ConfigFolder.h"
 #include "support/Fakes.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -140,15 +137,8 @@ TEST_F(CardSimulatorTest, MalformedRequestsGetAnErrorAnswer)
 
 TEST(WorkstationCardControls, TheSimulatorOnlyWhenTheSettingsNameIt)
 {
-    QTemporaryDir config;
-    EnvironmentOverride home("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    const auto write = [&config](const QByteArray& value) {
-        QDir(config.path()).mkpath(QStringLiteral("Corvane"));
-        QFile file(config.filePath(QStringLiteral("Corvane/Workstation.reg")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Workstation]\r\n"
-            + value);
-    };
+    const ConfigFolder config;
+    const auto write = [&config](const QByteArray& value) { ASSERT_TRUE(config.writeWorkstationKey(value)); };
     auto factory = workstationCardControlFactory();
     try {
         factory->createSwipeControl();

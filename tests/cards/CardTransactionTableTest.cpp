@@ -5,15 +5,20 @@
 #include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "support/CardServiceFixture.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/ModalDriver.h"
 #include "support/UnwritableFolder.h"
+#include "support/WhenReady.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QPushButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -34,7 +39,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         service = CardService();
         service->setControlFactory(script.factory());
         service->setServerList(QStringLiteral("10.0.0.1"));
@@ -98,8 +103,7 @@ protected:
     TvtCardServices* service = nullptr;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
     Database m_data;
 };
 
@@ -129,10 +133,10 @@ TEST_P(CardTransactionTable, ApprovedAndDeclinedSalesWriteTheirRowsAndAuditFiles
     EXPECT_EQ(names,
         QStringList({ QStringLiteral("SetResponseTimeout"), QStringLiteral("SetConnectTimeout"),
             QStringLiteral("ServerIPConfig"), QStringLiteral("ProcessTransaction") }));
-    EXPECT_EQ(approved.Token(), QStringLiteral("TOKEN123")) << "the caller has it; the row does not";
+    EXPECT_EQ(approved.Token(), QStringLiteral("TOKEN123"));
     EXPECT_EQ(row(approved.TRID()),
         QStringList({ "XXXXXXXXXXXX1111", "VISA", "2503030905", "", "Credit Sale", "2025-03-03 09:05", "Ana", "3",
-            "1001", "MID7", "12.5", "0", "12.5", "77", "A1", "Q1", "", "PD", "Approved  AP", "1",
+            "1001", "MID7", "12.5", "0", "12.5", "77", "A1", "Q1", "TOKEN123", "PD", "Approved  AP", "1",
             "Address and 5 digit ZIP code match", "CVV2/CVC2/CID match", "0" }));
 
     script.answer(kServerSet);
@@ -219,6 +223,124 @@ TEST_P(CardTransactionTable, FollowUpsByNumberExtendOrRefertoTheStoredSale)
     EXPECT_FALSE(service->ProcessCardTransaction(unknown));
     EXPECT_EQ(unknown.ResponseMessage(), QStringLiteral("Invalid Transaction ID"));
     EXPECT_EQ(unknown.RequestResult(), QStringLiteral("Failed"));
+}
+
+// The processor approves a sale whose row then cannot be written: the card is
+// charged, so the approval stands with its code and amounts, the dialog closes
+// as after any answer, and the failure is told apart: to the caller, to the
+// user and in the audit trail.
+TEST_P(CardTransactionTable, AnApprovalWhoseRowCannotBeSavedStaysAnApproval)
+{
+    exec(QStringLiteral("DROP TABLE \"CardTransaction\""));
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                 "<AuthCode>A1</AuthCode><Authorize>12.50</Authorize></R>"));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), QStringLiteral("formProcessCard")); });
+    TCardTransaction t;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(t, 1250)));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(t.ResponseGood());
+    EXPECT_EQ(t.RequestResult(), QStringLiteral("Approved"));
+    EXPECT_EQ(t.ResponseMessage(), QStringLiteral("Approved  AP"));
+    EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
+    EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1250));
+    EXPECT_EQ(t.TRID(), 0);
+
+    const QString told = t.laterFailure();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The card transaction is approved: Credit Sale of 12.50, invoice 1001, "
+                                               "authorization code A1. But its record could not be saved: ")))
+        << told.toStdString();
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
+    EXPECT_EQ(messages.shown.first().second, told);
+    const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
+                                                "AND \"Item ID\" = ? AND \"User Code\" = ?"),
+        { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
+                              .toString();
+    EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+}
+
+// A pre-authorisation keeps the processor's token in its row, and its capture
+// by number is sent by that token.
+TEST_P(CardTransactionTable, APreAuthIsCapturedByItsStoredToken)
+{
+    auto simulator = std::make_shared<CardSimulator>();
+    service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
+    service->SetProcessor(prWorldPay);
+    TCardTransaction preAuth;
+    sale(preAuth, 2500).setActionCode(cacPreAuth);
+    ASSERT_TRUE(service->ProcessCardTransaction(preAuth));
+    ASSERT_TRUE(preAuth.ResponseGood()) << preAuth.ResponseMessage().toStdString();
+    const QString token = preAuth.Token();
+    ASSERT_TRUE(token.startsWith(QStringLiteral("SIMTOKEN"))) << token.toStdString();
+    EXPECT_EQ(row(preAuth.TRID())[16], token);
+
+    TCardTransaction capture;
+    capture.setActionCode(cacPostAuth);
+    capture.setTRID(preAuth.TRID());
+    capture.setCustomerCode(QStringLiteral("C1"));
+    ASSERT_TRUE(service->ProcessCardTransaction(capture));
+    EXPECT_TRUE(capture.ResponseGood()) << capture.ResponseMessage().toStdString();
+    const QString request = simulator->requests().last();
+    EXPECT_TRUE(request.contains(QStringLiteral("<TranCode>PreAuthCaptureByRecordNo</TranCode>\r\n")))
+        << request.toStdString();
+    EXPECT_TRUE(request.endsWith(QStringLiteral(
+        "<PartialAuth>Allow</PartialAuth>\r\n<RefNo>%1</RefNo>\r\n<RecordNo>%2</RecordNo>\r\n"
+        "<Frequency>OneTime</Frequency>\r\n<Amount>\r\n<Purchase>25.00</Purchase>\r\n<Authorize>25.00</Authorize>\r\n"
+        "</Amount>\r\n<TranInfo>\r\n<AuthCode>%3</AuthCode>\r\n<AcqRefData>%4</AcqRefData>\r\n"
+        "<CustomerCode>C1</CustomerCode>\r\n</TranInfo>\r\n</Transaction></TStream>\r\n")
+                                     .arg(preAuth.ReferenceNumber(), token, preAuth.AuthorizationCode(),
+                                         preAuth.AcqReferenceNumber())))
+        << request.toStdString();
+    // The capture's row is the pre-authorisation's, its token kept.
+    EXPECT_EQ(capture.TRID(), preAuth.TRID());
+    EXPECT_EQ(row(capture.TRID())[4], QStringLiteral("Credit PreAuth Capture"));
+    EXPECT_EQ(row(capture.TRID())[16], capture.Token());
+}
+
+// A return whose first send the user stops to type the number is sent again;
+// every try refers to the sale, never to the try before it.
+TEST_P(CardTransactionTable, EveryTryOfAReturnRefersToTheSale)
+{
+    auto simulator = std::make_shared<CardSimulator>();
+    service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
+    service->setPDCDeviceName(CardSimulator::kSwipeReaderName);
+    QString message;
+    ASSERT_TRUE(service->InitializeDevices(message)) << message.toStdString();
+    TCardTransaction stored;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(stored, 1200)));
+    const int number = stored.TRID();
+    ASSERT_GT(number, 0);
+
+    const qsizetype before = simulator->requests().size();
+    WhenReady steps;
+    steps.then([&simulator] { return simulator->isWaitingForCard(); },
+        [](QWidget* dlg) { modal::click(modal::child<QPushButton>(dlg, QStringLiteral("btnManualCard"))); });
+    steps.then(
+        [&simulator, before] { return simulator->requests().size() == before + 2 && simulator->isWaitingForCard(); },
+        [&simulator](QWidget*) { simulator->swipeCard(QStringLiteral("4111111111111111")); });
+    TCardTransaction refund;
+    refund.setActionCode(cacReturn);
+    refund.setTRID(number);
+    ASSERT_TRUE(service->ProcessCardTransaction(refund));
+    EXPECT_TRUE(steps.done());
+    EXPECT_TRUE(refund.ResponseGood()) << refund.ResponseMessage().toStdString();
+    EXPECT_TRUE(simulator->requests().last().contains(QStringLiteral("<AcctNo>Prompt</AcctNo>")));
+
+    DbQuery tries(data(),
+        QStringLiteral("SELECT \"Reference TRID\", \"History\", \"Response Good\" FROM \"CardTransaction\" "
+                       "WHERE \"Action\" = ? ORDER BY \"Number\""));
+    tries.bind(QStringLiteral("Credit Return")).exec();
+    QStringList seen;
+    while (tries.next())
+        seen << QStringLiteral("%1 %2 %3").arg(tries.integer(0)).arg(tries.text(1)).arg(tries.boolean(2));
+    const QString history = QStringLiteral("Return of Sale #%1").arg(number);
+    EXPECT_EQ(seen,
+        QStringList({ QStringLiteral("%1 %2 0").arg(number).arg(history),
+            QStringLiteral("%1 %2 1").arg(number).arg(history) }));
+    EXPECT_EQ(row(refund.TRID())[22], QString::number(number));
 }
 
 // A card number the processor echoes in its texts is masked in the audit

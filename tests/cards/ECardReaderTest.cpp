@@ -5,14 +5,12 @@
 #include "cards/CardServices.h"
 #include "cards/CardSimulator.h"
 #include "os/RegistryKey.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
-#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -25,7 +23,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         putOption(QStringLiteral("Use Card Server"), QStringLiteral("T"));
         service = CardService();
         service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
@@ -37,14 +35,7 @@ protected:
         m_config.reset();
         DataModuleTest::TearDown();
     }
-    void writeSettings(const QByteArray& values)
-    {
-        QDir(m_configDir.path()).mkpath(QStringLiteral("Corvane"));
-        QFile file(m_configDir.filePath(QStringLiteral("Corvane/Workstation.reg")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Corvane\\Workstation]\r\n"
-            + values);
-    }
+    void writeSettings(const QByteArray& values) { ASSERT_TRUE(m_config->writeWorkstationKey(values)); }
     // The card comes while the dialog waits for it.
     bool readCard(const QString& track)
     {
@@ -57,8 +48,7 @@ protected:
     TvtCardServices* service = nullptr;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
 };
 
 TEST_P(EmployeeCardReader, SettingsComeOnlyWithTheOptionAndKeepWhatIsMissing)

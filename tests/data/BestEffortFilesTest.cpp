@@ -3,6 +3,7 @@
 
 #include "data/BestEffortFiles.h"
 #include "support/Fakes.h"
+#include "support/FileModes.h"
 #include "support/UnwritableFolder.h"
 
 #include <QFile>
@@ -48,6 +49,22 @@ TEST(BestEffortFilesTest, FilesThatCannotBeWrittenAreToldOncePerRun)
     QTemporaryDir dir;
     EXPECT_TRUE(files.save(dir.filePath(QStringLiteral("marker.txt")), { QStringLiteral("start") }));
     EXPECT_EQ(messages.shown.size(), 1);
+}
+
+// The trace says where the server is and the marker when the program ran:
+// the user's alone, also when an earlier version left them readable.
+TEST(BestEffortFilesTest, FilesAreTheOwnersAlone)
+{
+    const LooseUmask umask;
+    FakeMessages messages;
+    TestBestEffortFiles files;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("SDTraceLog.txt"));
+    ASSERT_TRUE(files.save(path, { QStringLiteral("line") }));
+    EXPECT_EQ(modeOf(path), 0600);
+    setMode(path, 0644);
+    ASSERT_TRUE(files.save(path, { QStringLiteral("line") }));
+    EXPECT_EQ(modeOf(path), 0600);
 }
 
 } // namespace

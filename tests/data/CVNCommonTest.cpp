@@ -1,5 +1,6 @@
 #include "data/CVNCommon.h"
 #include "support/EnvironmentOverride.h"
+#include "support/FileModes.h"
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
@@ -96,6 +97,19 @@ TEST(AppDataFolder, IsCreatedUnderTheUsersConfigFolder)
 
     EXPECT_EQ(folder, configHome + u'/' + QFileInfo(QCoreApplication::applicationDirPath()).fileName());
     EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+}
+
+TEST(AppDataFolder, MissingFoldersAreMadeForTheUserAlone)
+{
+    const LooseUmask umask;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString configHome = home.filePath(QStringLiteral("config"));
+    const EnvironmentOverride config("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+
+    const QString folder = GetAppDataFolder();
+    EXPECT_EQ(modeOf(configHome), 0700);
+    EXPECT_EQ(modeOf(folder), 0700);
 }
 
 // A form whose widgets carry every Tag the scheme reads, with looks that

@@ -1,4 +1,7 @@
 #include "support/DbTest.h"
+#include "support/FileModes.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -222,5 +225,68 @@ TEST_P(DatabaseTest, AKeptStatementHoldsNoReadAndServesTwoQueriesAtOnce)
 }
 
 CVN_DB_TEST_SUITE(DatabaseTest);
+
+} // namespace
+
+namespace
+{
+
+// The SQLite files hold the staff's PINs: their owner's alone, the journals
+// beside them too.
+TEST(SqliteFilesTest, DataFolderAndFilesAreTheOwnersAlone)
+{
+    const LooseUmask umask;
+    QTemporaryDir dir;
+    DbServer files;
+    files.engine = DbEngine::Sqlite;
+    files.dataFolder = dir.filePath(QStringLiteral("cvn/data"));
+    {
+        const Database db = Database::open(files, QStringLiteral("CVN Data"), QStringLiteral("files"));
+        db.execute(QStringLiteral("CREATE TABLE \"Staff\" (\"Password\" VARCHAR(30))"));
+        db.execute(QStringLiteral("INSERT INTO \"Staff\" VALUES ('1234')"));
+        const QString path = Database::sqliteFilePath(files.dataFolder, QStringLiteral("CVN Data"));
+        EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("cvn"))), 0700);
+        EXPECT_EQ(modeOf(files.dataFolder), 0700);
+        EXPECT_EQ(modeOf(path), 0600);
+        ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600);
+        EXPECT_EQ(modeOf(path + QStringLiteral("-shm")), 0600);
+    }
+    Database::close(QStringLiteral("files"));
+}
+
+TEST(SqliteFilesTest, FilesAnEarlierVersionLeftReadableAreRestrictedAndKeepTheirRows)
+{
+    const LooseUmask umask;
+    QTemporaryDir dir;
+    DbServer files;
+    files.engine = DbEngine::Sqlite;
+    files.dataFolder = dir.path();
+    const QString path = Database::sqliteFilePath(files.dataFolder, QStringLiteral("CVN Data"));
+    {
+        const Database db = Database::open(files, QStringLiteral("CVN Data"), QStringLiteral("files"));
+        db.execute(QStringLiteral("CREATE TABLE \"Staff\" (\"Password\" VARCHAR(30))"));
+        db.execute(QStringLiteral("INSERT INTO \"Staff\" VALUES ('1234')"));
+    }
+    Database::close(QStringLiteral("files"));
+    setMode(path, 0644);
+    for (const char* journal : { "-wal", "-shm" }) {
+        QFile left(path + QString::fromLatin1(journal));
+        if (!left.exists()) {
+            ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        }
+        setMode(left.fileName(), 0644);
+    }
+    {
+        const Database db = Database::open(files, QStringLiteral("CVN Data"), QStringLiteral("files"));
+        DbQuery rows(db, QStringLiteral("SELECT \"Password\" FROM \"Staff\""));
+        rows.exec();
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.text(0), QStringLiteral("1234"));
+        for (const char* suffix : { "", "-wal", "-shm" })
+            EXPECT_EQ(modeOf(path + QString::fromLatin1(suffix)), 0600) << suffix;
+    }
+    Database::close(QStringLiteral("files"));
+}
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "data/CVNCommon.h"
 #include "dbsetup/DemoData.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
-#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "timeclock/mainTimeClock.h"
@@ -18,15 +18,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -127,7 +126,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-under-openbox.sh";
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         TimeClockApplication::setProgramNames();
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
@@ -177,8 +176,7 @@ protected:
 
 private:
     const QString m_name = QApplication::applicationName();
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
 };
 
 // Tom may not clock in; Maria approves on the keypad. The keypad comes from

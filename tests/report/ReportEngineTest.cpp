@@ -3,8 +3,10 @@
 #include "report/ReportEngineModel.h"
 #include "report/ReportFunctions.h"
 #include "support/DbTest.h"
+#include "support/FileModes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <functional>
@@ -659,5 +661,28 @@ TEST_P(ReportCriteriaTest, QueryCriteriaGoOnOfferedFieldsAndOrsSplitThem)
 }
 
 CVN_DB_TEST_SUITE(ReportCriteriaTest);
+
+} // namespace
+
+namespace
+{
+
+// A receipt names staff and their pay: the PDF is its owner's alone.
+TEST(ReportOutputTest, APdfFileIsItsOwnersAlone)
+{
+    const LooseUmask umask;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("time-receipt.pdf"));
+    ReportDocument doc;
+    doc.pageSizeMm = QSizeF(80, 50);
+    doc.pages.resize(1);
+    printReportDocument(doc, ReportOutput::fromPrinterName(path), QStringLiteral("Receipt"));
+    EXPECT_EQ(modeOf(path), 0600);
+    // One that an earlier version left readable is printed over and restricted.
+    setMode(path, 0644);
+    printReportDocument(doc, ReportOutput::fromPrinterName(path), QStringLiteral("Receipt"));
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_GT(QFileInfo(path).size(), 0);
+}
 
 } // namespace

@@ -2,17 +2,16 @@
 // the clock correction, and a correction made through the real dialogs.
 
 #include "dbsetup/DemoData.h"
-#include "support/EnvironmentOverride.h"
+#include "support/ConfigFolder.h"
 #include "timeclock/CorrectionDbTest.h"
 #include "timeclock/CorrectionDialogs.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/dcTouchButton.h"
 
-#include <QFile>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -29,7 +28,7 @@ protected:
         CorrectionDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         exec(QStringLiteral("DELETE FROM \"ProgramOptions\""));
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
@@ -56,8 +55,7 @@ protected:
     std::unique_ptr<TformTimeClockMain> form;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
 };
 
 TEST_P(MainScreenCorrectionTest, RefusalsSayWhyAndClearThePin)

@@ -14,6 +14,7 @@
 #include "format/FormatSettings.h"
 #include "format/Windows1252.h"
 #include "os/SimulatedFingerprintReader.h"
+#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -36,7 +37,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -44,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -139,7 +140,7 @@ protected:
         DataModuleTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config = std::make_unique<EnvironmentOverride>("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        m_config.emplace();
         clock.set(db::naive(QDate(2025, 3, 3), QTime(9, 5, 7, 42)));
     }
     void TearDown() override
@@ -176,6 +177,7 @@ protected:
     }
     void press(const QString& caption) { modal::click(key(caption)); }
     QString display() const { return form->labDisplay->text(); }
+    const ConfigFolder& config() const { return *m_config; }
 
     FakeClock clock;
     FakeBeeper beeper;
@@ -184,8 +186,7 @@ protected:
     std::unique_ptr<TformTimeClockMain> form;
 
 private:
-    QTemporaryDir m_configDir;
-    std::unique_ptr<EnvironmentOverride> m_config;
+    std::optional<ConfigFolder> m_config;
 };
 
 TEST_P(MainScreenTest, PinTakesFifteenDigitsShownAsAsterisks)
@@ -1103,44 +1104,38 @@ protected:
         MainScreenEntriesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-        config.mkpath(QStringLiteral("Corvane"));
-        QFile file(config.filePath(QStringLiteral("Corvane/Workstation.reg")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\Software\\Corvane\\Workstation]\r\n"
-                   // The values every workstation has.
-                   "\"Station ID\"=\"1\"\r\n"
-                   "\"Name\"=\"Front Counter\"\r\n"
-                   "\"Receipt Printer\"=\"/tmp/time-receipt.pdf\"\r\n"
-                   "\"Card P Receipt Printer\"=\"None\"\r\n"
-                   "\"Card D Receipt Printer\"=\"None\"\r\n"
-                   "\"Prep Printer 1\"=\"None\"\r\n"
-                   "\"Prep Printer 2\"=\"None\"\r\n"
-                   "\"Prep Printer 3\"=\"None\"\r\n"
-                   "\"Prep Printer 4\"=\"None\"\r\n"
-                   "\"Prep Printer 5\"=\"None\"\r\n"
-                   "\"Prep Printer 6\"=\"None\"\r\n"
-                   "\"Expeditor Printer\"=\"None\"\r\n"
-                   "\"Dispatch Printer\"=\"None\"\r\n"
-                   "\"Drop Printer\"=\"None\"\r\n"
-                   "\"Box Printer 1\"=\"None\"\r\n"
-                   "\"Box Printer 2\"=\"None\"\r\n"
-                   "\"On Account P Receipt Printer\"=\"None\"\r\n"
-                   "\"On Account D Receipt Printer\"=\"None\"\r\n"
-                   "\"Login Each Time\"=dword:00000000\r\n"
-                   "\"Cash Drawer 1 Enabled\"=dword:00000000\r\n"
-                   "\"Cash Drawer 1 Open Codes\"=\"\"\r\n"
-                   "\"Cash Drawer 2 Enabled\"=dword:00000000\r\n"
-                   "\"Cash Drawer 2 Open Codes\"=\"\"\r\n"
-                   "\"Customer Display Enabled\"=dword:00000000\r\n"
-                   "\"Customer Display Port\"=\"\"\r\n"
-                   "\"Show Touch Keyboard\"=dword:00000001\r\n"
-                   "\"Cap Lock\"=dword:00000000\r\n"
-                   "\"Credit Card Device\"=\"Simulated Swipe Reader\"\r\n"
-                   "\"Credit Card Device Com Port\"=\"COM4\"\r\n\"Lane ID\"=\"2\"\r\n"
-                   "\"Use Card Reader For Employee Cards\"=dword:00000001\r\n");
-        file.close();
+        ASSERT_TRUE(config().writeWorkstationKey(
+            // The values every workstation has.
+            "\"Station ID\"=\"1\"\r\n"
+            "\"Name\"=\"Front Counter\"\r\n"
+            "\"Receipt Printer\"=\"/tmp/time-receipt.pdf\"\r\n"
+            "\"Card P Receipt Printer\"=\"None\"\r\n"
+            "\"Card D Receipt Printer\"=\"None\"\r\n"
+            "\"Prep Printer 1\"=\"None\"\r\n"
+            "\"Prep Printer 2\"=\"None\"\r\n"
+            "\"Prep Printer 3\"=\"None\"\r\n"
+            "\"Prep Printer 4\"=\"None\"\r\n"
+            "\"Prep Printer 5\"=\"None\"\r\n"
+            "\"Prep Printer 6\"=\"None\"\r\n"
+            "\"Expeditor Printer\"=\"None\"\r\n"
+            "\"Dispatch Printer\"=\"None\"\r\n"
+            "\"Drop Printer\"=\"None\"\r\n"
+            "\"Box Printer 1\"=\"None\"\r\n"
+            "\"Box Printer 2\"=\"None\"\r\n"
+            "\"On Account P Receipt Printer\"=\"None\"\r\n"
+            "\"On Account D Receipt Printer\"=\"None\"\r\n"
+            "\"Login Each Time\"=dword:00000000\r\n"
+            "\"Cash Drawer 1 Enabled\"=dword:00000000\r\n"
+            "\"Cash Drawer 1 Open Codes\"=\"\"\r\n"
+            "\"Cash Drawer 2 Enabled\"=dword:00000000\r\n"
+            "\"Cash Drawer 2 Open Codes\"=\"\"\r\n"
+            "\"Customer Display Enabled\"=dword:00000000\r\n"
+            "\"Customer Display Port\"=\"\"\r\n"
+            "\"Show Touch Keyboard\"=dword:00000001\r\n"
+            "\"Cap Lock\"=dword:00000000\r\n"
+            "\"Credit Card Device\"=\"Simulated Swipe Reader\"\r\n"
+            "\"Credit Card Device Com Port\"=\"COM4\"\r\n\"Lane ID\"=\"2\"\r\n"
+            "\"Use Card Reader For Employee Cards\"=dword:00000001\r\n"));
         CardService()->setControlFactory(std::make_unique<SimulatedCardControlFactory>(reader));
     }
     void TearDown() override
