@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -34,6 +35,9 @@ enum class CardControlChoice {
     // The EMV control when the current transaction uses it, else the swipe control.
     ByTransaction = 2,
 };
+
+// The kind of request the gift-card library is asked for, as it takes it.
+using GiftRequestType = std::int32_t;
 
 // The suite's card-payment engine: one per program, reached only through
 // CardService(). It drives the swipe and EMV controls, keeps the card
@@ -163,7 +167,7 @@ public:
     // loaded, or gives no answer, fails the transaction; a void return is refused.
     bool ProcessAdaptGiftCard(TCardTransaction& transaction);
     // The request kind the library takes for a gift action; -1 for any other.
-    static int giftRequestKind(TCCActionCode action);
+    static GiftRequestType giftRequestType(TCCActionCode action);
     // The value of key in a flat JSON text: a quoted value with its escapes
     // read, or a bare value trimmed; empty when the key or its value is missing
     // or cut short.
@@ -174,10 +178,10 @@ public:
     // Shows the dimmed screen and the card dialog for the transaction and
     // returns when both are gone.
     void ShowProcessForm(TCardTransaction& t);
-    // The dialog timer's event: runs the request. An error raised before an
-    // approval fails the transaction with its message and leaves Cancel to
-    // close the dialog; one raised after an approval leaves the approval
-    // standing and is told apart (laterFailure, the user, the audit trail).
+    // The dialog timer's event: runs the request. An error raised on the way
+    // fails the transaction with its message and leaves Cancel to close the
+    // dialog; what fails after an approval leaves the approval standing and
+    // is told apart (laterFailure, the user, the audit trail).
     void ProcessFormTimer();
     // The dialog while one is open.
     TformProcessCard* ProcessForm() const;

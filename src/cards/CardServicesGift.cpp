@@ -2,8 +2,7 @@
 // request from the program's folder, and the reading of its JSON answer.
 
 #include "cards/CardServices.h"
-
-#include "format/NumberFormat.h"
+#include "cards/CardServicesText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,8 +19,8 @@ const QString kLibraryName = QStringLiteral("BalanceLinkXE2");
 
 using StartGiftCardCall = std::int32_t (*)();
 using StopGiftCardCall = std::int32_t (*)();
-using SendRequestCall = const char16_t* (*)(std::int32_t, std::int32_t, std::int32_t, const char16_t*, const char16_t*,
-    const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+using SendRequestCall = const char16_t* (*)(GiftRequestType, std::int32_t, std::int32_t, const char16_t*,
+    const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
 
 void fail(TCardTransaction& t, const QString& message)
 {
@@ -91,7 +90,7 @@ qsizetype readEscape(const QString& json, qsizetype at, QString& value)
 
 } // namespace
 
-int TvtCardServices::giftRequestKind(TCCActionCode action)
+GiftRequestType TvtCardServices::giftRequestType(TCCActionCode action)
 {
     switch (action) {
     case cacGiftBalance:
@@ -158,7 +157,7 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
         fail(t, QStringLiteral("Action is not suppored."));
         return false;
     }
-    const int kind = giftRequestKind(t.ActionCode());
+    const GiftRequestType kind = giftRequestType(t.ActionCode());
     if (kind < 0)
         return false;
     if (t.MerchantNumber() == u"Gift Card")
@@ -166,8 +165,10 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
 
     const QString merchant = t.MerchantNumber();
     const QString cardNumber = t.CardNumber();
-    const QString amount = formatFloat(QStringLiteral("0.00"), t.PurchaseAmount());
-    const QString gratuity = formatFloat(QStringLiteral("0.00"), t.GratuityAmount());
+    // The library takes a "." as it answers with one: not every region's
+    // separator reaches it (Arabic's is no ASCII character).
+    const QString amount = processorAmount(t.PurchaseAmount());
+    const QString gratuity = processorAmount(t.GratuityAmount());
     const QString invoice = t.InvoiceNumber();
     const QString cashier = t.Cashier();
     const QString reference = t.ReferenceNumber();

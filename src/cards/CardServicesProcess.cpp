@@ -86,7 +86,6 @@ const QString kApprovedThenFailed
     = QStringLiteral("The card transaction is approved: %1 of %2, invoice %3, authorization code %4. But %5: %6\n\n"
                      "Do not send it again: the processor holds the approval.");
 const QString kRecordNotSaved = QStringLiteral("its record could not be saved");
-const QString kFollowingStepFailed = QStringLiteral("what followed it failed");
 // The audit trail's field widths.
 constexpr int kAuditItemWidth = 20;
 constexpr int kAuditUserWidth = 10;
@@ -436,9 +435,6 @@ void TvtCardServices::ProcessFormTimer()
         return;
     form->TimerSend->stop();
     TCardTransaction& t = form->CardTrans();
-    // Good only by this run's answer, so an error below can tell whether the
-    // processor approved.
-    t.setResponseGood(false);
     t.setLaterFailure(QString());
     try {
         if (FGiftProcessor == gpRemitra && isGiftAction(t.ActionCode())) {
@@ -470,20 +466,17 @@ void TvtCardServices::ProcessFormTimer()
             }
         }
     } catch (const std::exception& error) {
-        if (t.ResponseGood()) {
-            // The processor approved: the card is charged whatever failed here.
-            keepApproval(t, kFollowingStepFailed, error);
-        } else {
-            // The dialog stays with the message until Cancel closes it,
-            // whatever buttons the request showed.
-            fail(t, errorText(error));
-            if (FProcessForm) {
-                form->setInstructions(t.ResponseMessage());
-                form->btnManualCard->hide();
-                form->btnCancel->show();
-            }
-            return;
+        // Raised by a request that was not approved: what fails after an
+        // approval is handled where it happens (saveOutcome, the pad reset).
+        // The dialog stays with the message until Cancel closes it, whatever
+        // buttons the request showed.
+        fail(t, errorText(error));
+        if (FProcessForm) {
+            form->setInstructions(t.ResponseMessage());
+            form->btnManualCard->hide();
+            form->btnCancel->show();
         }
+        return;
     }
     if (!t.laterFailure().isEmpty())
         appMessages().show(MessageType::Warning, t.laterFailure());

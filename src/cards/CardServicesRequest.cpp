@@ -2,7 +2,6 @@
 
 #include "cards/CardServicesText.h"
 #include "db/Clock.h"
-#include "format/FormatSettings.h"
 #include "format/NumberFormat.h"
 
 namespace
@@ -31,9 +30,10 @@ QString joinedLines(const QStringList& lines)
     return text;
 }
 
+// A processor writes its amounts with a ".", whatever the workstation's region.
 bool toAmount(const QString& text, Money& amount)
 {
-    return !text.isEmpty() && Money::tryParse(text, amount, formatSettings().decimalSeparator);
+    return !text.isEmpty() && Money::tryParse(text, amount, u'.');
 }
 
 } // namespace

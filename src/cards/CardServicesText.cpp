@@ -139,3 +139,16 @@ QString maskCardNumbers(const QString& text)
     }
     return result;
 }
+
+QString processorAmount(Money value)
+{
+    QString text = value.toPlainString(u'.');
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        point = text.size();
+        text += u'.';
+    }
+    while (text.size() - point - 1 < 2)
+        text += u'0';
+    return text;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/Money.h"
+
 #include <QString>
 
 // The card layer's small text routines. They keep no state.
@@ -33,3 +35,7 @@ QString narrowedToCodePage(const QString& text);
 // that passes the Luhn check becomes "X"s followed by its last four digits.
 // Other runs of digits (references, amounts, dates) stay as they are.
 QString maskCardNumbers(const QString& text);
+
+// An amount as the processors and the gift-card library write it: two
+// decimals after a ".", whatever the workstation's region.
+QString processorAmount(Money value);

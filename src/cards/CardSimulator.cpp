@@ -2,7 +2,6 @@
 
 #include "cards/CardServicesText.h"
 #include "format/FormatSettings.h"
-#include "format/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -301,7 +300,7 @@ QString CardSimulator::answerBatch(const Request& request)
     if (merchant.isEmpty())
         return failure(kClient, kCodeBadRequest, QStringLiteral("Invalid MerchantID"));
     Batch& batch = m_batches[merchant];
-    const auto amount = [](Money value) { return formatFloat(QStringLiteral("#0.00"), value); };
+    const auto amount = processorAmount;
     const Money net = batch.purchaseAmount[0] + batch.purchaseAmount[1] - batch.returnAmount[0] - batch.returnAmount[1];
     if (request.value("TranCode") == u"BatchClose") {
         // The close settles what the summary reported, nothing else.
@@ -440,7 +439,7 @@ QString CardSimulator::answerPayment(const Request& request, bool emv, int respo
     const QString token = QStringLiteral("SIMTOKEN%1").arg(sequence);
     if (!number.isEmpty())
         m_tokens.insert(token, number);
-    const QString amount = formatFloat(QStringLiteral("#0.00"), purchase);
+    const QString amount = processorAmount(purchase);
     Answer answer(kProcessor, kCodeGood, QStringLiteral("Approved"), QStringLiteral("AP"));
     answer.line(QStringLiteral("<TranResponse>"));
     answer.add(QStringLiteral("MerchantID"), request.value("MerchantID"));
@@ -453,9 +452,9 @@ QString CardSimulator::answerPayment(const Request& request, bool emv, int respo
     answer.add(QStringLiteral("RefNo"), sequence);
     answer.line(QStringLiteral("<Amount>"));
     answer.add(QStringLiteral("Purchase"), amount);
-    answer.add(QStringLiteral("Authorize"), formatFloat(QStringLiteral("#0.00"), purchase + gratuity));
+    answer.add(QStringLiteral("Authorize"), processorAmount(purchase + gratuity));
     if (request.has("Gratuity"))
-        answer.add(QStringLiteral("Gratuity"), formatFloat(QStringLiteral("#0.00"), gratuity));
+        answer.add(QStringLiteral("Gratuity"), processorAmount(gratuity));
     answer.line(QStringLiteral("</Amount>"));
     answer.add(QStringLiteral("AcqRefData"), QStringLiteral("SIMACQ%1").arg(sequence));
     answer.add(QStringLiteral("RecordNo"), token);

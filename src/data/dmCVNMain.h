@@ -41,6 +41,21 @@ enum class StaffCheck {
 Q_DECLARE_FLAGS(StaffChecks, StaffCheck)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StaffChecks)
 
+// The operations the callers ask permission for: the numbers of
+// Permissions' "Operation" that deny a group each one.
+enum PermissionOperation : int {
+    kEditOwnCashTips = 9,
+    kTimeCorrection = 22,
+    kSeeGiftCardBalance = 37,
+    kEditBarTab = 62,
+    kEditAllCashTips = 64,
+    // Clocking in before, or out after, the schedule's allowance.
+    kOutsideSchedule = 73,
+    kTimeClockEntry = 74,
+    // CanManagerOverride only: the manager's group must be among the discount groups.
+    kDiscountGroupOverride = -1,
+};
+
 // The one data module: the session with the database server, the data and
 // system databases, and the logged-in user and last approving manager.
 // Reached through the global DataModuleMain.
@@ -75,6 +90,10 @@ public:
     bool IsNewerVersionAvailable();
     // Starts the updater; false (with FLaunchErrorMessage set) when it could not be started.
     bool LaunchBuildFetch();
+    // The launcher's error: FLaunchErrorMessage becomes its words for the
+    // shell's ErrorCode (2 "File was not found", 5 "Access is denied", any
+    // other "Unknown Error").
+    void LaunchBuildFetchError(quint32 ErrorCode);
 
     // Program options
     // Every read goes to the server; keys are found regardless of case.

@@ -148,7 +148,7 @@ bool TDataModuleMain::managerOverrideByFingerprint(const QString& sUserCode)
 
 bool TDataModuleMain::CanManagerOverride(int nOperation, const QString& sDiscountGroups)
 {
-    if (nOperation == -1)
+    if (nOperation == kDiscountGroupOverride)
         return sDiscountGroups.contains(u';' + QString::number(FLastManagerGroup) + u';');
     return CheckPermission(nOperation, FLastManagerGroup);
 }

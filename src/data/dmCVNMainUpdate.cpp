@@ -10,6 +10,12 @@ namespace
 
 const QString kUpdaterName = QStringLiteral("BuildFetch.exe");
 
+// The shell's codes for the ways a start fails that the launcher tells apart.
+constexpr quint32 kErrorFileNotFound = 2;
+constexpr quint32 kErrorAccessDenied = 5;
+// A start that failed for a reason the shell gives no code of its own for.
+constexpr quint32 kErrorUnexplained = 0;
+
 // The build number is the last part of the program's four-part version.
 int ownBuildNumber(bool& ok)
 {
@@ -57,14 +63,28 @@ bool TDataModuleMain::LaunchBuildFetch()
     FLaunchErrorMessage.clear();
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(kUpdaterName);
     if (!QFileInfo::exists(program)) {
-        FLaunchErrorMessage = QStringLiteral("File was not found");
+        LaunchBuildFetchError(kErrorFileNotFound);
         return false;
     }
     // The path goes as one argument; the quotes of the suite's command line only delimited it.
     if (!QProcess::startDetached(program, { QStringLiteral("u"), QCoreApplication::applicationFilePath() })) {
-        FLaunchErrorMessage
-            = QFileInfo(program).isExecutable() ? QStringLiteral("Unknown Error") : QStringLiteral("Access is denied");
+        LaunchBuildFetchError(QFileInfo(program).isExecutable() ? kErrorUnexplained : kErrorAccessDenied);
         return false;
     }
     return true;
+}
+
+void TDataModuleMain::LaunchBuildFetchError(quint32 ErrorCode)
+{
+    switch (ErrorCode) {
+    case kErrorFileNotFound:
+        FLaunchErrorMessage = QStringLiteral("File was not found");
+        break;
+    case kErrorAccessDenied:
+        FLaunchErrorMessage = QStringLiteral("Access is denied");
+        break;
+    default:
+        FLaunchErrorMessage = QStringLiteral("Unknown Error");
+        break;
+    }
 }

@@ -327,12 +327,12 @@ private:
             if (!function)
                 fail(QStringLiteral("Unknown function \"%1\"").arg(name));
             ReportFunctionSignature sig;
-            if (!parseReportFunctionSignature(function->signature(), sig))
+            if (!parseReportFunctionSignature(function->GetSignature(), sig))
                 fail(QStringLiteral("The function \"%1\" has an unreadable declaration").arg(name));
             if (sig.params.size() != argc)
                 fail(QStringLiteral("%1 takes %2 argument(s)").arg(name).arg(sig.params.size()));
             e->kind = Expr::Kind::Call;
-            e->isFunction = function->isFunction();
+            e->isFunction = function->IsFunction();
             for (const ReportFunctionParam& p : sig.params)
                 e->paramTypes.push_back(p.type.toLower());
         }
@@ -569,7 +569,7 @@ Value evaluate(const Expr& e, EvalContext& c)
             values.append(argumentFor(evaluate(*e.args[i], c), e.paramTypes[i]));
         const int resultSlot = int(values.size());
         ReportFunctionParams params(values);
-        function->execute(params);
+        function->ExecuteFunction(params);
         return e.isFunction ? resultValue(params.value(resultSlot)) : Value();
     }
     }

@@ -27,18 +27,20 @@ private:
     QVariantList m_values;
 };
 
+// The engine's system function. Its members keep the names under which the
+// suite's functions override them.
 class ReportFunction
 {
 public:
     virtual ~ReportFunction() = default;
     // The heading under which a designer would list the function.
-    virtual QString category() const = 0;
+    virtual QString Category() const = 0;
     // Pascal-style declaration the parameters are taken from, e.g.
     // "function Name(sText : string; n : integer) : string;".
-    virtual QString signature() const = 0;
-    virtual bool isFunction() const = 0;
-    virtual bool hasParams() const = 0;
-    virtual void execute(ReportFunctionParams& params) = 0;
+    virtual QString GetSignature() const = 0;
+    virtual bool IsFunction() const = 0;
+    virtual bool HasParams() const = 0;
+    virtual void ExecuteFunction(ReportFunctionParams& params) = 0;
 };
 
 // One declared parameter: its name and type as written ("integer", "string",

@@ -28,6 +28,8 @@ const QString kTemplateOfRow = QStringLiteral("SELECT \"Template\" FROM \"Report
 const QString kDateCreatedOfRow = QStringLiteral("SELECT \"Date Created\" FROM \"ReportItem\" WHERE \"Number\" = ?");
 const QString kDataTables = QStringLiteral("SELECT * FROM \"DataTable\" ORDER BY \"Table Name\"");
 const QString kDataFields = QStringLiteral("SELECT * FROM \"DataField\" ORDER BY \"Table Name\", \"Field Name\"");
+const QString kReportJoins
+    = QStringLiteral("SELECT * FROM \"ReportJoin\" ORDER BY \"Table 1 Name\", \"Table 2 Name\", \"Field 1 Names\"");
 
 const QString kFieldMissing
     = QStringLiteral("This report cannot be generated.  This report definition requires a data field that is not "
@@ -87,6 +89,7 @@ TformReportCore::~TformReportCore()
 void TformReportCore::FormCreate()
 {
     FrtmVersion = 1;
+    FItemPipeline = &plReportItems;
     m_previousErrorHandler = setUnhandledErrorHandler([this](const std::exception& e) { ReportExceptionHandler(e); });
 }
 
@@ -150,7 +153,7 @@ bool TformReportCore::PrintReport(int nReportID, const TReportParam* slPrimKeys)
     // not another of the folder whose name differs only in case.
     RepTemplate.xml = item.text(4);
     item.finish();
-    m_itemRow = nReportID;
+    FItemPipeline->row = nReportID;
 
     if (!password.isEmpty() && !AskReportPassword(this, password))
         return false;
@@ -217,18 +220,18 @@ bool TformReportCore::LocateReportItem(const QString& name, int itemType, int fo
     DbQuery locate(DataModuleMain->DatabaseSystem, kLocateItem);
     // The row in hand first: a save from the designer goes back to the report it
     // opened, never to an older one whose name differs only in case.
-    locate.bind(folder).bind(itemType).bind(name).bind(m_itemRow).exec();
+    locate.bind(folder).bind(itemType).bind(name).bind(FItemPipeline->row).exec();
     if (!locate.next())
         return false;
-    m_itemRow = int(locate.integer(0));
+    FItemPipeline->row = int(locate.integer(0));
     return true;
 }
 
 void TformReportCore::TemplateLoadEnd()
 {
-    if (!FDoingImport && m_itemRow > 0) {
+    if (!FDoingImport && FItemPipeline->row > 0) {
         DbQuery row(DataModuleMain->DatabaseSystem, kItemOfRow);
-        row.bind(m_itemRow).exec();
+        row.bind(FItemPipeline->row).exec();
         if (row.next()) {
             FCurrentFolderId = int(row.integer(0));
             SetCurrentReportName(row.text(1));
@@ -256,7 +259,7 @@ bool TformReportCore::loadTemplateFromDatabase(const QString& name)
     if (!RepTemplate.onLocateRecord || !RepTemplate.onLocateRecord(name))
         return false;
     DbQuery row(DataModuleMain->DatabaseSystem, kTemplateOfRow);
-    row.bind(m_itemRow).exec();
+    row.bind(FItemPipeline->row).exec();
     if (!row.next())
         return false;
     RepTemplate.xml = row.text(0);
@@ -290,7 +293,7 @@ void TformReportCore::saveTemplateToDatabase(const QString& name)
             QStringList sets;
             for (const QString& field : fields)
                 sets << field + QStringLiteral(" = ?");
-            values << m_itemRow;
+            values << FItemPipeline->row;
             if (db.execute(
                     QStringLiteral("UPDATE \"ReportItem\" SET %1 WHERE \"Number\" = ?").arg(sets.join(u", ")), values)
                 != 1)
@@ -304,7 +307,7 @@ void TformReportCore::saveTemplateToDatabase(const QString& name)
                 insert.bind(v);
             insert.exec();
             insert.next();
-            m_itemRow = int(insert.integer(0));
+            FItemPipeline->row = int(insert.integer(0));
         }
     } catch (...) {
         m_itemState = ItemState::Browse;
@@ -327,7 +330,7 @@ void TformReportCore::TemplateSaveEnd(const ReportTemplateStore& aTemplate, qint
     bool created = false;
     if (m_itemState == ItemState::Edit) {
         DbQuery row(DataModuleMain->DatabaseSystem, kDateCreatedOfRow);
-        row.bind(m_itemRow).exec();
+        row.bind(FItemPipeline->row).exec();
         created = row.next() && !row.isNull(0);
     }
     if (!created)
@@ -338,6 +341,7 @@ void TformReportCore::LoadDataDictionary()
 {
     copyTable(DataModuleMain->DatabaseSystem, kDataTables, mtbTables);
     copyTable(DataModuleMain->DatabaseSystem, kDataFields, mtbFields);
+    copyTable(DataModuleMain->DatabaseSystem, kReportJoins, plJoins);
 }
 
 void TformReportCore::ReportExceptionHandler(const std::exception& error)

@@ -49,6 +49,8 @@ public:
 
     ReportEngine RepEngine;
     ReportTemplateStore RepTemplate;
+    // ReportItem, the item pipeline of the template store.
+    ReportItemPipeline plReportItems;
     // Runs on a preview of the report as it is created; set once a template is loaded.
     std::function<void(QWidget*)> OnPreviewFormCreate;
     // Filled for a box-label template just before it prints.
@@ -56,6 +58,8 @@ public:
     // Copies of the data dictionary's DataTable and DataField.
     MemoryTable mtbTables;
     MemoryTable mtbFields;
+    // The data dictionary's joins, read from ReportJoin.
+    MemoryTable plJoins;
 
     // Printing
     bool PrintReport(int nReportID, const TReportParam* slPrimKeys);
@@ -65,7 +69,8 @@ public:
     void SetTemplateEvents();
     void SetCurrentReportName(const QString& name);
     void ReportExceptionHandler(const std::exception& error);
-    // Copies DataTable into mtbTables and DataField into mtbFields, fields and rows.
+    // Copies DataTable into mtbTables, DataField into mtbFields and ReportJoin
+    // into plJoins, fields and rows.
     void LoadDataDictionary();
 
     // The template store's steps
@@ -121,7 +126,7 @@ public:
     QString PrinterName() const { return FPrinterName; }
     void setPrinterName(const QString& name) { FPrinterName = name; }
     // The ReportItem row the item pipeline stands on; -1 for none.
-    int currentItemRow() const { return m_itemRow; }
+    int currentItemRow() const { return FItemPipeline->row; }
 
     quint8 FrtmVersion = 1;
     int FCurrentFolderId = -1;
@@ -130,6 +135,10 @@ public:
     int FCurrentItemType = -1;
     bool FDoingImport = false;
     bool FDoingExport = false;
+    // plReportItems, from FormCreate on.
+    ReportItemPipeline* FItemPipeline = nullptr;
+    // Not read: templates are always kept binary here.
+    TemplateFormat FItemFormat = TemplateFormat::Binary;
     bool FInitialized = false;
     QString FPrinterName;
     bool FNoDataNoDialog = false;
@@ -145,7 +154,6 @@ private:
     QList<int> selection(int nReportNumber, const QStringList& aSelectedList) const;
 
     UnhandledErrorHandler m_previousErrorHandler;
-    int m_itemRow = -1;
     ItemState m_itemState = ItemState::Browse;
     // The fields written into the row being edited or inserted.
     QVariantHash m_itemChanges;
@@ -159,7 +167,7 @@ TformReportCore* CreateReportCore(QWidget* owner);
 class TdcProductionStorage : public ReportFunction
 {
 public:
-    QString category() const override;
+    QString Category() const override;
 };
 
 // procedure GetProductionList(nTicket, nLineOrder : integer; aStringList: TStringList);
@@ -168,10 +176,10 @@ public:
 class TdcGetProductionListFunction : public TdcProductionStorage
 {
 public:
-    QString signature() const override;
-    bool isFunction() const override { return false; }
-    bool hasParams() const override { return true; }
-    void execute(ReportFunctionParams& aParams) override;
+    QString GetSignature() const override;
+    bool IsFunction() const override { return false; }
+    bool HasParams() const override { return true; }
+    void ExecuteFunction(ReportFunctionParams& aParams) override;
 };
 
 // function GetReportPassValue(sFieldName : string) : string;
@@ -179,10 +187,10 @@ public:
 class TdcGetReportParamFunction : public TdcProductionStorage
 {
 public:
-    QString signature() const override;
-    bool isFunction() const override { return true; }
-    bool hasParams() const override { return true; }
-    void execute(ReportFunctionParams& aParams) override;
+    QString GetSignature() const override;
+    bool IsFunction() const override { return true; }
+    bool HasParams() const override { return true; }
+    void ExecuteFunction(ReportFunctionParams& aParams) override;
 };
 
 // Registers "GetProductionList" and "GetReportPassValue" with the report

@@ -7,17 +7,17 @@ const QString kGetProductionList = QStringLiteral("GetProductionList");
 const QString kGetReportPassValue = QStringLiteral("GetReportPassValue");
 } // namespace
 
-QString TdcProductionStorage::category() const
+QString TdcProductionStorage::Category() const
 {
     return QStringLiteral("Special Functions");
 }
 
-QString TdcGetProductionListFunction::signature() const
+QString TdcGetProductionListFunction::GetSignature() const
 {
     return QStringLiteral("procedure GetProductionList(nTicket, nLineOrder : integer; aStringList: TStringList);");
 }
 
-void TdcGetProductionListFunction::execute(ReportFunctionParams& aParams)
+void TdcGetProductionListFunction::ExecuteFunction(ReportFunctionParams& aParams)
 {
     if (!DataModuleMain || !DataModuleMain->ProductionTemplateAdded())
         return;
@@ -28,12 +28,12 @@ void TdcGetProductionListFunction::execute(ReportFunctionParams& aParams)
     [[maybe_unused]] const QStringList aStringList = aParams.value(2).toStringList();
 }
 
-QString TdcGetReportParamFunction::signature() const
+QString TdcGetReportParamFunction::GetSignature() const
 {
     return QStringLiteral("function GetReportPassValue(sFieldName : string) : string;");
 }
 
-void TdcGetReportParamFunction::execute(ReportFunctionParams& aParams)
+void TdcGetReportParamFunction::ExecuteFunction(ReportFunctionParams& aParams)
 {
     QString result;
     const QString fieldName = aParams.value(0).toString();

@@ -126,7 +126,7 @@ bool TformReportCore::findItem(int number)
     item.bind(number).exec();
     if (!item.next())
         return false;
-    m_itemRow = number;
+    FItemPipeline->row = number;
     return true;
 }
 
@@ -253,7 +253,7 @@ void TformReportCore::DoAutoImport()
 bool TformReportCore::ExportReportToFile(const QString& path)
 {
     DbQuery row(DataModuleMain->DatabaseSystem, kExportRow);
-    row.bind(m_itemRow).exec();
+    row.bind(FItemPipeline->row).exec();
     if (!row.next())
         return false;
     const QString target = withExtension(path, int(row.integer(2)));
@@ -291,7 +291,7 @@ void TformReportCore::ExportReports(int nReportNumber, const QStringList& aSelec
         item.bind(nReportNumber).exec();
         if (!item.next())
             return;
-        m_itemRow = nReportNumber;
+        FItemPipeline->row = nReportNumber;
         const QString name = item.text(1);
         item.finish();
 
@@ -328,7 +328,7 @@ void TformReportCore::ExportReports(int nReportNumber, const QStringList& aSelec
         item.bind(number).exec();
         if (!item.next())
             continue;
-        m_itemRow = number;
+        FItemPipeline->row = number;
         const QString path
             = withExtension(QDir(folder).filePath(MakeValidFileName(item.text(0))), int(item.integer(1)));
         item.finish();
@@ -350,7 +350,7 @@ bool TformReportCore::designReport(int nReportID)
     row.bind(nReportID).exec();
     if (!row.next())
         return false;
-    m_itemRow = nReportID;
+    FItemPipeline->row = nReportID;
     FCurrentItemNumber = nReportID;
     FCurrentFolderId = int(row.integer(0));
     // The file name carries the item type, so a save keeps a code or data module what it is.

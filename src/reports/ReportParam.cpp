@@ -83,7 +83,7 @@ void TReportParam::restrictToOrderItems(ReportEngine& aReport, const QString& sV
 {
     // The query joins the order and its items: the second "Number" it
     // offers is the item's. Without one there is nothing to restrict.
-    if (!aReport.hasReportQuery())
+    if (!FindReportSQL(aReport))
         return;
     const QStringList available = aReport.availableCriteriaFields();
     int seen = 0;
@@ -94,6 +94,11 @@ void TReportParam::restrictToOrderItems(ReportEngine& aReport, const QString& sV
         aReport.insertQueryOr(0);
         return;
     }
+}
+
+bool TReportParam::FindReportSQL(const ReportEngine& aReport)
+{
+    return aReport.hasReportQuery();
 }
 
 void TReportParam::ResolveTodayValue(int& nOperator, QString& sValue, bool& boWholeDay)

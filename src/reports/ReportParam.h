@@ -63,4 +63,7 @@ private:
     // A line on "OrderItemNumber" also keeps the report's query to the
     // items whose numbers the line lists.
     static void restrictToOrderItems(ReportEngine& aReport, const QString& sValues);
+    // Whether the report's own pipeline is fed by a query of the report's,
+    // the one whose criteria a line on "OrderItemNumber" restricts.
+    static bool FindReportSQL(const ReportEngine& aReport);
 };

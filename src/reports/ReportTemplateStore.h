@@ -3,6 +3,16 @@
 #include <QString>
 #include <functional>
 
+// The pipeline over ReportItem that the template store reads and writes
+// through: the row it stands on.
+struct ReportItemPipeline {
+    // The row's "Number"; -1 when it stands on none.
+    int row = -1;
+};
+
+// How a template is kept in ReportItem.
+enum class TemplateFormat { Binary, Text };
+
 // Where a report's template comes from and goes to: a row of ReportItem,
 // found by name through the locate event. The report form attaches its
 // events (SetTemplateEvents) and runs the loading and saving itself.

@@ -7,9 +7,6 @@
 namespace
 {
 
-constexpr int kTimeClockEntry = 74;
-constexpr int kOutsideSchedule = 73;
-
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
 // The first open row with what a clock-out reads of it, the server's time
@@ -278,8 +275,7 @@ bool ClockEntries::identify(Staff& staff)
             staff.code);
         return false;
     }
-    // Only working staff carry their group; anyone else is tested as group 0.
-    m_module.setUserGroup(staff.isWorking() ? staff.securityGroup : 0);
+    LoadStaffIdentity(m_module, staff);
     return true;
 }
 

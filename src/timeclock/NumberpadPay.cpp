@@ -37,8 +37,6 @@ constexpr int kKeypadWidth = 316;
 constexpr int kHeight = 338;
 constexpr int kScreenMargin = 50;
 constexpr int kBlinkMs = 1000;
-constexpr int kEditBarTab = 62;
-constexpr int kSeeGiftCardBalance = 37;
 // A keyboard-style reader types a whole swipe well within this pause.
 constexpr int kScanMs = 500;
 

@@ -1,5 +1,7 @@
 #include "timeclock/StaffLookup.h"
 
+#include "data/dmCVNMain.h"
+
 namespace
 {
 
@@ -42,4 +44,9 @@ std::optional<StaffMember> lookupSessionStaff(const Database& db, ClockSession& 
     if (key.isEmpty())
         return std::nullopt;
     return findStaffMember(db, key, by);
+}
+
+void LoadStaffIdentity(TDataModuleMain& module, const StaffMember& staff)
+{
+    module.setUserGroup(staff.isWorking() ? staff.securityGroup : 0);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+class TDataModuleMain;
+
 // A Staff row as the main screen's buttons read it.
 struct StaffMember {
     QString code;
@@ -29,3 +31,8 @@ std::optional<StaffMember> findStaffMember(const Database& db, const QString& ke
 // the PIN. The fingerprint's code is used once. An empty key finds nobody,
 // so a staff row without a PIN is never reached by pressing a button alone.
 std::optional<StaffMember> lookupSessionStaff(const Database& db, ClockSession& session);
+
+// Makes the staff member's security group the user's, so that the permission
+// tests that follow concern them: only working staff carry theirs; anyone
+// else is tested as group 0.
+void LoadStaffIdentity(TDataModuleMain& module, const StaffMember& staff);

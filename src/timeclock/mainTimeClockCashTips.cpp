@@ -9,14 +9,6 @@
 #include "timeclock/StaffLookup.h"
 #include "widgets/Beeper.h"
 
-namespace
-{
-
-constexpr int kEditAllCashTips = 64;
-constexpr int kEditOwnCashTips = 9;
-
-} // namespace
-
 void TformTimeClockMain::sbEditCashTipsClick()
 {
     TDataModuleMain& dm = *DataModuleMain;
@@ -35,7 +27,7 @@ void TformTimeClockMain::sbEditCashTipsClick()
                 .arg(staff->code),
             staff->code, QString(), Money());
     } else {
-        dm.setUserGroup(staff->isWorking() ? staff->securityGroup : 0);
+        LoadStaffIdentity(dm, *staff);
         std::optional<bool> allStaff;
         if (dm.CheckPermission(kEditAllCashTips, dm.UserGroup())) {
             allStaff = true;

@@ -10,13 +10,6 @@
 
 #include <QScopeGuard>
 
-namespace
-{
-
-constexpr int kTimeCorrection = 22;
-
-} // namespace
-
 void TformTimeClockMain::sbCorrectionClick()
 {
     // Whatever happens, the next staff member starts afresh.

@@ -2,11 +2,13 @@
 // the program) and the reading of its JSON answers.
 
 #include "cards/CardServices.h"
+#include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
 #include "support/Fakes.h"
 
 #include <QDir>
 #include <QLibrary>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -70,13 +72,13 @@ TEST(GetJsonValue, DecodesEscapes)
     }
 }
 
-TEST(GiftRequestKind, ByAction)
+TEST(GiftRequestType, ByAction)
 {
-    const std::pair<TCCActionCode, int> kinds[] = { { cacGiftBalance, 0 }, { cacGiftSale, 1 }, { cacGiftActivation, 2 },
-        { cacGiftReturn, 3 }, { cacGiftReload, 4 }, { cacGiftVoidActivation, 5 }, { cacGiftVoidReload, 1 },
-        { cacGiftVoidSale, 4 }, { cacGiftVoidReturn, -1 }, { cacSale, -1 } };
+    const std::pair<TCCActionCode, GiftRequestType> kinds[] = { { cacGiftBalance, 0 }, { cacGiftSale, 1 },
+        { cacGiftActivation, 2 }, { cacGiftReturn, 3 }, { cacGiftReload, 4 }, { cacGiftVoidActivation, 5 },
+        { cacGiftVoidReload, 1 }, { cacGiftVoidSale, 4 }, { cacGiftVoidReturn, -1 }, { cacSale, -1 } };
     for (const auto& [action, kind] : kinds)
-        EXPECT_EQ(TvtCardServices::giftRequestKind(action), kind) << int(action);
+        EXPECT_EQ(TvtCardServices::giftRequestType(action), kind) << int(action);
 }
 
 class GiftCards : public CardServiceFixture
@@ -144,6 +146,20 @@ TEST_F(GiftCards, RequestsThroughTheLibrary)
     gift(lower, cacGiftSale, 100).setMerchantNumber(QStringLiteral("gift card"));
     service->ProcessAdaptGiftCard(lower);
     EXPECT_EQ(lower.MerchantNumber(), QStringLiteral("gift card"));
+}
+
+// The library takes its amounts with a ".", as it answers: Arabic's
+// separator is no character it reads.
+TEST_F(GiftCards, AmountsReachTheLibraryInItsNotationInEveryRegion)
+{
+    for (const char* region : { "de_DE", "ar_EG" }) {
+        SCOPED_TRACE(region);
+        initFormatSettings(QLocale(QString::fromLatin1(region)));
+        TCardTransaction t;
+        EXPECT_TRUE(service->ProcessAdaptGiftCard(gift(t, cacGiftSale, 1050))) << t.ResponseMessage().toStdString();
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1050));
+        EXPECT_EQ(t.BalanceAmount(), Money::fromCents(8950));
+    }
 }
 
 // Another holder in the process keeps the library it loaded: the request

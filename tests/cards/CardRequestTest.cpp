@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -168,6 +169,30 @@ TEST_F(SimulatedCardService, PreAuthAuthorizesAndAmountsFollowTheRegionalSeparat
     EXPECT_TRUE(lines.contains(QStringLiteral("<CustomerCode>C1</CustomerCode>")));
     EXPECT_FALSE(lines.contains(QStringLiteral("<AVS>")));
     EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+}
+
+// A request keeps the region's separator, which the simulator reads; its
+// answer is in the processor's notation, and the amounts read from it stand.
+TEST_F(SimulatedCardService, AmountsGoInTheRegionsNotationAndComeBackInTheProcessors)
+{
+    useDevices(CardSimulator::kSwipeReaderName, QString());
+    for (const char* region : { "de_DE", "ar_EG" }) {
+        SCOPED_TRACE(region);
+        initFormatSettings(QLocale(QString::fromLatin1(region)));
+        const QChar separator = formatSettings().decimalSeparator;
+        ASSERT_NE(separator, u'.');
+        TCardTransaction t;
+        t.setActionCode(cacSale);
+        t.setMerchantNumber(QStringLiteral("1"));
+        t.SetCardNumber(QStringLiteral("5500000000000004"));
+        t.setPurchaseAmount(Money::fromCents(1250));
+        service->BuildAndSendTransaction(t);
+        EXPECT_TRUE(service->xmlRequest().contains(
+            QStringLiteral("<Purchase>12") + separator + QStringLiteral("50</Purchase>")));
+        EXPECT_TRUE(service->XMLResponse().join(u'\n').contains(QStringLiteral("<Authorize>12.50</Authorize>")));
+        EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1250));
+    }
 }
 
 TEST_F(SimulatedCardService, EmvSaleIsBracketedByPadResets)
@@ -379,26 +404,31 @@ TEST_F(CardServiceFixture, AmountsAreReadForSalesPrepaidAndPartialApprovalsOnly)
         { cacReturn, "partial ap", false, 800, 250, 0, 1000 },
         { cacGetPrepaidStripe, "AP", false, 800, 250, 0, 900 }, // prepaid also takes Purchase
     };
-    for (const auto& c : cases) {
-        TCardTransaction t;
-        t.setActionCode(c.action);
-        t.setPurchaseAmount(Money::fromCents(1000));
-        t.setPromptForGratuity(c.prompt);
-        script.answer(answer.arg(QString::fromLatin1(c.text)));
-        service->GetServerIP(); // puts the answer in place without a request of its own
-        EXPECT_TRUE(service->ParseTransactionResponse(t));
-        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized)) << int(c.action) << c.text;
-        EXPECT_EQ(t.BalanceAmount(), Money::fromCents(c.balance)) << int(c.action) << c.text;
-        EXPECT_EQ(t.GratuityAmount(), Money::fromCents(c.gratuity)) << int(c.action) << c.text;
-        EXPECT_EQ(t.PurchaseAmount(), Money::fromCents(c.purchase)) << int(c.action) << c.text;
-        EXPECT_EQ(t.ReferenceNumber(), QStringLiteral("77"));
-        EXPECT_EQ(t.ProcessData(), QStringLiteral("PD"));
-        EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
-        EXPECT_EQ(t.AcqReferenceNumber(), QStringLiteral("Q"));
-        EXPECT_EQ(t.Token(), QStringLiteral("TK"));
-        EXPECT_EQ(t.Issuer(), QStringLiteral("VISA"));
-        EXPECT_EQ(t.AVSResponse(), QStringLiteral("Address and 5 digit ZIP code match"));
-        EXPECT_EQ(t.CVVResponse(), QStringLiteral("CVV2/CVC2/CID match"));
+    // A processor writes "8.00" whatever the workstation's region.
+    for (const char* region : { "en_US", "de_DE", "fr_FR", "ar_EG" }) {
+        initFormatSettings(QLocale(QString::fromLatin1(region)));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(region);
+            TCardTransaction t;
+            t.setActionCode(c.action);
+            t.setPurchaseAmount(Money::fromCents(1000));
+            t.setPromptForGratuity(c.prompt);
+            script.answer(answer.arg(QString::fromLatin1(c.text)));
+            service->GetServerIP(); // puts the answer in place without a request of its own
+            EXPECT_TRUE(service->ParseTransactionResponse(t)) << t.ResponseMessage().toStdString();
+            EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized)) << int(c.action) << c.text;
+            EXPECT_EQ(t.BalanceAmount(), Money::fromCents(c.balance)) << int(c.action) << c.text;
+            EXPECT_EQ(t.GratuityAmount(), Money::fromCents(c.gratuity)) << int(c.action) << c.text;
+            EXPECT_EQ(t.PurchaseAmount(), Money::fromCents(c.purchase)) << int(c.action) << c.text;
+            EXPECT_EQ(t.ReferenceNumber(), QStringLiteral("77"));
+            EXPECT_EQ(t.ProcessData(), QStringLiteral("PD"));
+            EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
+            EXPECT_EQ(t.AcqReferenceNumber(), QStringLiteral("Q"));
+            EXPECT_EQ(t.Token(), QStringLiteral("TK"));
+            EXPECT_EQ(t.Issuer(), QStringLiteral("VISA"));
+            EXPECT_EQ(t.AVSResponse(), QStringLiteral("Address and 5 digit ZIP code match"));
+            EXPECT_EQ(t.CVVResponse(), QStringLiteral("CVV2/CVC2/CID match"));
+        }
     }
 }
 

@@ -79,6 +79,20 @@ TEST(DataModuleRoutinesTest, ProductionPluginAndComputerName)
     }
 }
 
+TEST(DataModuleRoutinesTest, TheLaunchersErrorCodeBecomesItsWords)
+{
+    const struct {
+        quint32 code;
+        const char* text;
+    } cases[]
+        = { { 2, "File was not found" }, { 5, "Access is denied" }, { 0, "Unknown Error" }, { 1155, "Unknown Error" } };
+    TDataModuleMain module;
+    for (const auto& c : cases) {
+        module.LaunchBuildFetchError(c.code);
+        EXPECT_EQ(module.launchErrorMessage(), QString::fromLatin1(c.text)) << c.code;
+    }
+}
+
 TEST(DataModuleRoutinesTest, ComputerIdIsNeverEmpty)
 {
     const auto host = [](const char* name) { return [name] { return QString::fromUtf8(name); }; };

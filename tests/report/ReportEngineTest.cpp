@@ -180,14 +180,14 @@ TEST(ReportTemplateTest, MistakesAreReportedWhenTheTemplateLoads)
 class Shout final : public ReportFunction
 {
 public:
-    QString category() const override { return QStringLiteral("Test Functions"); }
-    QString signature() const override
+    QString Category() const override { return QStringLiteral("Test Functions"); }
+    QString GetSignature() const override
     {
         return QStringLiteral("function Shout(sText : string; n: integer) : string;");
     }
-    bool isFunction() const override { return true; }
-    bool hasParams() const override { return true; }
-    void execute(ReportFunctionParams& params) override
+    bool IsFunction() const override { return true; }
+    bool HasParams() const override { return true; }
+    void ExecuteFunction(ReportFunctionParams& params) override
     {
         params.setValue(2, params.value(0).toString().toUpper() + QString(int(params.value(1).toLongLong()), u'!'));
     }
@@ -198,14 +198,14 @@ QStringList g_listSeen;
 class Collect final : public ReportFunction
 {
 public:
-    QString category() const override { return QStringLiteral("Test Functions"); }
-    QString signature() const override
+    QString Category() const override { return QStringLiteral("Test Functions"); }
+    QString GetSignature() const override
     {
         return QStringLiteral("procedure Collect(nTicket, nLine : integer; aList: TStringList);");
     }
-    bool isFunction() const override { return false; }
-    bool hasParams() const override { return true; }
-    void execute(ReportFunctionParams& params) override
+    bool IsFunction() const override { return false; }
+    bool HasParams() const override { return true; }
+    void ExecuteFunction(ReportFunctionParams& params) override
     {
         g_listSeen = params.value(2).toStringList();
         g_listSeen << QString::number(params.value(0).toLongLong() + params.value(1).toLongLong());

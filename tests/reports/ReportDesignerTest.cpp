@@ -117,6 +117,10 @@ TEST_P(ReportDesignerTest, CreateReportCoreCopiesTheDataDictionary)
                                     "\"Searchable\") VALUES (?, ?, ?, ?)"),
         { QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"),
             system().dialect().boolValue(true) });
+    system().execute(QStringLiteral("INSERT INTO \"ReportJoin\" (\"Table 1 Name\", \"Table 2 Name\", \"Join Type\", "
+                                    "\"Field 1 Names\", \"Field 2 Names\", \"Operators\") VALUES (?, ?, ?, ?, ?, ?)"),
+        { QStringLiteral("Hours"), QStringLiteral("Staff"), QStringLiteral("Inner"), QStringLiteral("Staff Code"),
+            QStringLiteral("Code"), QStringLiteral("=") });
     const std::unique_ptr<TformReportCore> form(CreateReportCore(nullptr));
     EXPECT_EQ(form->mtbTables.fields(), QStringList({ QStringLiteral("Table Name"), QStringLiteral("Table Alias") }));
     ASSERT_EQ(form->mtbTables.rowCount(), 2u);
@@ -126,6 +130,10 @@ TEST_P(ReportDesignerTest, CreateReportCoreCopiesTheDataDictionary)
     ASSERT_EQ(form->mtbFields.rowCount(), 1u);
     EXPECT_EQ(form->mtbFields.value(0, QStringLiteral("Field Alias")).toString(), QStringLiteral("Staff Code"));
     EXPECT_TRUE(db::readBool(form->mtbFields.value(0, QStringLiteral("Searchable"))));
+    EXPECT_EQ(form->plJoins.fields().size(), 6);
+    ASSERT_EQ(form->plJoins.rowCount(), 1u);
+    EXPECT_EQ(form->plJoins.value(0, QStringLiteral("Field 2 Names")).toString(), QStringLiteral("Code"));
+    EXPECT_EQ(form->plJoins.value(0, QStringLiteral("Join Type")).toString(), QStringLiteral("Inner"));
 }
 
 TEST_P(ReportDesignerTest, DesignerEditsPreviewsAndSavesThroughTheBookkeeping)

@@ -59,7 +59,7 @@ TEST_P(ReportFunctionsTest, ProductionListProcedureLeavesTheListAsPassed)
     const std::unique_ptr<ReportFunction> f = ReportFunctionRegistry::create(QStringLiteral("GetProductionList"));
     ASSERT_TRUE(f);
     ReportFunctionParams params({ 7, 1, given });
-    f->execute(params);
+    f->ExecuteFunction(params);
     EXPECT_EQ(params.values(), QVariantList({ 7, 1, given }));
 }
 
@@ -80,21 +80,21 @@ TEST(ReportFunctionRegistrationTest, BothFunctionsAreSpecialFunctionsFromStartTo
     for (const char* name : { "GetProductionList", "GetReportPassValue" }) {
         const std::unique_ptr<ReportFunction> f = ReportFunctionRegistry::create(QString::fromUtf8(name));
         ASSERT_TRUE(f) << name;
-        EXPECT_EQ(f->category(), QStringLiteral("Special Functions"));
-        EXPECT_TRUE(f->hasParams());
+        EXPECT_EQ(f->Category(), QStringLiteral("Special Functions"));
+        EXPECT_TRUE(f->HasParams());
         ReportFunctionSignature sig;
-        ASSERT_TRUE(parseReportFunctionSignature(f->signature(), sig)) << name;
+        ASSERT_TRUE(parseReportFunctionSignature(f->GetSignature(), sig)) << name;
         EXPECT_EQ(sig.name, QString::fromUtf8(name));
-        EXPECT_EQ(sig.isFunction, f->isFunction());
+        EXPECT_EQ(sig.isFunction, f->IsFunction());
     }
-    EXPECT_EQ(ReportFunctionRegistry::create(QStringLiteral("GetProductionList"))->signature(),
+    EXPECT_EQ(ReportFunctionRegistry::create(QStringLiteral("GetProductionList"))->GetSignature(),
         QStringLiteral("procedure GetProductionList(nTicket, nLineOrder : integer; aStringList: TStringList);"));
-    EXPECT_EQ(ReportFunctionRegistry::create(QStringLiteral("GetReportPassValue"))->signature(),
+    EXPECT_EQ(ReportFunctionRegistry::create(QStringLiteral("GetReportPassValue"))->GetSignature(),
         QStringLiteral("function GetReportPassValue(sFieldName : string) : string;"));
 
     // Without a data module the function has nothing to read from: empty text.
     ReportFunctionParams params({ QStringLiteral("Shift") });
-    ReportFunctionRegistry::create(QStringLiteral("GetReportPassValue"))->execute(params);
+    ReportFunctionRegistry::create(QStringLiteral("GetReportPassValue"))->ExecuteFunction(params);
     EXPECT_EQ(params.value(1), QVariant(QString()));
 
     ReportCoreFinalization();

@@ -35,8 +35,6 @@ TEST(ManagerOverride, CodeIsReadFromTheLastOpeningParenthesis)
     }
 }
 
-constexpr int TimeClockEntry = 74;
-
 class ManagerOverrideTest : public TimeClockDbTest
 {
 protected:
@@ -49,7 +47,7 @@ protected:
             return;
         addGroup(1);
         addGroup(3);
-        deny(3, TimeClockEntry);
+        deny(3, kTimeClockEntry);
         addStaff(QStringLiteral("M7"), QStringLiteral("4321"), 1, QStringLiteral("Pat (PJ)"));
         addStaff(QStringLiteral("205"), QStringLiteral("1111"), 3, QStringLiteral("Ann"));
     }
@@ -84,12 +82,12 @@ TEST_P(ManagerOverrideTest, PermittedManagerApprovesAndIsNamedWithTheCode)
     overrideWith(driver, QStringLiteral("4321"));
     QString id = QStringLiteral("old");
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(nameId, QStringLiteral("Pat (PJ) Lee (M7)"));
     EXPECT_EQ(id, QStringLiteral("M7"));
     // The approval is not left behind for the next question.
-    EXPECT_FALSE(dm().CanManagerOverride(TimeClockEntry, QString()));
+    EXPECT_FALSE(dm().CanManagerOverride(kTimeClockEntry, QString()));
 }
 
 TEST_P(ManagerOverrideTest, UnpermittedPinBringsTheDialogBackAndOkRefuses)
@@ -102,7 +100,7 @@ TEST_P(ManagerOverrideTest, UnpermittedPinBringsTheDialogBackAndOkRefuses)
     });
     QString id = QStringLiteral("old");
     QString nameId = QStringLiteral("old (x)");
-    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QString());
     EXPECT_EQ(nameId, QString());
@@ -115,7 +113,7 @@ TEST_P(ManagerOverrideTest, ASecondTryAfterARefusalMayStillApprove)
     overrideWith(driver, QStringLiteral("4321"));
     QString id;
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QStringLiteral("M7"));
 }
@@ -132,7 +130,7 @@ TEST_P(ManagerOverrideTest, DialogFreedUnderTheKeypadApprovesNothing)
     });
     QString id = QStringLiteral("old");
     QString nameId = QStringLiteral("old (x)");
-    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QString());
     EXPECT_EQ(nameId, QString());
@@ -151,7 +149,7 @@ TEST_P(ManagerOverrideTest, EscapeAndTheTitleBarCannotAnswer)
     overrideWith(driver, QStringLiteral("4321"));
     QString id;
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QStringLiteral("M7"));
 }
@@ -178,7 +176,7 @@ TEST_P(ManagerOverrideTest, FingerprintOfStaffWhoMayNotApproveStillLogsTheLogin)
     });
     QString id;
     QString nameId;
-    EXPECT_FALSE(ShowManagerOverride(nullptr, TimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_FALSE(
         scalar(QStringLiteral("SELECT \"Last Login\" FROM \"Staff\" WHERE \"Code\" = ?"), { QStringLiteral("205") })
