@@ -832,6 +832,32 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(openRows("100"), 0);
 }
 
+// The server stops as the commit reaches it: the statement's limit and the
+// cut that ends it use up what a press may wait, so the check made at once
+// does not reconnect to the stopped server, which would hold the screen for
+// a connection's time-out more. The next press, with the server back,
+// settles the entry.
+TEST_P(ClockEntriesLinkTest, ACommitLostToAFrozenServerIsNotCheckedPastThePresssTime)
+{
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+
+    proxy->cutAtNextCommit(LinkCut::Freeze);
+    EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable }));
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    proxy->thaw();
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    EXPECT_TRUE(run(entries, "1234", at(9, 1), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(openRows("101"), 1);
+}
+
 // Another workstation corrects the row while its entry is unconfirmed: the
 // entry is still known to be written, by its row and that row's state.
 TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
