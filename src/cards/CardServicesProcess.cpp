@@ -14,6 +14,9 @@
 #include "widgets/MessageSink.h"
 #include "widgets/ModalDialog.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
