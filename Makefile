@@ -1,16 +1,26 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all deps build test sanitize run format check-format clean
+# What `make run` needs: the program (with the gift-card stand-in it loads)
+# and the tool that makes the demo database. The tests and benchmarks, most of
+# a first build, wait for `make build` or `make test`.
+RUN_TARGETS = timeclock BalanceLinkXE2 cvn-dbsetup
+
+.PHONY: all deps configure build build-run test sanitize run format check-format clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+build-run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
 # Under CI (CI=true) the sanitized suite runs too, so a leak or an overflow
 # stops a landing; locally it is `make sanitize`, for its build takes minutes.
@@ -39,7 +49,7 @@ sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/with-postgres.sh ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+run: build-run
 	@scripts/run-demo.sh $(BUILD)
 
 format:

@@ -75,6 +75,8 @@ struct DataServerSettings {
     bool embedded = false;
     QString dataFolder;
     QString remotePassword;
+    // SecureLogin=0 lets the password go to a server that asks for it in a weaker way.
+    DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
     int statementTimeoutSeconds = kDefaultStatementTimeoutSeconds;
 
     static constexpr int kDefaultStatementTimeoutSeconds = 15;
@@ -97,6 +99,8 @@ bool isServerAddress(const QString& text);
 
 // The server list box's line for a server: "\\" name "  - " ip.
 QString serverListItemText(const QString& sName, const QString& sIP);
+// A server list line as it is shown in columns: "\\" name, and "- " ip.
+QStringList serverListItemColumns(const QString& text);
 
 // ---------------------------------------------------------------------------
 // The discovery dialog: reached only through RunServerDiscovery

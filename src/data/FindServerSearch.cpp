@@ -16,6 +16,14 @@ QString serverListItemText(const QString& sName, const QString& sIP)
     return QStringLiteral("\\\\") + sName + QStringLiteral("  - ") + sIP;
 }
 
+QStringList serverListItemColumns(const QString& text)
+{
+    const qsizetype separator = text.lastIndexOf(QStringLiteral("  - "));
+    if (separator < 0)
+        return { text };
+    return { text.left(separator), text.mid(separator + 2) };
+}
+
 QString TformFindDatabaseServer::GetAdapterIP()
 {
     QStringList lines;
@@ -185,7 +193,9 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.host = sIP;
     server.port = FMainPort;
     server.user = QStringLiteral("SUser");
-    server.password = loadDataServerSettings(FAppCode).remotePassword;
+    const DataServerSettings settings = loadDataServerSettings(FAppCode);
+    server.password = settings.remotePassword;
+    server.loginSecurity = settings.loginSecurity;
     // A server that was not chosen may well be gone; that must not cost the
     // connection to the one that was.
     try {

@@ -3,8 +3,6 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/WaitBudget.h"
-#include "format/DateTimeFormat.h"
-#include "format/FormatSettings.h"
 #include "widgets/Beeper.h"
 
 namespace
@@ -138,11 +136,11 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 m_session.FUserCode = userCode;
                 continue;
             }
-            clearPassword();
+            forgetTypedPin();
             if (!error.serverUnreachable())
                 throw;
         } catch (...) {
-            clearPassword();
+            forgetTypedPin();
             throw;
         }
         break;
@@ -161,22 +159,22 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     return false;
 }
 
-void ClockEntries::sbInClick()
+void ClockEntries::clockIn()
 {
     ClockInOut(true, false, false, false, false);
 }
 
-void ClockEntries::sbOutClick()
+void ClockEntries::clockOut()
 {
     ClockInOut(false, true, false, false, true);
 }
 
-void ClockEntries::btnStartBreakClick()
+void ClockEntries::startBreak()
 {
     runEntry([this] { return takeBreak(BreakStep::Start); });
 }
 
-void ClockEntries::btnEndBreakClick()
+void ClockEntries::endBreak()
 {
     runEntry([this] { return takeBreak(BreakStep::End); });
 }
@@ -246,6 +244,14 @@ void ClockEntries::clearPassword()
 {
     m_session.FPassword.clear();
     m_screen.showPassword();
+}
+
+void ClockEntries::forgetTypedPin()
+{
+    // What the screen already said of an entry that was written (the goodbye
+    // before a receipt that would not print) stays in the display.
+    if (!m_session.FPassword.isEmpty())
+        clearPassword();
 }
 
 void ClockEntries::refuseAlreadyClockedIn(const Staff& staff)
@@ -753,8 +759,9 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
     if (dateTimeToDayCount(start) <= 0 || dateTimeToDayCount(end) <= 0)
         return;
-    const QString shortDate = formatSettings().shortDateFormat;
+    // The days go over as the database writes them: a region's own form may
+    // not read back the same (two-digit years, marks around the separators).
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, formatDateTime(shortDate, start) + u',' + formatDateTime(shortDate, end), false);
+        ctBetween, db::dateText(start.date()) + u',' + db::dateText(end.date()), false);
     m_screen.printReceipt(report, criteria);
 }

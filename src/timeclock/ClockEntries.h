@@ -61,10 +61,11 @@ public:
     ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data);
 
     bool ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
-    void sbInClick();
-    void sbOutClick();
-    void btnStartBreakClick();
-    void btnEndBreakClick();
+    // What the screen's In, Out, Start Break and End Break buttons do.
+    void clockIn();
+    void clockOut();
+    void startBreak();
+    void endBreak();
 
     int CheckOpenOrders(const QString& code);
     // Rows of the staff member's schedule for the position and day.
@@ -170,6 +171,8 @@ private:
     void refuseClosing(const Staff& staff, Closing closing);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
+    // Clears the PIN after an error, while one is typed.
+    void forgetTypedPin();
     // The options an entry reads, read together when it first needs one and
     // kept until it ends.
     TDataModuleMain::AppOptions entryOptions();

@@ -219,12 +219,19 @@ bool timeClockServer(DbServer& server)
     return true;
 }
 
+// The settings line with the password the test server gave the workstations' roles.
+QByteArray passwordLine(const DbServer& server)
+{
+    return "RemotePassword=" + sessionServer(server, QStringLiteral("CVN User")).password.toLatin1() + "\r\n";
+}
+
 #define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
+    putSettings("[Database]\r\n" + passwordLine(pg));
     const QString answer = discoveryAnswer(QStringLiteral("PGSRV"), pg.port, pg.port + 1, QStringLiteral("4.45"));
     auto server = responder("127.0.0.1", { answer });
     DialogWatch watch;
@@ -249,7 +256,7 @@ TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
     EXPECT_EQ(DiscoveryLocalAddress, QStringLiteral("0.0.0.0"));
     EXPECT_TRUE(m_messages.shown.isEmpty());
 
-    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=PGSRV\r\n"));
+    EXPECT_EQ(contents(settingsPath()), "[Database]\r\n" + passwordLine(pg) + "LastServerName=PGSRV\r\n");
     // The search ends once on the timer and once more as the dialog closes.
     const QString end = QStringLiteral("9:05  09:042 - No more responses<<");
     const QString blank = QStringLiteral("9:05  09:042 - <<");
@@ -264,7 +271,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
-    putSettings("[Database]\r\nLastServerName=SRV1\r\n");
+    putSettings("[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
     const int gone = freeTcpPort();
     auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
     auto second
@@ -310,7 +317,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
     EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
         << m_messages.shown[1].second.toStdString();
-    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=SRV1\r\n"));
+    EXPECT_EQ(contents(settingsPath()), "[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
 }
 
 // A server answering with two texts is one line and two entries: its line
@@ -374,7 +381,7 @@ TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)
     m_network.knownMainPort = pg.port;
     useNetwork();
     // The local server wins over a saved address, which is left as it was.
-    putSettings("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n");
+    putSettings("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n" + passwordLine(pg));
     auto listener = responder("127.0.0.1");
     DialogWatch watch;
 
@@ -389,7 +396,7 @@ TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)
     EXPECT_EQ(name, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(isLocal);
     EXPECT_EQ(contents(settingsPath()),
-        QByteArray("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\nLastServerName=127.0.0.1\r\n"));
+        "[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n" + passwordLine(pg) + "LastServerName=127.0.0.1\r\n");
     EXPECT_FALSE(QFile::exists(tracePath()));
 }
 
@@ -635,6 +642,91 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
         QByteArray("[Database]\r\nLastServerName=SRV\r\n[Network]\r\nAdapter=02-00-00-00-00-0B\r\n"));
 }
 
+// Where a line's text begins, column by column: the runs of ink on the line
+// as drawn, apart from each other by more than the space between two words.
+QList<int> columnStarts(QListWidget* list, int row)
+{
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect line = list->visualItemRect(list->item(row)).intersected(image.rect());
+    const QColor ground = image.pixelColor(line.topLeft() + QPoint(1, 1));
+    QList<int> starts;
+    int lastInk = -1000;
+    for (int x = line.left(); x <= line.right(); ++x) {
+        bool ink = false;
+        for (int y = line.top(); y <= line.bottom() && !ink; ++y)
+            ink = image.pixelColor(x, y) != ground;
+        if (!ink)
+            continue;
+        if (x - lastInk > 16)
+            starts << x;
+        lastInk = x;
+    }
+    return starts;
+}
+
+// What a line is drawn on: the highlight, or the list's own ground.
+QColor lineGround(QListWidget* list, int row)
+{
+    const QImage image = list->viewport()->grab().toImage();
+    return image.pixelColor(list->visualItemRect(list->item(row)).topLeft() + QPoint(1, 1));
+}
+
+// Every line a finger high; the columns of every line start where those of the
+// first do, one per field; only the selected line (if any) is highlighted.
+void expectFingerColumns(QListWidget* list, int columns, int selectedRow)
+{
+    SCOPED_TRACE(list->objectName().toStdString());
+    // The lines are laid out as the screen is next drawn.
+    QCoreApplication::processEvents();
+    const QList<int> first = columnStarts(list, 0);
+    EXPECT_EQ(first.size(), columns) << "run together or apart: " << listLines(list).join(u'|').toStdString();
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_GE(list->visualItemRect(list->item(row)).height(), 48);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
+        EXPECT_EQ(columnStarts(list, row), first);
+        EXPECT_EQ(list->item(row)->isSelected(), row == selectedRow);
+        EXPECT_EQ(
+            lineGround(list, row), list->palette().color(row == selectedRow ? QPalette::Highlight : QPalette::Base));
+    }
+}
+
+TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOnlyTheChoice)
+{
+    m_network.adapters = [] {
+        return QStringList { QStringLiteral("eth0\t127.0.0.1/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("wlp2s0\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0B"),
+            // Two addresses on one adapter are shown apart as well.
+            QStringLiteral("enp3s0\t10.1.2.3/255.255.255.010.9.8.7/255.255.0.0\t02-00-00-00-00-0C") };
+    };
+    useNetwork();
+    auto one = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV"), 1, 2, QString()) });
+    auto two = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("BACKOFFICE-SERVER"), 1, 2, QString()) });
+    DialogWatch watch;
+    watch
+        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+            [&](TformFindDatabaseServer* form) {
+                // Nothing is chosen yet, so nothing looks chosen.
+                expectFingerColumns(form->lbAdapters, 3, -1);
+                EXPECT_TRUE(form->labName->text().isEmpty());
+                EXPECT_FALSE(form->btnContinue->isEnabled());
+                tapLine(form->lbAdapters, 1);
+                expectFingerColumns(form->lbAdapters, 3, 1);
+                EXPECT_EQ(form->labName->text(), QStringLiteral("wlp2s0"));
+                modal::click(form->btnContinue);
+            })
+        .when(onListPage, [&](TformFindDatabaseServer* form) {
+            ASSERT_EQ(form->lbServers->count(), 2);
+            expectFingerColumns(form->lbServers, 2, -1);
+            tapLine(form->lbServers, 1);
+            expectFingerColumns(form->lbServers, 2, 1);
+            modal::click(form->btnAbort);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+}
+
 bool onSearchingPage(TformFindDatabaseServer* form)
 {
     return form->PageControl->currentWidget() == form->tsSearching;
@@ -742,13 +834,19 @@ TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        QFile::remove(settingsPath());
+        putSettings("[Database]\r\n" + passwordLine(pg));
         m_network.knownMainPort = c.port;
         useNetwork();
         DialogWatch watch;
         watch.when(onListPage, [&](TformFindDatabaseServer* form) {
-            form->labMessage1DblClick();
-            form->edComputerIP->setText(QString::fromLatin1(c.typed));
+            // A double tap on the headline opens the address field.
+            const QPoint headline = form->labMessage1->rect().center();
+            QTest::mouseClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            QTest::mouseDClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            QTest::mouseRelease(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            ASSERT_TRUE(form->edComputerIP->isVisible());
+            QTest::keyClicks(form->edComputerIP, QString::fromLatin1(c.typed));
+            EXPECT_EQ(form->edComputerIP->text(), QString::fromLatin1(c.typed));
             modal::click(form->btnClose);
         });
         DbSession session(QStringLiteral("RemoteSession"));

@@ -2,6 +2,7 @@
 // screen and its dialogs replaced by a recording stand-in.
 
 #include "timeclock/ClockEntries.h"
+#include "dbsetup/Schema.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
@@ -245,7 +246,7 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(row.integer(8), 1);
     EXPECT_EQ(screen.receipts,
         QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|"
-                                     "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;") }));
+                                     "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;") }));
 
     // 59.999 seconds short of a minute count as no minute.
     ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));
@@ -313,10 +314,10 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
         setServerTime(clock, b.start);
         session.FPassword = QStringLiteral("1234");
-        entries.btnStartBreakClick();
+        entries.startBreak();
         setServerTime(clock, b.end);
         session.FPassword = QStringLiteral("1234");
-        entries.btnEndBreakClick();
+        entries.endBreak();
         EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Maria"));
         EXPECT_EQ(
             scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Type\" = 'B' ORDER BY \"Number\" DESC"))
@@ -400,7 +401,7 @@ TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
     for (const Case& c : cases) {
         setServerTime(clock, t);
         session.FPassword = QStringLiteral("1234");
-        entries.btnStartBreakClick();
+        entries.startBreak();
         EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
         EXPECT_EQ(openRows("100"), 1);
         EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
@@ -409,7 +410,7 @@ TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
         t = t.addSecs(c.minutes * 60);
         setServerTime(clock, t);
         session.FPassword = QStringLiteral("1234");
-        entries.btnEndBreakClick();
+        entries.endBreak();
         EXPECT_EQ(screen.display, QString::fromUtf8(c.text));
         EXPECT_EQ(beeper.count - beeps, c.beeps) << c.minutes;
         EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
@@ -599,18 +600,18 @@ TEST_P(ClockEntriesTest, ABreakWritesBothOfItsRowsOrNeither)
 
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");
-    EXPECT_THROW(entries.btnStartBreakClick(), DbError);
+    EXPECT_THROW(entries.startBreak(), DbError);
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("T 09:00") }));
     EXPECT_TRUE(session.FPassword.isEmpty());
 
     setServerTime(clock, at(10, 5));
     session.FPassword = QStringLiteral("1234");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
 
     setServerTime(clock, at(10, 30));
     session.FPassword = QStringLiteral("1234");
-    EXPECT_THROW(entries.btnEndBreakClick(), DbError);
+    EXPECT_THROW(entries.endBreak(), DbError);
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
     EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(
@@ -635,7 +636,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     };
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("2222");
-    here.btnStartBreakClick();
+    here.startBreak();
     EXPECT_EQ(otherScreen.errors,
         QStringList(
             { QStringLiteral("Aisha Khan is already clocked in! See supervisor to make a time clock correction.") }));
@@ -649,7 +650,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     };
     setServerTime(clock, at(10, 15));
     session.FPassword = QStringLiteral("2222");
-    here.btnEndBreakClick();
+    here.endBreak();
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Clock in record cannot be found"));
     EXPECT_TRUE(openRowsOf("102").isEmpty());
     EXPECT_TRUE(session.FPassword.isEmpty());
@@ -690,7 +691,7 @@ TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
     ASSERT_TRUE(run(entries, "2222", at(9, 0), true));
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("2222");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     ASSERT_EQ(screen.display, QStringLiteral("15 minute break for Aisha"));
     const qint64 breakRow
         = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Type\" = 'B'")).toLongLong();
@@ -701,7 +702,7 @@ TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
     };
     setServerTime(clock, at(10, 15));
     session.FPassword = QStringLiteral("2222");
-    entries.btnEndBreakClick();
+    entries.endBreak();
     EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Aisha"));
     EXPECT_EQ(session.FTotalBreakMinutes, 17);
     EXPECT_EQ(
@@ -790,7 +791,7 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     EXPECT_EQ(screen.errors.last(), kUnreachable);
     relink();
     EXPECT_TRUE(run(entries, "1111", at(10, 1), false));
@@ -933,6 +934,131 @@ TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
 
 // Only a server has a link to lose.
 INSTANTIATE_TEST_SUITE_P(Engines, ClockEntriesLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
+
+// The workstations' login on the server: the program's operations go
+// through, and nothing it is given lets it rewrite what was recorded.
+class WorkstationRoleTest : public ClockEntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        // The roles exist before the tables, as cvn-dbsetup makes them.
+        DbServer admin;
+        if (testPostgresServer(admin)) {
+            ensureSessionRoles(Database::open(admin, QStringLiteral("postgres"), kRolesAdmin), QString());
+            Database::close(kRolesAdmin);
+        }
+        ClockEntriesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // An earlier set-up granted everything; setting up again takes it back.
+        for (const char* role : { "\"CVN User\"", "\"SUser\"" })
+            exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(QString::fromLatin1(role)));
+        createSchema(data(), DbRole::Data);
+        setServerTime(clock, at(9, 0));
+        // From here on the program works as a workstation logs in.
+        for (const auto& [connection, role] :
+            { std::pair { DbConnection::Data, "data" }, { DbConnection::System, "system" } })
+            Database::open(
+                sessionServer(server(), QStringLiteral("CVN User")), remoteName(QString::fromLatin1(role)), connection);
+    }
+    void TearDown() override
+    {
+        Database::close(kSetupLogin);
+        ClockEntriesTest::TearDown();
+    }
+
+    static inline const QString kRolesAdmin = QStringLiteral("roles-admin");
+    static inline const QString kSetupLogin = QStringLiteral("setup-login");
+};
+
+TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 1);
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(false, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 0);
+    // A refusal is audited.
+    session.FPassword = QStringLiteral("4444");
+    EXPECT_FALSE(entries.ClockInOut(true, false, false, false, false));
+    dm().WriteAuditRecord(autChange, QStringLiteral("Hours"), QStringLiteral("1"), QStringLiteral("Corrected"),
+        QStringLiteral("100"), QString(), Money());
+    EXPECT_EQ(audit().size(), 2);
+    ASSERT_TRUE(dm().LoginUser(QString(), QStringLiteral("1234"), true, false));
+    dm().SetAppOptionString(QStringLiteral("Receipt Footer"), QStringLiteral("Thanks"));
+    dm().SetAppOptionString(QStringLiteral("Receipt Footer"), QStringLiteral("Thank you"));
+    EXPECT_EQ(dm().GetAppOptionString(QStringLiteral("Receipt Footer")), QStringLiteral("Thank you"));
+    EXPECT_TRUE(dm().RenameProperty(QStringLiteral("Receipt Footer"), QStringLiteral("Receipt Footer 2")));
+    // The report library keeps its templates; the card service its transactions.
+    const Database system(DbConnection::System);
+    DbQuery report(system, QStringLiteral("INSERT INTO \"ReportItem\" (\"Name\") VALUES (?) RETURNING \"Number\""));
+    report.bind(QStringLiteral("Time Receipt")).exec();
+    ASSERT_TRUE(report.next());
+    const QVariant item = report.value(0);
+    report.finish();
+    system.execute(QStringLiteral("UPDATE \"ReportItem\" SET \"Size\" = 1 WHERE \"Number\" = ?"), { item });
+    system.execute(QStringLiteral("DELETE FROM \"ReportItem\" WHERE \"Number\" = ?"), { item });
+    DbQuery card(
+        data(), QStringLiteral("INSERT INTO \"CardTransaction\" (\"Action\") VALUES (?) RETURNING \"Number\""));
+    card.bind(QStringLiteral("Sale")).exec();
+    ASSERT_TRUE(card.next());
+    const QVariant trid = card.value(0);
+    card.finish();
+    {
+        WriteTransaction tx(data());
+        ASSERT_TRUE(tx.lockRow(QStringLiteral("CardTransaction"), QStringLiteral("Number"), trid));
+        data().execute(QStringLiteral("UPDATE \"CardTransaction\" SET \"Response Good\" = ? WHERE \"Number\" = ?"),
+            { true, trid });
+        tx.commit();
+    }
+
+    // Neither role may empty, change or take apart what was recorded.
+    const QStringList recorded = audit();
+    const QString refused[] = {
+        QStringLiteral("TRUNCATE \"Audit\""),
+        QStringLiteral("DELETE FROM \"Audit\""),
+        QStringLiteral("UPDATE \"Audit\" SET \"Description\" = 'nothing happened'"),
+        QStringLiteral("TRUNCATE \"Hours\""),
+        QStringLiteral("CREATE TRIGGER \"Shift\" BEFORE INSERT ON \"Hours\" FOR EACH ROW "
+                       "EXECUTE FUNCTION \"GetDateTime\"()"),
+        QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
+    };
+    const Database setup = Database::open(
+        sessionServer(server(), QStringLiteral("SUser")), remoteName(QStringLiteral("data")), kSetupLogin);
+    for (const Database& login : { data(), setup }) {
+        for (const QString& sql : refused) {
+            SCOPED_TRACE(sql.toStdString());
+            try {
+                login.execute(sql);
+                ADD_FAILURE() << "allowed";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.nativeCode(), QStringLiteral("42501")) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(audit(), recorded);
+    EXPECT_EQ(rowsOf("101"), 1);
+    // Nor may they tie a table of their own to ours: no REFERENCES, and no
+    // other way in past what the statements above met.
+    for (const Database& login : { data(), setup }) {
+        DbQuery granted(login,
+            QStringLiteral("SELECT table_name || ' ' || privilege_type FROM information_schema.table_privileges "
+                           "WHERE grantee = current_user AND (privilege_type IN ('REFERENCES', 'TRIGGER', "
+                           "'TRUNCATE') OR (table_name = 'Audit' AND privilege_type IN ('UPDATE', 'DELETE')))"));
+        granted.exec();
+        QStringList found;
+        while (granted.next())
+            found << granted.text(0);
+        EXPECT_EQ(found, QStringList());
+    }
+}
+
+// Roles are the server's.
+INSTANTIATE_TEST_SUITE_P(Engines, WorkstationRoleTest, ::testing::Values(DbEngine::Postgres),
     [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace
