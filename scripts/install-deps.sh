@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql
+  postgresql openssl
   libfprint-2-dev libglib2.0-dev
   fonts-liberation poppler-utils xvfb xauth libxss-dev
   openbox xdotool x11-utils
@@ -16,7 +16,9 @@ packages=(
 
 # libpq words its errors in the workstation's language; the tests lose the
 # server's link under these to check that the loss is recognised anyway.
-locales=(de_DE fr_FR)
+# The suite is also run with the machine set to each of them and to ar_EG,
+# whose dates carry direction marks and whose decimal point is not ".".
+locales=(de_DE fr_FR ar_EG)
 
 missing=()
 for p in "${packages[@]}"; do
