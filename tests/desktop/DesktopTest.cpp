@@ -6,7 +6,6 @@
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
-#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -144,16 +143,15 @@ void expectInFront(QWidget* dialog, const QString& caption)
     EXPECT_EQ(touch->captionStrip()->text(), caption);
 }
 
-class DesktopTest : public DataModuleTest
+class DesktopTest : public WorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
+        WorkstationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-under-openbox.sh";
-        m_config.emplace();
         TimeClockApplication::setProgramNames();
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
@@ -170,12 +168,11 @@ protected:
     {
         setAppMainForm(nullptr);
         form.reset();
-        m_config.reset();
         QApplication::setApplicationName(m_name);
         TimeClockApplication::setTitle(QString());
         for (const auto& shown : messages.shown)
             ADD_FAILURE() << "message shown: " << shown.second.toStdString();
-        DataModuleTest::TearDown();
+        WorkstationTest::TearDown();
     }
 
     TdcTouchButton* key(const QString& caption)
@@ -205,7 +202,6 @@ protected:
 
 private:
     const QString m_name = QApplication::applicationName();
-    std::optional<ConfigFolder> m_config;
 };
 
 // Tom may not clock in; Maria approves on the keypad. The keypad comes from
