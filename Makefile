@@ -25,6 +25,7 @@ build-run: configure
 test: build
 	@scripts/with-postgres.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@scripts/check-format.sh
+	@scripts/check-house-rules.py
 
 # The whole suite built with AddressSanitizer and UBSan in its own folder, run
 # beside its own PostgreSQL; any report (leaks included) fails the test that

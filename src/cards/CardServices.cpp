@@ -1,5 +1,6 @@
 #include "cards/CardServices.h"
 
+#include "cards/CardServicesInternal.h"
 #include "cards/CardServicesText.h"
 #include "db/Clock.h"
 
@@ -17,8 +18,6 @@ struct Finalization {
     ~Finalization() { delete g_instance; }
 } g_finalization;
 
-const QString kAdminOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>");
-const QString kAdminClose = QStringLiteral("</Admin></TStream>");
 const QString kSuccess = QStringLiteral("Success");
 const QString kCmdStatus = QStringLiteral("CmdStatus");
 const QString kTextResponse = QStringLiteral("TextResponse");

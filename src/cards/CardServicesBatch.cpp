@@ -2,14 +2,12 @@
 // processor holds items, the close carrying the summary's totals.
 
 #include "cards/CardServices.h"
+#include "cards/CardServicesInternal.h"
 
 namespace
 {
 
-const QString kAdminOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>");
-const QString kAdminClose = QStringLiteral("</Admin></TStream>");
 const QString kSequenceNo = QStringLiteral("0010010010");
-const QString kFailed = QStringLiteral("Failed");
 
 // The summary's values the close sends back, in the order it sends them.
 const char* const kBatchTotals[] = { "BatchNo", "BatchItemCount", "NetBatchTotal", "CreditPurchaseCount",
@@ -28,13 +26,6 @@ QString takeMerchantNumber(QString& rest)
     const QString number = rest.left(dot);
     rest.remove(0, dot + 1);
     return number;
-}
-
-void fail(TCardTransaction& t, const QString& message)
-{
-    t.setResponseGood(false);
-    t.setRequestResult(kFailed);
-    t.setResponseMessage(message);
 }
 
 } // namespace

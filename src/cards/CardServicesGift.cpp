@@ -2,6 +2,7 @@
 // request from the program's folder, and the reading of its JSON answer.
 
 #include "cards/CardServices.h"
+#include "cards/CardServicesInternal.h"
 #include "cards/CardServicesText.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 namespace
 {
 
-const QString kFailed = QStringLiteral("Failed");
 const QString kNotFound = QStringLiteral("BalanceLinkXE2.dll is not found");
 const QString kLibraryName = QStringLiteral("BalanceLinkXE2");
 
@@ -21,13 +21,6 @@ using StartGiftCardCall = std::int32_t (*)();
 using StopGiftCardCall = std::int32_t (*)();
 using SendRequestCall = const char16_t* (*)(GiftRequestType, std::int32_t, std::int32_t, const char16_t*,
     const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
-
-void fail(TCardTransaction& t, const QString& message)
-{
-    t.setResponseGood(false);
-    t.setRequestResult(kFailed);
-    t.setResponseMessage(message);
-}
 
 const char16_t* wide(const QString& text)
 {

@@ -1,23 +1,20 @@
-// The road of one card transaction: checks, the card dialog, the request,
-// the card-transaction row and the audit file.
+// The road of one card transaction: checks, the card dialog, the request
+// and the card-transaction row.
 
 #include "cards/CardServices.h"
 
 #include "cards/CardServicesDialog.h"
+#include "cards/CardServicesInternal.h"
 #include "cards/CardServicesText.h"
-#include "data/CVNCommon.h"
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/Database.h"
 #include "format/DateTimeFormat.h"
 #include "format/NumberFormat.h"
-#include "format/Windows1252.h"
 #include "widgets/MessageSink.h"
 #include "widgets/ModalDialog.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -25,11 +22,8 @@
 namespace
 {
 
-const QString kFailed = QStringLiteral("Failed");
 const QString kProcessing = QStringLiteral("Processing... please wait.");
 const QString kCancelled = QStringLiteral("The card request was cancelled.");
-// Far more audit files than any folder holds: the search for a free number ends.
-constexpr int kMaxAuditNumbersTried = 100000;
 
 const QString kSelectStoredSql
     = QStringLiteral("SELECT \"Invoice\", \"Merchant ID\", \"Purchase Amount\", \"Gratuity Amount\", "
@@ -54,13 +48,6 @@ const QString kUpdateSql = QStringLiteral(
     "\"Acq Reference Number\" = ?, \"Token\" = ?, \"Process Data\" = ?, \"Response Message\" = ?, "
     "\"Response Good\" = ?, \"AVS Response\" = ?, \"CVV Response\" = ?, \"Reference TRID\" = ? "
     "WHERE \"Number\" = ?");
-
-void fail(TCardTransaction& t, const QString& message)
-{
-    t.setResponseGood(false);
-    t.setRequestResult(kFailed);
-    t.setResponseMessage(message);
-}
 
 // The message of whatever a control, the table or the service raised.
 QString errorText(const std::exception& error)
@@ -486,53 +473,4 @@ void TvtCardServices::ProcessFormTimer()
     form->btnCancel->hide();
     form->btnManualCard->hide();
     form->accept();
-}
-
-void TvtCardServices::BeginCardTransAudit(const TCardTransaction& aTrans)
-{
-    FCardTransAudit.reset();
-    if (!FDoCardTransAudit)
-        return;
-    FCardTransAudit = std::make_unique<QStringList>();
-    DumpTransaction(aTrans, *FCardTransAudit);
-}
-
-void TvtCardServices::EndCardTransAudit(const TCardTransaction& aTrans)
-{
-    if (!FCardTransAudit)
-        return;
-    const std::unique_ptr<QStringList> lines = std::move(FCardTransAudit);
-    DumpTransaction(aTrans, *lines);
-    QByteArray bytes;
-    for (const QString& line : *lines)
-        bytes += toWindows1252(line) + "\r\n";
-    const QDir folder(GetAppDataFolder());
-    // A number an earlier run left a file under is passed over, never overwritten.
-    QString failure;
-    for (int tried = 0; tried < kMaxAuditNumbersTried; ++tried) {
-        ++FXMLFileCount;
-        QFile file(folder.filePath(QString::number(FXMLFileCount) + QStringLiteral("-CT-Audit.txt")));
-        if (file.exists())
-            continue;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            if (file.exists())
-                continue; // taken meanwhile by another time clock
-            failure = file.errorString();
-            break;
-        }
-        if (file.write(bytes) == bytes.size() && file.flush())
-            return;
-        failure = file.errorString();
-        file.close();
-        file.remove();
-        break;
-    }
-    if (failure.isEmpty())
-        failure = QStringLiteral("No free file number.");
-    if (m_auditFailureShown)
-        return;
-    m_auditFailureShown = true;
-    appMessages().show(MessageType::Warning,
-        QStringLiteral("Cannot write the card audit file in \"%1\". %2\n\nThe card transaction goes on without it.")
-            .arg(QDir::toNativeSeparators(folder.path()), failure));
 }

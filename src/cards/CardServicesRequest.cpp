@@ -1,5 +1,6 @@
 #include "cards/CardServices.h"
 
+#include "cards/CardServicesInternal.h"
 #include "cards/CardServicesText.h"
 #include "db/Clock.h"
 #include "format/NumberFormat.h"
@@ -9,9 +10,6 @@ namespace
 
 const QString kTransactionOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Transaction>");
 const QString kTransactionClose = QStringLiteral("</Transaction></TStream>");
-const QString kAdminOpen = QStringLiteral("<?xml version=\"1.0\"?><TStream><Admin>");
-const QString kAdminClose = QStringLiteral("</Admin></TStream>");
-const QString kFailed = QStringLiteral("Failed");
 const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
@@ -127,17 +125,13 @@ void TvtCardServices::BuildAndSendTransaction(TCardTransaction& aTrans)
     addLine(kTransactionClose);
 
     if (!built) {
-        aTrans.setRequestResult(kFailed);
-        aTrans.setResponseMessage(QStringLiteral("Invalid Transaction Type"));
-        aTrans.setResponseGood(false);
+        fail(aTrans, QStringLiteral("Invalid Transaction Type"));
         return;
     }
     FXMLResponse.clear();
     const bool emvCode = tranCode.startsWith(QStringLiteral("EMV"));
     if (emvCode && !EMVResetPad()) {
-        aTrans.setRequestResult(kFailed);
-        aTrans.setResponseMessage(QStringLiteral("Remove card from device"));
-        aTrans.setResponseGood(false);
+        fail(aTrans, QStringLiteral("Remove card from device"));
         return;
     }
     setAnswer(SendXmlRequest(requestText(), CardControlChoice::ByTransaction));

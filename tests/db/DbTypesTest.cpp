@@ -38,4 +38,25 @@ TEST(ElapsedTimeTest, SkippedHoursReadAsBeforeTheChangeAndNoSpanIsNegative)
     }
 }
 
+TEST(DayCountTest, ConvertsBothWays)
+{
+    struct Case {
+        double days;
+        QDateTime value;
+    };
+    const Case cases[] = {
+        { 0.0, db::naive(QDate(1899, 12, 30)) },
+        { 45719.5, db::naive(QDate(2025, 3, 3), QTime(12, 0)) },
+        { 45719.25, db::naive(QDate(2025, 3, 3), QTime(6, 0)) },
+        { -1.25, db::naive(QDate(1899, 12, 29), QTime(6, 0)) },
+        { 2.0, db::naive(QDate(1900, 1, 1)) },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dayCountToDateTime(c.days), c.value) << c.days;
+        EXPECT_DOUBLE_EQ(dateTimeToDayCount(c.value), c.days) << c.days;
+    }
+    // A fraction a hair below the next day is midnight of that day, not 23:59:59.999+.
+    EXPECT_EQ(dayCountToDateTime(45719.9999999999), db::naive(QDate(2025, 3, 4)));
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 #include "format/DateTimeParse.h"
-#include "db/DbTypes.h"
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
+#include "format/NaiveDateTime.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -51,8 +51,8 @@ TEST_F(DateTimeParseTest, DateTimesReadBackWhatTheFormatterWrites)
     for (const char* locale : { "en_US", "en_GB", "de_DE" }) {
         SCOPED_TRACE(locale);
         initFormatSettings(QLocale(QString::fromUtf8(locale)));
-        for (const QDateTime& dt : { db::naive(QDate(2025, 3, 14), QTime(21, 5, 9)),
-                 db::naive(QDate(2025, 3, 14), QTime(0, 0)), db::naive(QDate(2025, 12, 1), QTime(12, 0, 1)) }) {
+        for (const QDateTime& dt : { naiveDateTime(QDate(2025, 3, 14), QTime(21, 5, 9)),
+                 naiveDateTime(QDate(2025, 3, 14), QTime(0, 0)), naiveDateTime(QDate(2025, 12, 1), QTime(12, 0, 1)) }) {
             const QString text = formatDateTime(QStringLiteral("c"), dt);
             QDateTime read;
             ASSERT_TRUE(tryStrToDateTime(text, read)) << text.toStdString();

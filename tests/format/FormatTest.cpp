@@ -1,6 +1,6 @@
-#include "db/DbTypes.h"
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
+#include "format/NaiveDateTime.h"
 #include "format/NumberFormat.h"
 
 #include <QLocale>
@@ -12,7 +12,7 @@ namespace
 
 QDateTime at(int year, int month, int day, int hour, int minute, int second = 0, int msec = 0)
 {
-    return db::naive(QDate(year, month, day), QTime(hour, minute, second, msec));
+    return naiveDateTime(QDate(year, month, day), QTime(hour, minute, second, msec));
 }
 
 // Every case chooses its locale.

@@ -1,29 +1,38 @@
 #pragma once
 
-#include "data/CVNOrderCommon.h"
-#include "data/FindServer.h"
 #include "format/FormatSettings.h"
-#include "widgets/ErrorHook.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <array>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <vector>
 
-class Beeper;
-class FingerprintReader;
-class Clock;
-class Sleeper;
-class IdleSource;
-class MessageSink;
+// One layer's process-wide settings: taken when made, put back when it goes.
+class ProcessStatePart
+{
+public:
+    virtual ~ProcessStatePart() = default;
+};
+
+using ProcessStatePartFactory = std::unique_ptr<ProcessStatePart> (*)();
+
+// Adds a layer's part to every guard made from now on. Each layer's test
+// support has one of these as a static object in a file of its own, which a
+// test program links when it links that layer, so a program guards exactly
+// the layers it has.
+struct ProcessStatePartRegistration {
+    explicit ProcessStatePartRegistration(ProcessStatePartFactory factory);
+};
 
 // Everything process-wide that a test can change, taken when the guard is
-// made and put back when it goes: the format settings and the display
-// formats chosen from them, the status colours, the workstation's and the
-// card reader's settings, where discovery talks, the environment, the
-// current folder, and the installed clock, beeper, sleeper, idle source, message sink,
-// error handler and fingerprint reader. Each case runs inside one,
+// made and put back when it goes: the format settings, the environment and
+// the current folder here, and each linked layer's part (the installed clock,
+// sleeper, beeper, idle source, message sink, error handler and fingerprint
+// reader, the display formats and status colours, the workstation's and the
+// card reader's settings, where discovery talks). Each case runs inside one,
 // so a case that changes any of them, or fails half-way, leaves nothing
 // behind for the next case in the same process.
 class ProcessStateGuard
@@ -41,25 +50,9 @@ private:
     void restoreEnvironment() const;
 
     FormatSettings m_formats;
-    std::array<QString, 9> m_displayFormats;
-    std::array<int, 3> m_region {};
-    std::array<quint32, 7> m_statusColors {};
-    TWorkstationSettings m_workstation;
-    std::array<QString, 7> m_cardTexts;
-    bool m_cardEmvCompatible = false;
-    bool m_useEmployeeCardReader = false;
-    int m_scanPinMode = 0;
-    DiscoveryNetwork m_discovery;
-    QString m_discoveryLocalAddress;
     QProcessEnvironment m_environment;
     QString m_currentFolder;
-    Clock* m_clock = nullptr;
-    Beeper* m_beeper = nullptr;
-    Sleeper* m_sleeper = nullptr;
-    IdleSource* m_idle = nullptr;
-    MessageSink* m_messages = nullptr;
-    UnhandledErrorHandler m_errorHandler;
-    FingerprintReader* m_fingerprintReader = nullptr;
+    std::vector<std::unique_ptr<ProcessStatePart>> m_parts;
     static inline int s_live = 0;
 };
 
@@ -73,4 +66,24 @@ public:
 
 private:
     std::unique_ptr<ProcessStateGuard> m_guard;
+};
+
+// Saves the values behind an array of pointers and puts them back.
+template <typename T, std::size_t N> class SavedValues
+{
+public:
+    explicit SavedValues(T* const (&from)[N]) : m_from(from)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            m_saved[i] = *from[i];
+    }
+    void restore() const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            *m_from[i] = m_saved[i];
+    }
+
+private:
+    T* const (&m_from)[N];
+    std::array<T, N> m_saved {};
 };

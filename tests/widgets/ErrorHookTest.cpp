@@ -2,12 +2,12 @@
 // shown, and the program goes on.
 
 #include "widgets/ErrorHook.h"
-#include "db/Database.h"
 #include "support/Fakes.h"
 #include "widgets/dcTouchButton.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace
 {
@@ -21,7 +21,7 @@ TEST(DefaultErrorDisplayTest, ErrorsAreShownAndGoNoFurther)
 
     EXPECT_FALSE(runShowingErrors([&] {
         ++ran;
-        throw DbError(DbErrorCode::RecordLocked, QStringLiteral("Record locked by another user"));
+        throw std::runtime_error("Record locked by another user");
     }));
     EXPECT_FALSE(runShowingErrors([] { throw 42; }));
     EXPECT_EQ(ran, 2);
@@ -42,7 +42,7 @@ public:
     {
         ++clicks;
         if (std::exchange(failNext, false))
-            throw DbError(DbErrorCode::RecordLocked, QStringLiteral("Record locked by another user"));
+            throw std::runtime_error("Record locked by another user");
     }
     void keyClick(TdcTouchButton* Sender)
     {
