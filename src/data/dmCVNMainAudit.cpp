@@ -100,6 +100,10 @@ void TDataModuleMain::WriteAuditRecord(TAuditType aType, const QString& sTableNa
         try {
             row.exec();
         } catch (const DbError& e) {
+            // A server that froze, went or took no writes during the post
+            // lost the row as an unreachable one does: nothing to repair.
+            if (e.serverUnreachable())
+                return;
             if (e.code() == DbErrorCode::RecordLocked)
                 auditLockedMessage();
             else

@@ -2,6 +2,7 @@
 
 #include "db/StatementInterrupt.h"
 #include "db/StatementWatchdog.h"
+#include "db/WaitBudget.h"
 
 #include <QDir>
 #include <QHash>
@@ -25,6 +26,12 @@ QString messageOf(const QSqlError& error, const QString& context)
 // Enough for every statement the screens repeat; report texts beyond it push
 // the free ones out.
 constexpr qsizetype kStatementCacheSize = 64;
+
+// libpq waits at least this long for a connection, whatever it is told.
+constexpr std::chrono::seconds kShortestConnect { 2 };
+
+// How many rows are read between looks at the clock.
+constexpr qint64 kRowsPerTimeCheck = 1024;
 
 using StatementCache = QHash<QString, std::shared_ptr<Database::CachedStatement>>;
 
@@ -164,7 +171,24 @@ void Database::reopen() const
     // first keeps their release off the dead link.
     const StatementCache stale = std::exchange(state.statements, {});
     db.close();
-    if (!db.open()) {
+    // Within a press, reaching the server gets what is left of its wait;
+    // too little for a connection to be made is none at all.
+    DbServer reaching = state.server;
+    if (const auto left = WaitBudget::left(state.server)) {
+        if (*left < kShortestConnect) {
+            throw DbError(DbErrorCode::ConnectionLost,
+                QStringLiteral("No time is left to reconnect to \"%1\"").arg(state.remoteName));
+        }
+        reaching.connectTimeoutSeconds = std::min(
+            state.server.connectTimeoutSeconds, int(std::chrono::floor<std::chrono::seconds>(*left).count()));
+    }
+    dialect.configure(db, reaching, state.remoteName);
+    bool opened = false;
+    {
+        WaitBudget::Waiting waiting;
+        opened = db.open();
+    }
+    if (!opened) {
         // It was reachable before, so whatever stops it now means it is still away.
         const QSqlError error = db.lastError();
         const int code = dialect.classifyError(error);
@@ -217,6 +241,12 @@ int Database::statementTimeoutMs() const
 {
     const auto state = connectionStates().constFind(m_name);
     return state != connectionStates().cend() ? state->server.statementTimeoutMs : 0;
+}
+
+const DbServer* Database::server() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    return state != connectionStates().cend() ? &state->server : nullptr;
 }
 
 std::shared_ptr<StatementInterrupt> Database::statementInterrupt() const
@@ -368,19 +398,57 @@ DbQuery& DbQuery::exec()
     // PostgreSQL prepares only queries and data changes; statements without
     // values (transaction control, DDL, settings) run as they are.
     bool ok = false;
-    StatementWatchdog::Watch watch(m_db.statementInterrupt(), m_db.statementTimeoutMs());
-    if (m_values.isEmpty()) {
-        ok = m_query.exec(m_sql);
-    } else if (prepare()) {
-        QSqlQuery& q = query();
-        for (int i = 0; i < m_values.size(); ++i)
-            q.bindValue(i, m_values[i]);
-        ok = q.exec();
+    m_limitMs = m_db.statementTimeoutMs();
+    const DbServer* server = m_db.server();
+    if (const auto left = server ? WaitBudget::left(*server) : std::nullopt) {
+        // Stopped in time for the cut that ends it on a silent server.
+        const qint64 forStatement = (*left - StatementWatchdog::kCutAfter).count();
+        if (forStatement <= 0)
+            throw DbError(DbErrorCode::StatementTimeout, QStringLiteral("No time is left to run a statement"));
+        m_limitMs = int(std::min<qint64>(m_limitMs, forStatement));
     }
-    watch.finish();
-    if (ok)
-        return *this;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        WaitBudget::Waiting waiting;
+        StatementWatchdog::Watch watch(m_db.statementInterrupt(), m_limitMs);
+        if (m_values.isEmpty()) {
+            ok = m_query.exec(m_sql);
+        } else if (prepare()) {
+            QSqlQuery& q = query();
+            for (int i = 0; i < m_values.size(); ++i)
+                q.bindValue(i, m_values[i]);
+            ok = q.exec();
+        }
+        watch.finish();
+        if (!ok)
+            fail(watch);
+    }
+    m_rowsRead = 0;
+    m_readCounted = std::chrono::steady_clock::now();
+    if (m_limitMs > 0)
+        m_readDeadline = started + std::chrono::milliseconds(m_limitMs);
+    return *this;
+}
 
+bool DbQuery::next()
+{
+    if (!query().next())
+        return false;
+    if (m_readDeadline && ++m_rowsRead % kRowsPerTimeCheck == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        WaitBudget::spend(std::chrono::ceil<std::chrono::milliseconds>(now - m_readCounted));
+        m_readCounted = now;
+        if (now > *m_readDeadline) {
+            m_readDeadline.reset();
+            throw DbError(DbErrorCode::StatementTimeout,
+                QStringLiteral("The rows were not read within %1 ms; %2 were read").arg(m_limitMs).arg(m_rowsRead));
+        }
+    }
+    return true;
+}
+
+void DbQuery::fail(const StatementWatchdog::Watch& watch)
+{
     const QSqlError error = query().lastError();
     if (m_cached)
         m_db.dropStatement(m_sql);
@@ -394,8 +462,7 @@ DbQuery& DbQuery::exec()
     QString message = messageOf(error, {});
     if (watch.expired()) {
         code = DbErrorCode::StatementTimeout;
-        message
-            = QStringLiteral("The statement was stopped after %1 ms: %2").arg(m_db.statementTimeoutMs()).arg(message);
+        message = QStringLiteral("The statement was stopped after %1 ms: %2").arg(m_limitMs).arg(message);
     }
     throw DbError(code, message, error.nativeErrorCode());
 }

@@ -2,6 +2,7 @@
 
 #include "db/DbTypes.h"
 #include "db/SqlDialect.h"
+#include "db/StatementWatchdog.h"
 #include "format/Money.h"
 
 #include <QSqlDatabase>
@@ -9,7 +10,9 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // Where the databases live: a folder of SQLite files on this workstation, or
@@ -25,8 +28,12 @@ struct DbServer {
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.
     int statementTimeoutMs = kDefaultStatementTimeoutMs;
+    // How long reaching the server may take (PostgreSQL counts whole seconds,
+    // 2 at least).
+    int connectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
 
     static constexpr int kDefaultStatementTimeoutMs = 15000;
+    static constexpr int kDefaultConnectTimeoutSeconds = 10;
 
     const SqlDialect& dialect() const { return SqlDialect::of(engine); }
 };
@@ -132,6 +139,8 @@ private:
     bool isLost() const;
     void setInTransaction(bool inTransaction) const;
     int statementTimeoutMs() const;
+    // What the connection was opened with; null for a connection not opened here.
+    const DbServer* server() const;
     std::shared_ptr<StatementInterrupt> statementInterrupt() const;
 
     // A statement prepared once on this connection and kept for the next
@@ -168,7 +177,9 @@ public:
     DbQuery& bindNull();
 
     DbQuery& exec();
-    bool next() { return query().next(); }
+    // Reading the rows counts towards the statement's limit: a result too
+    // large to read within it raises StatementTimeout.
+    bool next();
     // Lets go of the result: on SQLite an open read keeps its snapshot, and a
     // write on the same connection (an audit row) would then fail at once.
     // A query lets go of it by itself when it ends.
@@ -195,6 +206,8 @@ private:
     QSqlQuery& query();
     const QSqlQuery& query() const;
     bool prepare();
+    // Throws the classified error of a statement that failed under the watch.
+    [[noreturn]] void fail(const StatementWatchdog::Watch& watch);
 
     Database m_db;
     const SqlDialect* m_dialect;
@@ -202,6 +215,12 @@ private:
     std::shared_ptr<Database::CachedStatement> m_cached;
     QString m_sql;
     QVariantList m_values;
+    // Until when the rows may be read (unset without a limit), and when the
+    // reading was last counted towards the action's wait.
+    std::optional<std::chrono::steady_clock::time_point> m_readDeadline;
+    std::chrono::steady_clock::time_point m_readCounted;
+    int m_limitMs = 0;
+    qint64 m_rowsRead = 0;
 };
 
 // Reads money as either engine returns it, rounded to four decimals. A value

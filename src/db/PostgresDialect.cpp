@@ -33,7 +33,6 @@ const QStringList kProcedures = {
 
 // Keepalives find a dead link while the connection is idle; tcp_user_timeout
 // (set to the statement limit) while data waits unacknowledged.
-constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kKeepaliveIdleSeconds = 10;
 constexpr int kKeepaliveIntervalSeconds = 3;
 constexpr int kKeepaliveCount = 3;
@@ -108,7 +107,7 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
     const int timeoutMs = std::max(server.statementTimeoutMs, 0);
     connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
                                                 "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5")
-                                     .arg(kConnectTimeoutSeconds)
+                                     .arg(std::max(server.connectTimeoutSeconds, 1))
                                      .arg(kKeepaliveIdleSeconds)
                                      .arg(kKeepaliveIntervalSeconds)
                                      .arg(kKeepaliveCount)

@@ -281,6 +281,13 @@ SelectStatement selectStatement(const PipelineDef& p, const std::vector<Criterio
     return st;
 }
 
+static ReportError tooSlow(const PipelineDef& p, const DbError& error)
+{
+    return ReportError(QStringLiteral("The report was stopped: the data of \"%1\" could not be read within the "
+                                      "database's time limit. Narrow the report's criteria. (%2)")
+                           .arg(p.name, error.message()));
+}
+
 Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Criterion>& criteria, const Row* masterRow,
     const std::vector<QueryItem>& queryItems)
 {
@@ -290,7 +297,9 @@ Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Crite
         bindValue(query, v);
     try {
         query.exec();
-    } catch (const DbError&) {
+    } catch (const DbError& error) {
+        if (error.code() == DbErrorCode::StatementTimeout)
+            throw tooSlow(p, error);
         // Tell a field the data lacks from any other failure.
         QStringList missing;
         try {
@@ -309,12 +318,20 @@ Rows fetchRows(const Database& db, const PipelineDef& p, const std::vector<Crite
     }
     Rows rows;
     const size_t n = p.fields.size();
-    while (query.next()) {
-        Row row;
-        row.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            row.push_back(valueFromVariant(query.value(int(i)), p.fields[i].type));
-        rows.push_back(std::move(row));
+    // The rows are read within the statement's limit too: a report too
+    // large for it is stopped, not left to hold the screen and the memory.
+    try {
+        while (query.next()) {
+            Row row;
+            row.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                row.push_back(valueFromVariant(query.value(int(i)), p.fields[i].type));
+            rows.push_back(std::move(row));
+        }
+    } catch (const DbError& error) {
+        if (error.code() == DbErrorCode::StatementTimeout)
+            throw tooSlow(p, error);
+        throw;
     }
     return rows;
 }

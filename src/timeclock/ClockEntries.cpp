@@ -2,6 +2,7 @@
 
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
+#include "db/WaitBudget.h"
 #include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "widgets/Beeper.h"
@@ -114,6 +115,9 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
             entries.m_options.reset();
         }
     } scope { *this };
+    // The entry, its retry and the check of an unconfirmed commit wait on
+    // the server together no longer than one press may.
+    WaitBudget press;
     m_inEntry = true;
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;

@@ -4,6 +4,7 @@
 #include "timeclock/mainTimeClock.h"
 
 #include "data/dmCVNMain.h"
+#include "db/WaitBudget.h"
 #include "os/FingerprintCapture.h"
 #include "timeclock/StaffFingerprints.h"
 #include "widgets/Beeper.h"
@@ -44,6 +45,8 @@ void TformTimeClockMain::ToggleFingerprintCapture()
 void TformTimeClockMain::FingerprintCaptureComplete(
     const QString&, const std::shared_ptr<const FingerprintSample>& pSample)
 {
+    // A finger on the reader is a press of the screen.
+    WaitBudget budget;
     m_session.FUserCode.clear();
     FFingerprintRunning = false;
     m_session.FDoFingerprintLogin = false;

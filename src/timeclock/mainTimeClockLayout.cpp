@@ -3,6 +3,7 @@
 #include "timeclock/mainTimeClock.h"
 #include "timeclock/mainTimeClockColors.h"
 
+#include "db/WaitBudget.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
@@ -28,6 +29,16 @@ constexpr quint32 kWhite = 0xFFFFFF;
 QColor bevelFor(quint32 face)
 {
     return colorFromBgr(face).darker(140);
+}
+
+// A button of the screen: its error is shown, and its waits on the database
+// share one budget, so the screen answers the press within it.
+auto press(TformTimeClockMain* form, void (TformTimeClockMain::*handler)())
+{
+    return [form, handler] {
+        WaitBudget budget;
+        runShowingErrors([&] { (form->*handler)(); });
+    };
 }
 
 } // namespace
@@ -146,14 +157,14 @@ void TformTimeClockMain::wireHandlers()
     btnClear->setOnAllClick(guard(this, &TformTimeClockMain::btnClearClick));
     btnBackspace->setOnAllClick(guard(this, &TformTimeClockMain::btnBackspaceClick));
 
-    connect(sbIn, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbInClick));
-    connect(sbOut, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbOutClick));
-    connect(btnStartBreak, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnStartBreakClick));
-    connect(btnEndBreak, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnEndBreakClick));
-    connect(sbCorrection, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbCorrectionClick));
-    connect(sbExit, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbExitClick));
-    connect(sbEditCashTips, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::sbEditCashTipsClick));
-    connect(btnEmployeeCard, &QAbstractButton::clicked, this, guard(this, &TformTimeClockMain::btnEmployeeCardClick));
+    connect(sbIn, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::sbInClick));
+    connect(sbOut, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::sbOutClick));
+    connect(btnStartBreak, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::btnStartBreakClick));
+    connect(btnEndBreak, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::btnEndBreakClick));
+    connect(sbCorrection, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::sbCorrectionClick));
+    connect(sbExit, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::sbExitClick));
+    connect(sbEditCashTips, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::sbEditCashTipsClick));
+    connect(btnEmployeeCard, &QAbstractButton::clicked, this, press(this, &TformTimeClockMain::btnEmployeeCardClick));
     // The clock's tick shows its own errors (see timerTimeTimer).
     connect(timerTime, &QTimer::timeout, this, &TformTimeClockMain::timerTimeTimer);
     connect(TimerExit, &QTimer::timeout, this, guard(this, &TformTimeClockMain::TimerExitTimer));

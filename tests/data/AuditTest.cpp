@@ -1,5 +1,6 @@
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
+#include "support/LinkCuttingProxy.h"
 
 #include <chrono>
 #include <future>
@@ -186,5 +187,31 @@ TEST_P(AuditTest, MissingTableLosesTheRowSilently)
 }
 
 CVN_DB_TEST_SUITE(AuditTest);
+
+// The server stops or drops the link while the row is being posted: the row
+// is lost as with an unreachable server, without sending anyone to repair
+// data that is sound.
+class AuditLinkTest : public AuditTest
+{
+};
+
+TEST_P(AuditLinkTest, AServerLostDuringThePostLosesTheRowSilently)
+{
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    for (const LinkCut where : { LinkCut::Freeze, LinkCut::BeforeCommit, LinkCut::AfterCommit }) {
+        SCOPED_TRACE(int(where));
+        LinkCuttingProxy relay(server().host, quint16(server().port));
+        relay.open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
+        // The row's description is bound to the insert alone.
+        relay.cutAtNextStatementHolding("Program: Time Clock", where);
+        EXPECT_NO_THROW(write(autAccess));
+        EXPECT_TRUE(messages.shown.isEmpty());
+        relay.thaw();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AuditLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace

@@ -1,5 +1,9 @@
+#include "db/StatementWatchdog.h"
+#include "db/WaitBudget.h"
 #include "support/DbTest.h"
 
+#include <QSqlDatabase>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -96,6 +100,37 @@ TEST_P(StatementTimeoutTest, AStatementPastTheLimitIsStoppedAndItsTransactionLea
     EXPECT_EQ(rowCount(db), 0);
     db.execute(QStringLiteral("INSERT INTO \"Sample\" VALUES (2, 'Bob')"));
     EXPECT_EQ(rowCount(db), 1);
+}
+
+// Within one action on the screen, a statement gets what the action has
+// left, and a lost connection is not reached again when too little is left
+// for it; outside an action each has its own limit again.
+TEST_P(StatementTimeoutTest, AnActionsStatementsAndReconnectionsShareItsAllowance)
+{
+    DbServer patient = server();
+    patient.lockWaitMs = kForeverMs;
+    patient.statementTimeoutMs = kForeverMs;
+    const QString name = QStringLiteral("patient");
+    openDatabase(name);
+    Database db = Database::open(patient, remoteName(QStringLiteral("data")), name);
+    const std::chrono::milliseconds allowance
+        = std::chrono::milliseconds(kForeverMs) + std::chrono::seconds(patient.connectTimeoutSeconds);
+    ASSERT_EQ(WaitBudget::allowance(patient), allowance);
+    {
+        WaitBudget action;
+        WaitBudget::spend(allowance - StatementWatchdog::kCutAfter - std::chrono::milliseconds(kShortLimitMs));
+        try {
+            db.execute(endlessStatement());
+            ADD_FAILURE() << "the endless statement ended";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), DbErrorCode::StatementTimeout) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("after %1 ms").arg(kShortLimitMs))) << e.what();
+        }
+        QSqlDatabase::database(name, false).close();
+        EXPECT_EQ(errorCode([&] { db.execute(QStringLiteral("SELECT 1")); }), DbErrorCode::ConnectionLost);
+    }
+    EXPECT_NO_THROW(db.execute(QStringLiteral("SELECT 1")));
+    Database::close(name);
 }
 
 CVN_DB_TEST_SUITE(StatementTimeoutTest);

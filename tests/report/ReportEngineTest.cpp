@@ -627,6 +627,31 @@ TEST_P(ReportCriteriaTest, DeclaredFieldMissingFromTheDataIsNamed)
     }
 }
 
+// A report's rows are read within the statement's limit: one too large for
+// it is stopped with a report error, on either engine (PostgreSQL reads them
+// all in the statement, SQLite one at a time afterwards).
+TEST_P(ReportCriteriaTest, RowsNotReadWithinTheLimitStopTheReport)
+{
+    m_db.execute(QStringLiteral("INSERT INTO \"Shift\" (\"Name\", \"N\") WITH RECURSIVE c(x) AS (SELECT 10 UNION "
+                                "ALL SELECT x + 1 FROM c WHERE x < 300000) SELECT 'n', x FROM c"));
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 50;
+    const QString name = QStringLiteral("report-impatient");
+    m_engine.loadTemplate(report(QStringLiteral("Shift"),
+        QStringLiteral("<pipeline name=\"Shift\" table=\"Shift\"><field name=\"Name\"/>"
+                       "<field name=\"N\" type=\"integer\"/></pipeline>"),
+        QString()));
+    m_engine.setDatabase(Database::open(impatient, remoteName(QStringLiteral("data")), name));
+    try {
+        m_engine.generate();
+        ADD_FAILURE() << "generated";
+    } catch (const ReportError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Shift\" could not be read within"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("50 ms"))) << e.what();
+    }
+    Database::close(name);
+}
+
 // The report's query takes criteria of its own on the fields it offers,
 // which may share a name; ORs split them into alternatives.
 TEST_P(ReportCriteriaTest, QueryCriteriaGoOnOfferedFieldsAndOrsSplitThem)

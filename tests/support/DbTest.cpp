@@ -25,6 +25,14 @@ bool testPostgresServer(DbServer& server)
     return true;
 }
 
+DbServer sessionServer(const DbServer& server, const QString& role)
+{
+    DbServer session = server;
+    session.user = role;
+    session.password.clear();
+    return session;
+}
+
 void stubServerClock(const Database& db, const QDateTime& t)
 {
     if (db.engine() != DbEngine::Postgres)

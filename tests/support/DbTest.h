@@ -16,6 +16,9 @@ inline void PrintTo(DbEngine engine, std::ostream* os)
 // ("host:port[:user]"). Empty when there is none.
 bool testPostgresServer(DbServer& server);
 
+// The server as a workstation's role ("CVN User", "SUser") logs in to it.
+DbServer sessionServer(const DbServer& server, const QString& role);
+
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.
 #define CVN_REQUIRE_POSTGRES(found)                                                                                    \

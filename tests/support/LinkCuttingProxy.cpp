@@ -15,6 +15,9 @@ const QByteArray kCommitQuery = QByteArray("Q\0\0\0\x0b"
     12);
 // The server's ready-for-query: the end of its answer to a statement.
 const QByteArray kReadyForQuery = QByteArray("Z\0\0\0\x05", 5);
+// A new link's first packet is its length and then this code when it comes
+// to cancel a statement rather than to log in.
+constexpr quint32 kCancelRequestCode = 80877102;
 
 } // namespace
 
@@ -41,6 +44,7 @@ public:
     std::atomic<bool> away { false };
     // A server that has stopped: links stay open, nothing passes, new ones wait.
     std::atomic<bool> frozen { false };
+    std::atomic<int> loginsWhileFrozen { 0 };
 
     void thaw()
     {
@@ -54,11 +58,32 @@ public:
     }
 
 private:
+    // A link that comes while the server is frozen waits without an answer;
+    // what it came for is told by its first packet.
+    void hold(QTcpSocket* client)
+    {
+        m_sockets << client;
+        connect(client, &QTcpSocket::readyRead, this, [this, client] {
+            if (client->property("told").toBool() || client->bytesAvailable() < 8)
+                return;
+            client->setProperty("told", true);
+            const QByteArray head = client->read(8);
+            const quint32 code = (quint32(quint8(head[4])) << 24) | (quint32(quint8(head[5])) << 16)
+                | (quint32(quint8(head[6])) << 8) | quint32(quint8(head[7]));
+            if (code != kCancelRequestCode)
+                ++loginsWhileFrozen;
+        });
+    }
+
     void accept()
     {
-        while (!frozen && m_server->hasPendingConnections()) {
+        while (m_server->hasPendingConnections()) {
             QTcpSocket* client = m_server->nextPendingConnection();
             client->setParent(this);
+            if (frozen) {
+                hold(client);
+                continue;
+            }
             if (away) {
                 client->abort();
                 continue;
@@ -90,6 +115,11 @@ private:
                     armed = -1;
                     if (LinkCut(where) == LinkCut::BeforeCommit) {
                         cut();
+                        return;
+                    }
+                    if (LinkCut(where) == LinkCut::Freeze) {
+                        server->write(bytes);
+                        frozen = true;
                         return;
                     }
                     *awaitingAnswer = true;
@@ -160,6 +190,11 @@ void LinkCuttingProxy::cutAtNextStatementHolding(const QByteArray& text, LinkCut
 int LinkCuttingProxy::cuts() const
 {
     return m_relay->cuts.load();
+}
+
+int LinkCuttingProxy::loginsWhileFrozen() const
+{
+    return m_relay->loginsWhileFrozen.load();
 }
 
 void LinkCuttingProxy::freeze()

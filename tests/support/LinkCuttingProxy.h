@@ -9,8 +9,10 @@ class LinkCuttingRelay;
 
 // Where the link to the database server breaks: right before the commit
 // reaches the server (it never commits), or right after the server has
-// committed, before its answer reaches the program.
-enum class LinkCut { BeforeCommit, AfterCommit };
+// committed, before its answer reaches the program; or the server stops as
+// the statement reaches it (it may carry it out; nothing comes back, and
+// every link stays open, as with freeze()).
+enum class LinkCut { BeforeCommit, AfterCommit, Freeze };
 
 // A loopback TCP relay between the program's connections and a PostgreSQL
 // server that, when told, cuts the link at the next COMMIT of a connection
@@ -40,6 +42,9 @@ public:
     void thaw();
     // How many links were cut so far.
     int cuts() const;
+    // How many new links came to log in (not to cancel a statement) while
+    // the server was frozen.
+    int loginsWhileFrozen() const;
 
 private:
     QThread m_thread;

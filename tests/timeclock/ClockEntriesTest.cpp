@@ -2,6 +2,7 @@
 // screen and its dialogs replaced by a recording stand-in.
 
 #include "timeclock/ClockEntries.h"
+#include "dbsetup/Schema.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
@@ -832,6 +833,32 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(openRows("100"), 0);
 }
 
+// The server stops as the commit reaches it: the statement's limit and the
+// cut that ends it use up what a press may wait, so the check made at once
+// does not reconnect to the stopped server, which would hold the screen for
+// a connection's time-out more. The next press, with the server back,
+// settles the entry.
+TEST_P(ClockEntriesLinkTest, ACommitLostToAFrozenServerIsNotCheckedPastThePresssTime)
+{
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    ClockEntries entries(screen, session, dm(), Database(kLink));
+
+    proxy->cutAtNextCommit(LinkCut::Freeze);
+    EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable }));
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    proxy->thaw();
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    EXPECT_TRUE(run(entries, "1234", at(9, 1), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(openRows("101"), 1);
+}
+
 // Another workstation corrects the row while its entry is unconfirmed: the
 // entry is still known to be written, by its row and that row's state.
 TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
@@ -907,6 +934,131 @@ TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
 
 // Only a server has a link to lose.
 INSTANTIATE_TEST_SUITE_P(Engines, ClockEntriesLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
+
+// The workstations' login on the server: the program's operations go
+// through, and nothing it is given lets it rewrite what was recorded.
+class WorkstationRoleTest : public ClockEntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        // The roles exist before the tables, as cvn-dbsetup makes them.
+        DbServer admin;
+        if (testPostgresServer(admin)) {
+            ensureSessionRoles(Database::open(admin, QStringLiteral("postgres"), kRolesAdmin), QString());
+            Database::close(kRolesAdmin);
+        }
+        ClockEntriesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // An earlier set-up granted everything; setting up again takes it back.
+        for (const char* role : { "\"CVN User\"", "\"SUser\"" })
+            exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(QString::fromLatin1(role)));
+        createSchema(data(), DbRole::Data);
+        setServerTime(clock, at(9, 0));
+        // From here on the program works as a workstation logs in.
+        for (const auto& [connection, role] :
+            { std::pair { DbConnection::Data, "data" }, { DbConnection::System, "system" } })
+            Database::open(
+                sessionServer(server(), QStringLiteral("CVN User")), remoteName(QString::fromLatin1(role)), connection);
+    }
+    void TearDown() override
+    {
+        Database::close(kSetupLogin);
+        ClockEntriesTest::TearDown();
+    }
+
+    static inline const QString kRolesAdmin = QStringLiteral("roles-admin");
+    static inline const QString kSetupLogin = QStringLiteral("setup-login");
+};
+
+TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
+{
+    ClockEntries entries(screen, session, dm(), data());
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 1);
+    session.FPassword = QStringLiteral("1111");
+    ASSERT_TRUE(entries.ClockInOut(false, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 0);
+    // A refusal is audited.
+    session.FPassword = QStringLiteral("4444");
+    EXPECT_FALSE(entries.ClockInOut(true, false, false, false, false));
+    dm().WriteAuditRecord(autChange, QStringLiteral("Hours"), QStringLiteral("1"), QStringLiteral("Corrected"),
+        QStringLiteral("100"), QString(), Money());
+    EXPECT_EQ(audit().size(), 2);
+    ASSERT_TRUE(dm().LoginUser(QString(), QStringLiteral("1234"), true, false));
+    dm().SetAppOptionString(QStringLiteral("Receipt Footer"), QStringLiteral("Thanks"));
+    dm().SetAppOptionString(QStringLiteral("Receipt Footer"), QStringLiteral("Thank you"));
+    EXPECT_EQ(dm().GetAppOptionString(QStringLiteral("Receipt Footer")), QStringLiteral("Thank you"));
+    EXPECT_TRUE(dm().RenameProperty(QStringLiteral("Receipt Footer"), QStringLiteral("Receipt Footer 2")));
+    // The report library keeps its templates; the card service its transactions.
+    const Database system(DbConnection::System);
+    DbQuery report(system, QStringLiteral("INSERT INTO \"ReportItem\" (\"Name\") VALUES (?) RETURNING \"Number\""));
+    report.bind(QStringLiteral("Time Receipt")).exec();
+    ASSERT_TRUE(report.next());
+    const QVariant item = report.value(0);
+    report.finish();
+    system.execute(QStringLiteral("UPDATE \"ReportItem\" SET \"Size\" = 1 WHERE \"Number\" = ?"), { item });
+    system.execute(QStringLiteral("DELETE FROM \"ReportItem\" WHERE \"Number\" = ?"), { item });
+    DbQuery card(
+        data(), QStringLiteral("INSERT INTO \"CardTransaction\" (\"Action\") VALUES (?) RETURNING \"Number\""));
+    card.bind(QStringLiteral("Sale")).exec();
+    ASSERT_TRUE(card.next());
+    const QVariant trid = card.value(0);
+    card.finish();
+    {
+        WriteTransaction tx(data());
+        ASSERT_TRUE(tx.lockRow(QStringLiteral("CardTransaction"), QStringLiteral("Number"), trid));
+        data().execute(QStringLiteral("UPDATE \"CardTransaction\" SET \"Response Good\" = ? WHERE \"Number\" = ?"),
+            { true, trid });
+        tx.commit();
+    }
+
+    // Neither role may empty, change or take apart what was recorded.
+    const QStringList recorded = audit();
+    const QString refused[] = {
+        QStringLiteral("TRUNCATE \"Audit\""),
+        QStringLiteral("DELETE FROM \"Audit\""),
+        QStringLiteral("UPDATE \"Audit\" SET \"Description\" = 'nothing happened'"),
+        QStringLiteral("TRUNCATE \"Hours\""),
+        QStringLiteral("CREATE TRIGGER \"Shift\" BEFORE INSERT ON \"Hours\" FOR EACH ROW "
+                       "EXECUTE FUNCTION \"GetDateTime\"()"),
+        QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
+    };
+    const Database setup = Database::open(
+        sessionServer(server(), QStringLiteral("SUser")), remoteName(QStringLiteral("data")), kSetupLogin);
+    for (const Database& login : { data(), setup }) {
+        for (const QString& sql : refused) {
+            SCOPED_TRACE(sql.toStdString());
+            try {
+                login.execute(sql);
+                ADD_FAILURE() << "allowed";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.nativeCode(), QStringLiteral("42501")) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(audit(), recorded);
+    EXPECT_EQ(rowsOf("101"), 1);
+    // Nor may they tie a table of their own to ours: no REFERENCES, and no
+    // other way in past what the statements above met.
+    for (const Database& login : { data(), setup }) {
+        DbQuery granted(login,
+            QStringLiteral("SELECT table_name || ' ' || privilege_type FROM information_schema.table_privileges "
+                           "WHERE grantee = current_user AND (privilege_type IN ('REFERENCES', 'TRIGGER', "
+                           "'TRUNCATE') OR (table_name = 'Audit' AND privilege_type IN ('UPDATE', 'DELETE')))"));
+        granted.exec();
+        QStringList found;
+        while (granted.next())
+            found << granted.text(0);
+        EXPECT_EQ(found, QStringList());
+    }
+}
+
+// Roles are the server's.
+INSTANTIATE_TEST_SUITE_P(Engines, WorkstationRoleTest, ::testing::Values(DbEngine::Postgres),
     [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace

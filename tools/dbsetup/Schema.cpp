@@ -172,17 +172,32 @@ QString createIndexSql(const SqlDialect& dialect, const TableDef& table, const I
             quoteIdentifier(table.name), keys.join(u", "));
 }
 
-// Lets the session roles that exist use every table and procedure of the database.
-void grantSessionRoles(const Database& db)
+// What the workstations' roles may do to a table: what the suite's programs
+// do and nothing more. No TRUNCATE, TRIGGER or REFERENCES anywhere, and the
+// audit trail only grows: a workstation's login cannot rewrite history.
+QString sessionPrivileges(const QString& table)
 {
-    for (const QString& role : sessionRoles()) {
+    return table == QStringLiteral("Audit") ? QStringLiteral("SELECT, INSERT")
+                                            : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+}
+
+// Gives the session roles that exist what they need of the role's tables and
+// procedures; a database set up by an earlier version, which granted
+// everything, loses the rest. New keys come from identity columns, which need
+// no grant on their sequences.
+void grantSessionRoles(const Database& db, DbRole role)
+{
+    for (const QString& session : sessionRoles()) {
         DbQuery exists(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
-        exists.bind(role).exec();
+        exists.bind(session).exec();
         if (!exists.next())
             continue;
-        const QString r = quoteIdentifier(role);
-        db.execute(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(r));
-        db.execute(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(r));
+        const QString r = quoteIdentifier(session);
+        db.execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(r));
+        db.execute(QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %1").arg(r));
+        for (const TableDef& table : tablesOf(role))
+            db.execute(QStringLiteral("GRANT %1 ON TABLE %2 TO %3")
+                           .arg(sessionPrivileges(table.name), quoteIdentifier(table.name), r));
         db.execute(QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1").arg(r));
     }
 }
@@ -270,6 +285,6 @@ void createSchema(const Database& db, DbRole role)
         db.execute(sql);
     // The embedded engine has no roles to grant anything to.
     if (!dialect.isEmbedded())
-        grantSessionRoles(db);
+        grantSessionRoles(db, role);
     tx.commit();
 }

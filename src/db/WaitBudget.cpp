@@ -1,0 +1,58 @@
+#include "db/WaitBudget.h"
+
+#include "db/Database.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The open action's waits so far; nullopt while no action is open.
+std::optional<std::chrono::milliseconds> g_spent;
+
+} // namespace
+
+WaitBudget::WaitBudget()
+{
+    if (g_spent)
+        return;
+    g_spent = std::chrono::milliseconds(0);
+    m_outer = true;
+}
+
+WaitBudget::~WaitBudget()
+{
+    if (m_outer)
+        g_spent.reset();
+}
+
+std::optional<std::chrono::milliseconds> WaitBudget::allowance(const DbServer& server)
+{
+    if (server.statementTimeoutMs <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(server.statementTimeoutMs) + std::chrono::seconds(server.connectTimeoutSeconds);
+}
+
+std::optional<std::chrono::milliseconds> WaitBudget::left(const DbServer& server)
+{
+    const std::optional<std::chrono::milliseconds> whole = allowance(server);
+    if (!g_spent || !whole)
+        return std::nullopt;
+    return std::max(*whole - *g_spent, std::chrono::milliseconds(0));
+}
+
+void WaitBudget::spend(std::chrono::milliseconds waited)
+{
+    if (g_spent)
+        *g_spent += waited;
+}
+
+WaitBudget::Waiting::Waiting() : m_start(std::chrono::steady_clock::now())
+{
+}
+
+WaitBudget::Waiting::~Waiting()
+{
+    // Rounded up: a wait is never counted as shorter than it was.
+    spend(std::chrono::ceil<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start));
+}

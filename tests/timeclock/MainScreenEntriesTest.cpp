@@ -1,0 +1,327 @@
+// The screen's In, Out and break buttons on the demo restaurant, through the
+// real dialogs.
+
+#include "timeclock/MainScreenTest.h"
+
+namespace
+{
+
+TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
+    createShown();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(openRows("103"), 1);
+
+    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
+    typePin("3333");
+    // The demo asks for clock-out tips; Tom took none.
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+    EXPECT_EQ(openRows("103"), 0);
+    const QString printed = pdfText(receiptPath()).simplified();
+    for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Sam served a dine-in order and drove a delivery on the demo's Monday: the
+// dialog proposes the worksheet's cash tip, Add Tips replaces it through the
+// amount keypad, and the row and the receipt carry what was entered.
+TEST_P(MainScreenEntriesTest, ClockOutAsksForTipsThroughTheDialogAndTheKeypadAndPrintsThem)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(9, 55)));
+    createShown();
+    typePin("5555");
+    modal::click(form->sbIn);
+    ASSERT_EQ(display(), QStringLiteral("Hello Sam"));
+
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    typePin("5555");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labReportedTips"))->text(), QStringLiteral("11.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("6.00"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("Label6"))->text(),
+            QStringLiteral("Today's Totals for Sam Okafor"));
+        auto* add = modal::child<QAbstractButton>(dlg, QStringLiteral("btnUpdate"));
+        QTimer::singleShot(0, add, [add] { modal::click(add); });
+    });
+    driver.then([](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPadPay"));
+        EXPECT_EQ(pad->windowTitle(), QStringLiteral("Enter additional tips"));
+        for (const char* digit : { "8", "5", "0" })
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + QLatin1String(digit)));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+    });
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labCashTips"))->text(), QStringLiteral("8.50"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Sam"));
+    EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" WHERE \"Staff Code\" = '104'"))),
+        Money::fromCents(850));
+    const QString printed = pdfText(receiptPath()).simplified();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Total cash tips $8.50"))) << printed.toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A manager at another workstation corrects Tom's clock-in while his
+// clock-out's tips dialog is open: the minutes written are those of the row
+// as it is then, or nothing is written when they cannot be.
+TEST_P(MainScreenEntriesTest, AClockInCorrectedDuringTheTipsDialogIsWhatTheMinutesCount)
+{
+    struct Case {
+        const char* correction;
+        QTime timeIn;
+        int position;
+        // Empty when the clock-out is written.
+        const char* refusal;
+        // "Time In|Time Out|Minutes|Position" afterwards.
+        const char* row;
+    };
+    const Case cases[] = {
+        { "an earlier clock-in", QTime(17, 0), 1, "", "17:00|22:00|300|1" },
+        { "a clock-in after the clock-out", QTime(23, 0), 1,
+            "The clock OUT time cannot be before the clock IN time! See supervisor to make a time clock correction.",
+            "23:00|-|0|1" },
+        // The late test was made for the position the shift had.
+        { "another position", QTime(16, 30), 2,
+            "The clock in record of Tom Becker was changed at another workstation meanwhile. Please try again.",
+            "16:30|-|0|2" },
+    };
+    const Database other = openDatabase(QStringLiteral("other workstation"));
+    ClockCorrectionModel there(dm(), other);
+    const auto tomsRow = [this] {
+        DbQuery q(data(),
+            QStringLiteral("SELECT \"Time In\", \"Time Out\", \"Minutes\", \"Position\" FROM \"Hours\" "
+                           "WHERE \"Staff Code\" = '103'"));
+        q.exec();
+        if (!q.next())
+            return QStringLiteral("(none)");
+        return QStringLiteral("%1|%2|%3|%4")
+            .arg(q.dateTime(0).toString(QStringLiteral("hh:mm")),
+                q.isNull(1) ? QStringLiteral("-") : q.dateTime(1).toString(QStringLiteral("hh:mm")))
+            .arg(q.integer(2))
+            .arg(q.integer(3));
+    };
+    createShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.correction);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+        typePin("3333");
+        modal::click(form->sbIn);
+        ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
+        const qint64 number
+            = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '103'")).toLongLong();
+
+        setServerTime(clock, db::naive(kMonday, QTime(22, 0)));
+        typePin("3333");
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+            EXPECT_EQ(there.correctIn(*there.findRecord(number), db::naive(kMonday, c.timeIn), kMonday, c.position,
+                          QStringLiteral("100")),
+                CorrectionResult::Written);
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+        });
+        QString refusal;
+        if (*c.refusal) {
+            driver.then([&](QWidget* message) {
+                ASSERT_EQ(message->objectName(), QStringLiteral("formBigMessage"));
+                refusal = modal::child<QLabel>(message, QStringLiteral("labMessage"))->text();
+                modal::click(modal::child<QAbstractButton>(message, QStringLiteral("sbOK")));
+            });
+        }
+        modal::click(form->sbOut);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(display(), *c.refusal ? QString() : QStringLiteral("Goodbye Tom"));
+        EXPECT_EQ(tomsRow(), QString::fromUtf8(c.row));
+        EXPECT_TRUE(form->session().FPassword.isEmpty());
+        if (*c.refusal) {
+            // Told, the staff member clocks out again from the row as it stands.
+            setServerTime(clock, db::naive(kMonday, QTime(23, 10)));
+            typePin("3333");
+            ModalDriver again;
+            again.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK"))); });
+            modal::click(form->sbOut);
+            EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+            EXPECT_EQ(openRows("103"), 0);
+        }
+    }
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A refusal that wipes the PIN wipes its mask and closes the entries with it;
+// one that keeps the PIN keeps both.
+TEST_P(MainScreenEntriesTest, RefusalsLeaveTheDisplayAndTheButtonsWithThePin)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("9999");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts, QStringList({ QStringLiteral("Invalid PIN") }));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+
+    // No permission and no manager: "Access Denied!" and the PIN stays.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    catcher.texts.clear();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts.last(), QStringLiteral("Access Denied!"));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("3333"));
+    EXPECT_EQ(display(), QStringLiteral("****"));
+    EXPECT_TRUE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
+}
+
+TEST_P(MainScreenEntriesTest, ManagerApprovesAClockInThroughTheDialogAndTheKeypad)
+{
+    // Staff may not clock in at all here; the manager Maria (1234) may approve.
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager")));
+    });
+    driver.then([](QWidget* pad) {
+        EXPECT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        for (const QChar digit : QStringLiteral("1234"))
+            modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey") + digit));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnOk")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+}
+
+// An error inside an entry is shown by the program's error display and the
+// PIN goes with it.
+TEST_P(MainScreenEntriesTest, AnErrorInsideAnEntryIsShownAndThePinCleared)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    setOption("Early Clock In Allowance", "ten");
+    typePin("3333");
+    modal::click(form->sbIn);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().second, QStringLiteral("'ten' is not a valid integer value"));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
+}
+
+// The idle close comes while the manager types on the approval's keypad: the
+// keypad closes, and with the screen gone the approval must not ask again,
+// or the program would run on behind a lone dialog with no screen.
+TEST_P(MainScreenEntriesTest, IdleCloseDuringAnApprovalAsksNothingMore)
+{
+    exec(QStringLiteral("INSERT INTO \"Permissions\" (\"Group Number\", \"Operation\") VALUES (3, 74)"));
+    setOption("Time Clock Auto Close", "T");
+    setOption("Time Clock Auto Close Time", "120");
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formManagerOverride"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbManager")));
+    });
+    driver.then([&](QWidget* pad) {
+        ASSERT_EQ(pad->objectName(), QStringLiteral("formNumberPad"));
+        modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnKey1")));
+        // The real timer closes the screen from inside the keypad.
+        idle.seconds = 120;
+    });
+    WindowsShown shown;
+    modal::click(form->sbIn);
+
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(shown.names, QStringList({ QStringLiteral("formManagerOverride"), QStringLiteral("formNumberPad") }));
+    EXPECT_TRUE(form->closingRequested());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    EXPECT_FALSE(QFile::exists(markerPath()));
+    EXPECT_EQ(openRows("103"), 0);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+CVN_DB_TEST_SUITE(MainScreenEntriesTest);
+
+// The screen's data connection runs through a relay that cuts the link to
+// the server at an entry's commit.
+class MainScreenLinkTest : public MainScreenEntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        MainScreenEntriesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy = std::make_unique<LinkCuttingProxy>(server().host, quint16(server().port));
+        ASSERT_NE(proxy->port(), 0);
+        relink();
+    }
+    // The data connection opened again, as the data layer does once the server is back.
+    void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), DbConnection::Data); }
+
+    std::unique_ptr<LinkCuttingProxy> proxy;
+};
+
+TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("3333");
+    proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts,
+        QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_EQ(display(), QString());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+
+    // Once the server is back, the next entry says that the clock-in was
+    // lost, and is made itself.
+    relink();
+    catcher.texts.clear();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(
+        catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+}
+
+// Only a server has a link to lose.
+INSTANTIATE_TEST_SUITE_P(Engines, MainScreenLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
+
+} // namespace
