@@ -15,6 +15,8 @@
 #include "widgets/ModalDialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -369,7 +371,7 @@ void TvtCardServices::SaveTransaction(TCardTransaction& aTrans)
 void TvtCardServices::ShowProcessForm(TCardTransaction& t)
 {
     FProcessForm.clear();
-    QWidget* over = QApplication::activeWindow();
+    QWidget* over = defaultDialogOwner();
     CardDialogBackdrop backdrop(over);
     backdrop.show();
 

@@ -97,6 +97,8 @@ bool isServerAddress(const QString& text);
 
 // The server list box's line for a server: "\\" name "  - " ip.
 QString serverListItemText(const QString& sName, const QString& sIP);
+// A server list line as it is shown in columns: "\\" name, and "- " ip.
+QStringList serverListItemColumns(const QString& text);
 
 // ---------------------------------------------------------------------------
 // The discovery dialog: reached only through RunServerDiscovery

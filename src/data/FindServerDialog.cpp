@@ -2,6 +2,8 @@
 
 #include "data/FindServer.h"
 
+#include "data/DiscoveryListDelegate.h"
+#include "discovery/NetworkAdapters.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageSink.h"
 
@@ -122,6 +124,18 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
     return b;
 }
 
+// A list for a finger: its lines in columns, rows a finger high, and only
+// the chosen line highlighted.
+QListWidget* touchList(QWidget* parent, const char* name, const QRect& geometry, DiscoveryListDelegate::Fields fields)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setGeometry(touch(geometry));
+    list->setItemDelegate(new DiscoveryListDelegate(list, std::move(fields)));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
 QWidget* page(QStackedWidget* control, const char* name)
 {
     auto* w = new QWidget;
@@ -228,9 +242,9 @@ void TformFindDatabaseServer::buildServerListPage()
     labMessage2->setWordWrap(true);
     labMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    lbServers = new QListWidget(tsServerList);
-    lbServers->setObjectName(QStringLiteral("lbServers"));
-    lbServers->setGeometry(touch({ 10, 96, 282, 52 }));
+    // Two lines a finger high in sight; the explanation above needs no more
+    // than four lines when servers are listed.
+    lbServers = touchList(tsServerList, "lbServers", { 10, 84, 282, 64 }, serverListItemColumns);
 
     panelServerIP = new QFrame(tsServerList);
     panelServerIP->setObjectName(QStringLiteral("panelServerIP"));
@@ -264,20 +278,19 @@ void TformFindDatabaseServer::buildAdapterPage()
 {
     tsAdapter = page(PageControl, "tsAdapter");
     Label8 = label(tsAdapter, "Label8", QStringLiteral("Select a &Network Adapter"), { 10, 6, 417, 16 });
-    lbAdapters = new QListWidget(tsAdapter);
-    lbAdapters->setObjectName(QStringLiteral("lbAdapters"));
-    lbAdapters->setGeometry(touch({ 10, 24, 417, 76 }));
+    // Three adapters a finger high in sight.
+    lbAdapters = touchList(tsAdapter, "lbAdapters", { 10, 24, 417, 86 }, adapterLineColumns);
     Label8->setBuddy(lbAdapters);
 
     RzGroupBox1 = new QGroupBox(QStringLiteral(" Selected Adapter "), tsAdapter);
     RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    RzGroupBox1->setGeometry(touch({ 10, 106, 292, 98 }));
-    label(RzGroupBox1, "labNameCaption", QStringLiteral("Name:"), { 10, 24, 40, 16 });
-    label(RzGroupBox1, "labIPCaption", QStringLiteral("IP:"), { 10, 46, 40, 16 });
-    label(RzGroupBox1, "labMACCaption", QStringLiteral("MAC:"), { 10, 68, 40, 16 });
-    labName = label(RzGroupBox1, "labName", QString(), { 52, 24, 234, 16 });
-    labIP = label(RzGroupBox1, "labIP", QString(), { 52, 46, 234, 16 });
-    labMAC = label(RzGroupBox1, "labMAC", QString(), { 52, 68, 234, 16 });
+    RzGroupBox1->setGeometry(touch({ 10, 114, 292, 92 }));
+    label(RzGroupBox1, "labNameCaption", QStringLiteral("Name:"), { 10, 20, 40, 16 });
+    label(RzGroupBox1, "labIPCaption", QStringLiteral("IP:"), { 10, 42, 40, 16 });
+    label(RzGroupBox1, "labMACCaption", QStringLiteral("MAC:"), { 10, 64, 40, 16 });
+    labName = label(RzGroupBox1, "labName", QString(), { 52, 20, 234, 16 });
+    labIP = label(RzGroupBox1, "labIP", QString(), { 52, 42, 234, 16 });
+    labMAC = label(RzGroupBox1, "labMAC", QString(), { 52, 64, 234, 16 });
 
     btnContinue = button(tsAdapter, "btnContinue", QStringLiteral("Continue"), { 312, 178, 115, 26 });
     btnContinue->setEnabled(false);

@@ -16,6 +16,14 @@ QString serverListItemText(const QString& sName, const QString& sIP)
     return QStringLiteral("\\\\") + sName + QStringLiteral("  - ") + sIP;
 }
 
+QStringList serverListItemColumns(const QString& text)
+{
+    const qsizetype separator = text.lastIndexOf(QStringLiteral("  - "));
+    if (separator < 0)
+        return { text };
+    return { text.left(separator), text.mid(separator + 2) };
+}
+
 QString TformFindDatabaseServer::GetAdapterIP()
 {
     QStringList lines;

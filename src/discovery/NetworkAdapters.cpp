@@ -1,6 +1,7 @@
 #include "discovery/NetworkAdapters.h"
 
 #include <QNetworkInterface>
+#include <QRegularExpression>
 
 QString networkAdapterLine(const NetworkAdapter& adapter)
 {
@@ -11,6 +12,40 @@ QString networkAdapterLine(const NetworkAdapter& adapter)
     if (mac.isEmpty())
         mac = QStringLiteral("00-00-00-00-00-00");
     return adapter.description + u'\t' + addresses + u'\t' + mac;
+}
+
+namespace
+{
+
+// The addresses of a line, written one after the other, taken apart again: a
+// mask's groups are only ever these values, so its end is where the next
+// address begins. Text that does not read so stays as it is.
+QString separatedAddresses(const QString& addresses)
+{
+    static const QRegularExpression pair(
+        QStringLiteral("\\d{1,3}(?:\\.\\d{1,3}){3}/"
+                       "(?:255|254|252|248|240|224|192|128|0)(?:\\.(?:255|254|252|248|240|224|192|128|0)){3}"));
+    QStringList pairs;
+    qsizetype at = 0;
+    while (at < addresses.size()) {
+        const QRegularExpressionMatch match
+            = pair.match(addresses, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!match.hasMatch())
+            return addresses;
+        pairs << match.captured();
+        at = match.capturedEnd();
+    }
+    return pairs.join(QStringLiteral("  "));
+}
+
+} // namespace
+
+QStringList adapterLineColumns(const QString& line)
+{
+    const QStringList fields = line.split(u'\t');
+    if (fields.size() < 3)
+        return fields;
+    return { fields[0], separatedAddresses(fields[1]), fields.mid(2).join(u'\t') };
 }
 
 QStringList networkAdapterLines()

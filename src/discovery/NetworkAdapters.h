@@ -23,6 +23,10 @@ struct NetworkAdapter {
 // "-" ("00-00-00-00-00-00" when there is none).
 QString networkAdapterLine(const NetworkAdapter& adapter);
 
+// An adapter line as it is shown in columns: the description, the addresses
+// (each address and mask apart from the next), the hardware address.
+QStringList adapterLineColumns(const QString& line);
+
 // One line per network adapter other than loopback, with or without IPv4.
 QStringList networkAdapterLines();
 

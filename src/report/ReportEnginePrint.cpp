@@ -1,6 +1,7 @@
 #include "report/ReportEngine.h"
 
 #include "os/PrivateFiles.h"
+#include "report/PrintService.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -21,6 +22,16 @@ QFont printFont(const ReportFont& face)
     font.setBold(face.bold);
     font.setItalic(face.italic);
     return font;
+}
+
+// A queue the print service does not know, or no print service to ask: from
+// here both look alike, but a stopped service wants another remedy.
+ReportError missingPrinter(const QString& name)
+{
+    if (!name.isEmpty() && !printServiceReachable())
+        return ReportError(
+            QStringLiteral("The print service (CUPS) cannot be reached, so nothing was printed on \"%1\"").arg(name));
+    return ReportError(QStringLiteral("The printer \"%1\" was not found").arg(name));
 }
 
 } // namespace
@@ -55,7 +66,7 @@ void checkReportOutput(const ReportOutput& output)
     }
     // An empty or unknown name would make QPrinter write a PDF file or pick another printer.
     if (output.target().isEmpty() || QPrinterInfo::printerInfo(output.target()).isNull())
-        throw ReportError(QStringLiteral("The printer \"%1\" was not found").arg(output.target()));
+        throw missingPrinter(output.target());
 }
 
 void printReportDocument(const ReportDocument& document, const ReportOutput& output, const QString& documentName)
@@ -71,7 +82,7 @@ void printReportDocument(const ReportDocument& document, const ReportOutput& out
     } else {
         printer.setPrinterName(output.target());
         if (printer.printerName() != output.target() || printer.outputFormat() != QPrinter::NativeFormat)
-            throw ReportError(QStringLiteral("The printer \"%1\" was not found").arg(output.target()));
+            throw missingPrinter(output.target());
     }
     printer.setDocName(documentName);
     printer.setFullPage(true);

@@ -138,11 +138,11 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 m_session.FUserCode = userCode;
                 continue;
             }
-            clearPassword();
+            forgetTypedPin();
             if (!error.serverUnreachable())
                 throw;
         } catch (...) {
-            clearPassword();
+            forgetTypedPin();
             throw;
         }
         break;
@@ -246,6 +246,14 @@ void ClockEntries::clearPassword()
 {
     m_session.FPassword.clear();
     m_screen.showPassword();
+}
+
+void ClockEntries::forgetTypedPin()
+{
+    // What the screen already said of an entry that was written (the goodbye
+    // before a receipt that would not print) stays in the display.
+    if (!m_session.FPassword.isEmpty())
+        clearPassword();
 }
 
 void ClockEntries::refuseAlreadyClockedIn(const Staff& staff)

@@ -170,6 +170,8 @@ private:
     void refuseClosing(const Staff& staff, Closing closing);
     // Empties the session's PIN and the display's mask.
     void clearPassword();
+    // Clears the PIN after an error, while one is typed.
+    void forgetTypedPin();
     // The options an entry reads, read together when it first needs one and
     // kept until it ends.
     TDataModuleMain::AppOptions entryOptions();

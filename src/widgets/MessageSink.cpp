@@ -5,8 +5,6 @@
 #include "widgets/ModalDialog.h"
 #include "widgets/TimeClockApplication.h"
 
-#include <QApplication>
-
 namespace
 {
 
@@ -47,7 +45,7 @@ QMessageBox::StandardButton DialogMessageSink::show(
         icon = QMessageBox::Question;
         break;
     }
-    QMessageBox box(icon, TimeClockApplication::title(), text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(icon, TimeClockApplication::title(), text, QMessageBox::NoButton, defaultDialogOwner());
     box.setFont(arialFont(kTouchFontSize));
     // Before the buttons exist: whether they carry icons is settled as each is made.
     box.setStyleSheet(kTouchStyle);

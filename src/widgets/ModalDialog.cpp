@@ -1,8 +1,24 @@
 #include "widgets/ModalDialog.h"
 
+#include "widgets/AppMessage.h"
+
+#include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+
+QWidget* defaultDialogOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // Between one window and the next (a dialog has just closed and the
+    // window manager has not yet given the input back) no window is active;
+    // a dialog without a parent then opens under a main form that stays on top.
+    QWidget* main = appMainForm();
+    return main && main->isVisible() ? main : nullptr;
+}
 
 QWidget* windowShownOver(const QWidget* dialog)
 {
@@ -13,7 +29,10 @@ QWidget* windowShownOver(const QWidget* dialog)
         if (owner->isVisible())
             return owner;
     }
-    return nullptr;
+    // Nothing of its own shows (no owner, or one never shown such as the
+    // report engine's form).
+    QWidget* over = defaultDialogOwner();
+    return over == dialog ? nullptr : over;
 }
 
 void placeOver(QDialog* dialog, QWidget* over)

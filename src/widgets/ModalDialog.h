@@ -11,8 +11,13 @@
 // along by its owner.
 bool runModal(QDialog* dialog);
 
+// The owner of a dialog that names none: the modal dialog taking the input,
+// else the window in front, else the program's main form while it shows.
+// Null when none of them is there.
+QWidget* defaultDialogOwner();
 // The window a dialog is shown over: its owner's window, or, while that is
-// hidden, the nearest owner above it that shows. Null when none shows.
+// hidden, the nearest owner above it that shows; without one that shows, the
+// default owner. Null when there is none.
 QWidget* windowShownOver(const QWidget* dialog);
 // Makes dialog transient for over (nothing when null) and, with over's
 // stay-on-top, above it; once shown the dialog is raised and activated.

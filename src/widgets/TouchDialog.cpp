@@ -1,5 +1,7 @@
 #include "widgets/TouchDialog.h"
 
+#include "widgets/ModalDialog.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +23,7 @@ Qt::WindowFlags frameFlags(TouchDialog::CloseButton closeButton)
 } // namespace
 
 TouchDialog::TouchDialog(QWidget* owner, CloseButton closeButton)
-    : QDialog(owner ? owner : QApplication::activeWindow(), frameFlags(closeButton))
+    : QDialog(owner ? owner : defaultDialogOwner(), frameFlags(closeButton))
 {
 }
 

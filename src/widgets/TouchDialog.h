@@ -9,7 +9,8 @@ class QScreen;
 // The base of the touch screens' dialogs. Enter never closes one by itself,
 // and Escape is the dialog's Cancel button or nothing, so a form that acts on
 // released keys sees them first. Without an owner a dialog belongs to the
-// active window, so it still stays above whatever is in front.
+// default owner (see defaultDialogOwner), so it still stays above whatever is
+// in front.
 class TouchDialog : public QDialog
 {
     Q_OBJECT

@@ -24,6 +24,8 @@ class SimulatedCardService : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The amounts the cases write and expect are en_US's, whatever the machine's.
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
         service = CardService();
         service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
         service->setSoftwareVersion(QStringLiteral("Time Clock 1.0"));

@@ -4,6 +4,7 @@
 #include "cards/CardServices.h"
 #include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
+#include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
 #include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <optional>
@@ -40,6 +42,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_config.emplace();
+        // The amounts the cases write and expect are en_US's, whatever the machine's.
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
         service = CardService();
         service->setControlFactory(script.factory());
         service->setServerList(QStringLiteral("10.0.0.1"));

@@ -1,7 +1,9 @@
 #include "cards/CardServices.h"
+#include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
 #include "support/Fakes.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 namespace
@@ -197,6 +199,8 @@ TEST(CardTransaction, FrequencyNames)
 
 TEST(CardTransactionDump, HeadsRequestAndAnswerAndMasksTheCard)
 {
+    // The dump writes amounts in the region's notation; these are en_US's.
+    initFormatSettings(QLocale(QStringLiteral("en_US")));
     TCardTransaction t;
     t.setActionCode(cacSale);
     t.SetCardNumber(QStringLiteral("4111111111111111"));

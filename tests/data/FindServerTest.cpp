@@ -635,6 +635,91 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
         QByteArray("[Database]\r\nLastServerName=SRV\r\n[Network]\r\nAdapter=02-00-00-00-00-0B\r\n"));
 }
 
+// Where a line's text begins, column by column: the runs of ink on the line
+// as drawn, apart from each other by more than the space between two words.
+QList<int> columnStarts(QListWidget* list, int row)
+{
+    const QImage image = list->viewport()->grab().toImage();
+    const QRect line = list->visualItemRect(list->item(row)).intersected(image.rect());
+    const QColor ground = image.pixelColor(line.topLeft() + QPoint(1, 1));
+    QList<int> starts;
+    int lastInk = -1000;
+    for (int x = line.left(); x <= line.right(); ++x) {
+        bool ink = false;
+        for (int y = line.top(); y <= line.bottom() && !ink; ++y)
+            ink = image.pixelColor(x, y) != ground;
+        if (!ink)
+            continue;
+        if (x - lastInk > 16)
+            starts << x;
+        lastInk = x;
+    }
+    return starts;
+}
+
+// What a line is drawn on: the highlight, or the list's own ground.
+QColor lineGround(QListWidget* list, int row)
+{
+    const QImage image = list->viewport()->grab().toImage();
+    return image.pixelColor(list->visualItemRect(list->item(row)).topLeft() + QPoint(1, 1));
+}
+
+// Every line a finger high; the columns of every line start where those of the
+// first do, one per field; only the selected line (if any) is highlighted.
+void expectFingerColumns(QListWidget* list, int columns, int selectedRow)
+{
+    SCOPED_TRACE(list->objectName().toStdString());
+    // The lines are laid out as the screen is next drawn.
+    QCoreApplication::processEvents();
+    const QList<int> first = columnStarts(list, 0);
+    EXPECT_EQ(first.size(), columns) << "run together or apart: " << listLines(list).join(u'|').toStdString();
+    for (int row = 0; row < list->count(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_GE(list->visualItemRect(list->item(row)).height(), 48);
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row))));
+        EXPECT_EQ(columnStarts(list, row), first);
+        EXPECT_EQ(list->item(row)->isSelected(), row == selectedRow);
+        EXPECT_EQ(
+            lineGround(list, row), list->palette().color(row == selectedRow ? QPalette::Highlight : QPalette::Base));
+    }
+}
+
+TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOnlyTheChoice)
+{
+    m_network.adapters = [] {
+        return QStringList { QStringLiteral("eth0\t127.0.0.1/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("wlp2s0\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0B"),
+            // Two addresses on one adapter are shown apart as well.
+            QStringLiteral("enp3s0\t10.1.2.3/255.255.255.010.9.8.7/255.255.0.0\t02-00-00-00-00-0C") };
+    };
+    useNetwork();
+    auto one = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV"), 1, 2, QString()) });
+    auto two = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("BACKOFFICE-SERVER"), 1, 2, QString()) });
+    DialogWatch watch;
+    watch
+        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+            [&](TformFindDatabaseServer* form) {
+                // Nothing is chosen yet, so nothing looks chosen.
+                expectFingerColumns(form->lbAdapters, 3, -1);
+                EXPECT_TRUE(form->labName->text().isEmpty());
+                EXPECT_FALSE(form->btnContinue->isEnabled());
+                tapLine(form->lbAdapters, 1);
+                expectFingerColumns(form->lbAdapters, 3, 1);
+                EXPECT_EQ(form->labName->text(), QStringLiteral("wlp2s0"));
+                modal::click(form->btnContinue);
+            })
+        .when(onListPage, [&](TformFindDatabaseServer* form) {
+            ASSERT_EQ(form->lbServers->count(), 2);
+            expectFingerColumns(form->lbServers, 2, -1);
+            tapLine(form->lbServers, 1);
+            expectFingerColumns(form->lbServers, 2, 1);
+            modal::click(form->btnAbort);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+}
+
 bool onSearchingPage(TformFindDatabaseServer* form)
 {
     return form->PageControl->currentWidget() == form->tsSearching;
@@ -747,8 +832,14 @@ TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
         useNetwork();
         DialogWatch watch;
         watch.when(onListPage, [&](TformFindDatabaseServer* form) {
-            form->labMessage1DblClick();
-            form->edComputerIP->setText(QString::fromLatin1(c.typed));
+            // A double tap on the headline opens the address field.
+            const QPoint headline = form->labMessage1->rect().center();
+            QTest::mouseClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            QTest::mouseDClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            QTest::mouseRelease(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            ASSERT_TRUE(form->edComputerIP->isVisible());
+            QTest::keyClicks(form->edComputerIP, QString::fromLatin1(c.typed));
+            EXPECT_EQ(form->edComputerIP->text(), QString::fromLatin1(c.typed));
             modal::click(form->btnClose);
         });
         DbSession session(QStringLiteral("RemoteSession"));

@@ -4,12 +4,17 @@
 // full-screen main window never sees them.
 
 #include "data/CVNCommon.h"
+#include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
 #include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
+#include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
+#include "support/WhenReady.h"
 #include "timeclock/mainTimeClock.h"
+#include "widgets/AppMessage.h"
+#include "widgets/MessageSink.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
 #include "widgets/dcTouchButton.h"
@@ -19,9 +24,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -101,6 +108,19 @@ void tap(QWidget* widget)
         QStringLiteral("1") });
 }
 
+// Whether the window manager stacks window above below.
+bool stackedAbove(const QWidget* window, const QWidget* below)
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400028", bottom first.
+    const QString list
+        = run(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING") });
+    QList<WId> ids;
+    for (const QString& id : list.section(u'#', 1).split(u','))
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    const qsizetype at = ids.indexOf(window->winId());
+    return at >= 0 && at > ids.indexOf(below->winId());
+}
+
 // The window is mapped, placed and has the input.
 bool inFront(QWidget* window)
 {
@@ -135,11 +155,13 @@ protected:
         form = std::make_unique<TformTimeClockMain>(dm());
         form->setGeometry(form->screen()->availableGeometry());
         form->showMaximized();
+        setAppMainForm(form.get());
         ASSERT_TRUE(inFront(form.get())) << "the main screen never took the input";
         EXPECT_EQ(captionOf(form.get()), QStringLiteral("Employee Time Clock"));
     }
     void TearDown() override
     {
+        setAppMainForm(nullptr);
         form.reset();
         m_config.reset();
         QApplication::setApplicationName(m_name);
@@ -241,6 +263,67 @@ TEST_P(DesktopTest, PositionIsChosenByATapAndNeverByEscapeOrTheCloseKey)
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ?"), { "101" }).toInt(), 3);
+}
+
+// Sam clocks out and enters no tips; the receipt cannot print, the print
+// service being away. Its message comes after the tips dialog has closed,
+// while no window has the input: it must still come above the main screen and
+// take the tap that closes it.
+TEST_P(DesktopTest, PrintFailureAfterTheTipsDialogIsShownAboveTheMainScreenAndTakesTheTap)
+{
+    // A print service that is not there, on this machine alone.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    EnvironmentOverride cups("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(gone.serverPort()));
+    gone.close();
+    const QString printer = WorkstationSettings.ReceiptPrinter;
+    WorkstationSettings.ReceiptPrinter = QStringLiteral("NoSuchQueue-cvn");
+    // The real message box, as the program shows it.
+    setAppMessages(nullptr);
+    const auto restore = qScopeGuard([&] {
+        setAppMessages(&messages);
+        WorkstationSettings.ReceiptPrinter = printer;
+    });
+    setServerTime(clock, db::naive(kMonday, QTime(9, 55)));
+    tapPin(QStringLiteral("5555"));
+    tap(form->sbIn);
+    ASSERT_TRUE(waitFor([&] { return display() == QStringLiteral("Hello Sam"); })) << display().toStdString();
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+
+    tapPin(QStringLiteral("5555"));
+    // Each step waits for its own dialog: the tips dialog is still the modal
+    // one for a moment after the tap that closes it.
+    WhenReady steps;
+    steps.then([](QWidget* dlg) { return dlg->objectName() == QStringLiteral("formClockOutTips"); },
+        [&](QWidget* dlg) {
+            expectInFront(dlg, QStringLiteral("Report Tips"));
+            // Back to the dialog's own loop at once: the clock-out, the
+            // receipt and its message follow the tap before any window has
+            // the input.
+            tap(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+        });
+    steps.then([](QWidget* dlg) { return qobject_cast<QMessageBox*>(dlg) != nullptr; },
+        [&](QWidget* dlg) {
+            auto* box = static_cast<QMessageBox*>(dlg);
+            EXPECT_EQ(box->text(),
+                QStringLiteral(
+                    "The print service (CUPS) cannot be reached, so nothing was printed on \"NoSuchQueue-cvn\""));
+            ASSERT_TRUE(inFront(box)) << "the message never took the input";
+            EXPECT_TRUE(stackedAbove(box, form.get())) << "the message is under the main screen";
+            tap(box->button(QMessageBox::Ok));
+        });
+    // A message nobody could close would hold the test for ever.
+    QTimer::singleShot(6 * kWaitMs, form.get(), [] {
+        if (auto* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "still open: " << stuck->metaObject()->className();
+            stuck->reject();
+        }
+    });
+    tap(form->sbOut);
+    EXPECT_TRUE(waitFor([&] { return steps.done() && !QApplication::activeModalWidget(); }, 4 * kWaitMs))
+        << "the message never got the tap";
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Sam"));
+    EXPECT_EQ(openRows("104"), 0);
 }
 
 CVN_DB_TEST_SUITE(DesktopTest);

@@ -80,28 +80,55 @@ TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
     EXPECT_EQ(parts.version, QStringLiteral("1.0.0.1"));
 }
 
+// The line as discovery keeps it, and its columns as the adapter list shows
+// them: the addresses written one after the other are shown apart.
 TEST(DiscoveryTexts, OneAdapterLineShowsNameAddressesAndHardwareAddress)
 {
     struct Case {
         NetworkAdapter adapter;
         const char* line;
+        QStringList columns;
     };
     const Case cases[] = {
         { { QStringLiteral("eth0"), { { QStringLiteral("192.168.1.7"), QStringLiteral("255.255.255.0") } },
               QStringLiteral("00:1a:2b:3c:4d:5e") },
-            "eth0\t192.168.1.7/255.255.255.0\t00-1A-2B-3C-4D-5E" },
+            "eth0\t192.168.1.7/255.255.255.0\t00-1A-2B-3C-4D-5E",
+            { QStringLiteral("eth0"), QStringLiteral("192.168.1.7/255.255.255.0"),
+                QStringLiteral("00-1A-2B-3C-4D-5E") } },
         { { QStringLiteral("wlan0"),
               { { QStringLiteral("10.0.0.9"), QStringLiteral("255.0.0.0") },
                   { QStringLiteral("172.16.0.2"), QStringLiteral("255.255.0.0") } },
               QStringLiteral("AA:BB:CC:DD:EE:FF") },
-            "wlan0\t10.0.0.9/255.0.0.0172.16.0.2/255.255.0.0\tAA-BB-CC-DD-EE-FF" },
+            "wlan0\t10.0.0.9/255.0.0.0172.16.0.2/255.255.0.0\tAA-BB-CC-DD-EE-FF",
+            { QStringLiteral("wlan0"), QStringLiteral("10.0.0.9/255.0.0.0  172.16.0.2/255.255.0.0"),
+                QStringLiteral("AA-BB-CC-DD-EE-FF") } },
+        // A mask's last group runs into the next address's first digits.
+        { { QStringLiteral("ens1"),
+              { { QStringLiteral("10.0.0.130"), QStringLiteral("255.255.255.128") },
+                  { QStringLiteral("10.0.0.1"), QStringLiteral("255.255.255.0") },
+                  { QStringLiteral("25.1.1.1"), QStringLiteral("255.255.255.255") },
+                  { QStringLiteral("5.1.1.1"), QStringLiteral("255.0.0.0") } },
+              QStringLiteral("00:00:00:00:00:01") },
+            "ens1\t10.0.0.130/255.255.255.12810.0.0.1/255.255.255.025.1.1.1/255.255.255.2555.1.1.1/255.0.0.0"
+            "\t00-00-00-00-00-01",
+            { QStringLiteral("ens1"),
+                QStringLiteral(
+                    "10.0.0.130/255.255.255.128  10.0.0.1/255.255.255.0  25.1.1.1/255.255.255.255  5.1.1.1/255.0.0.0"),
+                QStringLiteral("00-00-00-00-00-01") } },
         // Listed all the same: no addresses between the tabs.
-        { { QStringLiteral("eth1"), {}, QStringLiteral("00:1A:2B:3C:4D:5F") }, "eth1\t\t00-1A-2B-3C-4D-5F" },
+        { { QStringLiteral("eth1"), {}, QStringLiteral("00:1A:2B:3C:4D:5F") }, "eth1\t\t00-1A-2B-3C-4D-5F",
+            { QStringLiteral("eth1"), QString(), QStringLiteral("00-1A-2B-3C-4D-5F") } },
         { { QStringLiteral("tun0"), { { QStringLiteral("10.8.0.2"), QStringLiteral("255.255.255.0") } }, QString() },
-            "tun0\t10.8.0.2/255.255.255.0\t00-00-00-00-00-00" },
+            "tun0\t10.8.0.2/255.255.255.0\t00-00-00-00-00-00",
+            { QStringLiteral("tun0"), QStringLiteral("10.8.0.2/255.255.255.0"), QStringLiteral("00-00-00-00-00-00") } },
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(networkAdapterLine(c.adapter), QString::fromUtf8(c.line));
+        EXPECT_EQ(adapterLineColumns(QString::fromUtf8(c.line)), c.columns) << c.line;
+    }
+    // Text that does not read as addresses is shown as it is.
+    EXPECT_EQ(adapterLineColumns(QStringLiteral("odd\t10.0.0.1/300.0.0.0\tmac")),
+        (QStringList { QStringLiteral("odd"), QStringLiteral("10.0.0.1/300.0.0.0"), QStringLiteral("mac") }));
 }
 
 TEST(DiscoveryTexts, EveryAdapterButLoopbackHasItsLine)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cards/CardServices.h"
+#include "format/FormatSettings.h"
 #include "support/ScriptedCardControl.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 // A fresh card service per case whose controls answer from a script; the
@@ -12,6 +14,8 @@ class CardServiceFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The amounts the cases write and expect are en_US's, whatever the machine's.
+        initFormatSettings(QLocale(QStringLiteral("en_US")));
         service = CardService();
         service->setControlFactory(script.factory());
     }

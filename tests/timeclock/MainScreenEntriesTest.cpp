@@ -3,6 +3,8 @@
 
 #include "timeclock/MainScreenTest.h"
 
+#include <QTcpServer>
+
 namespace
 {
 
@@ -32,6 +34,38 @@ TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
     for (const char* expected : { "Tom Becker", "Staff code 103", "Total hours 7.17" })
         EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// The print service is away: the shift is still closed, the goodbye stays in
+// the display and the message says why nothing printed.
+TEST_P(MainScreenEntriesTest, ReceiptThatCannotPrintLeavesTheGoodbyeAndSaysThePrintServiceIsAway)
+{
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+    EnvironmentOverride cups("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(gone.serverPort()));
+    gone.close();
+    WorkstationSettings.ReceiptPrinter = QStringLiteral("NoSuchQueue-cvn");
+
+    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
+    createShown();
+    typePin("3333");
+    modal::click(form->sbIn);
+    ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
+    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+    });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(openRows("103"), 0);
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].first, MessageType::Error);
+    EXPECT_EQ(messages.shown[0].second,
+        QStringLiteral("The print service (CUPS) cannot be reached, so nothing was printed on \"NoSuchQueue-cvn\""));
 }
 
 // Sam served a dine-in order and drove a delivery on the demo's Monday: the

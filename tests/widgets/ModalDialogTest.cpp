@@ -1,7 +1,9 @@
 #include "widgets/ModalDialog.h"
 #include "support/ModalDriver.h"
+#include "widgets/AppMessage.h"
 #include "widgets/MessageSink.h"
 #include "widgets/TimeClockApplication.h"
+#include "widgets/TouchDialog.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -80,10 +82,12 @@ TEST(ModalDialog, StandsOverTheNearestShownWindowAboveTheScreenAndTakesTheInput)
         { "screen", &screen, &screen, true },
         { "dialog hidden over the screen", &hiddenOnScreen, &screen, true },
         { "plain window", &plain, &plain, false },
-        { "no owner", nullptr, nullptr, false },
+        { "no owner, nothing in front and no main form", nullptr, nullptr, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.owner)
+            QApplication::setActiveWindow(nullptr);
         ModalDialog<QDialog> form(c.owner);
         EXPECT_EQ(windowShownOver(form.get()), c.over);
         ModalDriver driver;
@@ -117,6 +121,41 @@ TEST(ModalDialog, StandardMessagesStandOverTheScreenUnderTheProgramsTitle)
     EXPECT_EQ(DialogMessageSink().show(
                   MessageType::Confirmation, QStringLiteral("Go on?"), QMessageBox::Yes | QMessageBox::No),
         QMessageBox::No);
+    EXPECT_TRUE(driver.done());
+}
+
+// Between one window and the next (a dialog has just closed, the window
+// manager has not yet given the input back) no window is active: a message
+// or a dialog without an owner then stands over the main form, never under it.
+TEST(ModalDialog, WithoutAnOwnerOrAnActiveWindowStandsOverTheMainForm)
+{
+    QWidget screen(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    screen.show();
+    setAppMainForm(&screen);
+    const auto forget = qScopeGuard([] { setAppMainForm(nullptr); });
+
+    const auto expectOverScreen = [&](QWidget* dlg) {
+        EXPECT_EQ(dlg->parentWidget(), &screen);
+        ASSERT_NE(dlg->windowHandle(), nullptr);
+        EXPECT_EQ(dlg->windowHandle()->transientParent(), screen.windowHandle());
+        EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    };
+    ModalDriver driver;
+    driver.then([&](QWidget* box) {
+        expectOverScreen(box);
+        static_cast<QDialog*>(box)->done(QMessageBox::Ok);
+    });
+    driver.then([&](QWidget* dlg) {
+        expectOverScreen(dlg);
+        static_cast<QDialog*>(dlg)->accept();
+    });
+
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    DialogMessageSink().show(MessageType::Error, QStringLiteral("Nothing was printed"), QMessageBox::Ok);
+    QApplication::setActiveWindow(nullptr);
+    ModalDialog<TouchDialog> form(nullptr);
+    EXPECT_TRUE(form.exec());
     EXPECT_TRUE(driver.done());
 }
 
