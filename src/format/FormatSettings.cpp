@@ -267,6 +267,24 @@ int negativeCurrencyFormatOf(const QString& text, const QString& symbol, const Q
     return 1;
 }
 
+// Right-to-left locales mark the direction around a date's separators (ar_EG
+// writes "d\u200F/M\u200F/y"). The screens lay text left to right, where the
+// marks scramble the numbers' order, so the patterns are taken without them.
+QString withoutDirectionMarks(QString pattern)
+{
+    pattern.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069);
+    });
+    return pattern;
+}
+
+std::vector<Piece> localePattern(const QString& pattern)
+{
+    return splitQtPattern(withoutDirectionMarks(pattern));
+}
+
 FormatSettings& processSettings()
 {
     static FormatSettings settings = FormatSettings::fromLocale(formatLocale(QLocale::system()));
@@ -278,15 +296,15 @@ FormatSettings& processSettings()
 FormatSettings FormatSettings::fromLocale(const QLocale& locale)
 {
     FormatSettings fs;
-    const std::vector<Piece> shortDate = splitQtPattern(locale.dateFormat(QLocale::ShortFormat));
-    std::vector<Piece> shortTime = splitQtPattern(locale.timeFormat(QLocale::ShortFormat));
-    std::vector<Piece> longTime = splitQtPattern(locale.timeFormat(QLocale::LongFormat));
+    const std::vector<Piece> shortDate = localePattern(locale.dateFormat(QLocale::ShortFormat));
+    std::vector<Piece> shortTime = localePattern(locale.timeFormat(QLocale::ShortFormat));
+    std::vector<Piece> longTime = localePattern(locale.timeFormat(QLocale::LongFormat));
     dropZone(shortTime);
     dropZone(longTime);
     fs.dateSeparator = findSeparator(shortDate, u"dMy", u"dMy", u'/');
     fs.timeSeparator = findSeparator(longTime, u"hH", u"m", u':');
     fs.shortDateFormat = fromQtPattern(shortDate, fs.dateSeparator, u'/');
-    fs.longDateFormat = fromQtPattern(splitQtPattern(locale.dateFormat(QLocale::LongFormat)), QChar(), QChar());
+    fs.longDateFormat = fromQtPattern(localePattern(locale.dateFormat(QLocale::LongFormat)), QChar(), QChar());
     fs.shortTimeFormat = fromQtPattern(shortTime, fs.timeSeparator, u':');
     fs.longTimeFormat = fromQtPattern(longTime, fs.timeSeparator, u':');
     fs.timeAMString = locale.amText();

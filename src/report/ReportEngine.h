@@ -116,7 +116,9 @@ struct SearchCriterion {
     SearchOperator op = SearchOperator::Equal;
     // One value; two joined by "," for the between operators; a list joined
     // by "," for the list operators; none for blank and not blank. Dates and
-    // numbers are read in the process's formats.
+    // date-times written as the database writes them (yyyy-MM-dd,
+    // yyyy-MM-dd HH:mm:ss.zzz) read the same in every region; those and
+    // numbers in any other form are read in the process's formats.
     QString values;
     bool mandatory = false;
     // Compares only the day: a date field to the value's date, a date-time

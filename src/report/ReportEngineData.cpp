@@ -33,6 +33,22 @@ QString typeName(FieldType type)
     return {};
 }
 
+// A date or date-time as the database writes it (yyyy-MM-dd, yyyy-MM-dd
+// HH:mm:ss.zzz), which reads the same in every region: the program hands its
+// own values over so. Anything else is read in the process's formats.
+bool readStoredForm(const QString& text, QDateTime& value)
+{
+    if (text.size() != 10 && (text.size() < 16 || text[10] != u' '))
+        return false;
+    value = db::readDateTime(text);
+    return value.isValid();
+}
+
+bool readDateTimeText(const QString& text, QDateTime& value)
+{
+    return readStoredForm(text, value) || tryStrToDateTime(text, value);
+}
+
 Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -63,17 +79,17 @@ Value readValue(const PipelineDef& p, const FieldDef& field, const QString& text
         // A date field holds no time of day, so a date-time compares by its date.
         QDate d;
         QDateTime dt;
-        ok = tryStrToDate(trimmed, d);
-        if (!ok && tryStrToDateTime(trimmed, dt)) {
-            ok = true;
+        ok = readDateTimeText(trimmed, dt);
+        if (ok)
             d = dt.date();
-        }
+        else
+            ok = tryStrToDate(trimmed, d);
         value = d;
         break;
     }
     case FieldType::DateTime: {
         QDateTime dt;
-        ok = tryStrToDateTime(trimmed, dt);
+        ok = readDateTimeText(trimmed, dt);
         value = dt;
         break;
     }
@@ -198,7 +214,7 @@ Criterion makeCriterion(const PipelineDef& p, int field, SearchOperator op, cons
             throw ReportError(QStringLiteral("A whole day is compared as equal or not equal"));
         QDateTime dt;
         QDate d;
-        if (tryStrToDateTime(values, dt))
+        if (readDateTimeText(values.trimmed(), dt))
             d = dt.date();
         else if (!tryStrToDate(values, d))
             throw ReportError(

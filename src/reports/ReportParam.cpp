@@ -1,7 +1,7 @@
 #include "reports/ReportParam.h"
 
 #include "data/dmCVNMain.h"
-#include "format/DateTimeFormat.h"
+#include "db/DbTypes.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
 
@@ -106,7 +106,8 @@ void TReportParam::ResolveTodayValue(int& nOperator, QString& sValue, bool& boWh
     sValue = sValue.toLower();
     if (sValue != u"today")
         throw ReportError(QStringLiteral("\"%1\" is not a known date word; only \"today\" is").arg(sValue));
-    sValue = formatDateTime(QStringLiteral("c"), ServerNow());
+    // As the database writes it, which every region reads back the same.
+    sValue = db::dateTimeText(ServerNow());
     nOperator = ctEqual;
     boWholeDay = true;
 }

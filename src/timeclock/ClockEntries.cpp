@@ -3,8 +3,6 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/WaitBudget.h"
-#include "format/DateTimeFormat.h"
-#include "format/FormatSettings.h"
 #include "widgets/Beeper.h"
 
 namespace
@@ -761,8 +759,9 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
     if (dateTimeToDayCount(start) <= 0 || dateTimeToDayCount(end) <= 0)
         return;
-    const QString shortDate = formatSettings().shortDateFormat;
+    // The days go over as the database writes them: a region's own form may
+    // not read back the same (two-digit years, marks around the separators).
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, formatDateTime(shortDate, start) + u',' + formatDateTime(shortDate, end), false);
+        ctBetween, db::dateText(start.date()) + u',' + db::dateText(end.date()), false);
     m_screen.printReceipt(report, criteria);
 }

@@ -1,10 +1,12 @@
 #include "data/InternationalFormats.h"
 #include "db/DbTypes.h"
 #include "format/DateTimeFormat.h"
+#include "format/DateTimeParse.h"
 #include "format/FormatSettings.h"
 #include "format/LocaleNumbers.h"
 
 #include <QLocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -85,7 +87,7 @@ TEST_F(InternationalFormatsTest, SubLanguageDecides)
         std::array<int, 3> region;
     };
     // The negative currency formats the locales give here: en_US, en_GB, en_AU, en_CA,
-    // en_IE, en_NZ 0 "($1)"; de_DE 8 "-1 $"; de_CH 8; fr_CA 15 "(1 $)".
+    // en_IE, en_NZ, bn_BD 0 "($1)"; de_DE 8 "-1 $"; de_CH 8; fr_CA 15 "(1 $)".
     const Case cases[] = {
         { "en_US", 1, MonthFirst, 1, { 0, 7, 10 } },
         { "de_DE", 1, MonthFirst, 1, { 0, 7, 10 } },
@@ -97,7 +99,13 @@ TEST_F(InternationalFormatsTest, SubLanguageDecides)
         { "en_IE", 6, DayFirst, 0, { 3, 7, 10 } },
         { "en_NZ", 5, None, 0, { 0, 0, 0 } },
         { "en_ZA", 7, None, 0, { 0, 0, 0 } },
-        { "en_FJ", 0, None, 0, { 0, 0, 0 } },
+        // Numbers of their own, sub-language 1 like en_US or 2 like en_GB
+        { "fa_IR", 1, MonthFirst, 1, { 0, 7, 10 } },
+        { "ne_NP", 1, MonthFirst, 1, { 0, 7, 10 } },
+        { "ur_PK", 1, MonthFirst, 1, { 0, 7, 10 } },
+        { "bn_BD", 2, DayFirst, 0, { 1, 11, 11 } },
+        // No number of its own: what Windows reports for one (0x1000)
+        { "en_FJ", 4, DayFirst, 1, { 0, 7, 10 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -159,6 +167,46 @@ TEST_F(InternationalFormatsTest, CLocaleShowsAsEnUs)
         EXPECT_EQ(formatSettings().negCurrFormat, 1);
     }
     EXPECT_EQ(formatLocale(QLocale(QStringLiteral("en_GB"))), QLocale(QStringLiteral("en_GB")));
+}
+
+// Whatever region the workstation is set to, a date or time the formatter
+// writes in its formats reads back as the same value.
+TEST_F(InternationalFormatsTest, EveryLocaleReadsBackWhatTheFormatterWrites)
+{
+    const QDateTime values[] = {
+        db::naive(QDate(2025, 3, 14), QTime(21, 5, 9)),
+        db::naive(QDate(2026, 12, 7), QTime(0, 30, 0)),
+        db::naive(QDate(2049, 1, 31), QTime(12, 0, 1)),
+        db::naive(QDate(1999, 10, 2), QTime(0, 0)),
+    };
+    QStringList failures;
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    // The locale's own formats, and those the program chooses from it.
+    const std::function<void(const QLocale&)> setUps[]
+        = { initFormatSettings, [](const QLocale& locale) { SetInternationalFormats(locale); } };
+    for (const auto& setUp : setUps) {
+        for (const QLocale& locale : locales) {
+            setUp(locale);
+            for (const QDateTime& value : values) {
+                const QString date = formatDateTime(QStringLiteral("ddddd"), value);
+                const QString dateTime = formatDateTime(QStringLiteral("c"), value);
+                const QString time = formatDateTime(QStringLiteral("tt"), value);
+                QDate readDate;
+                QDateTime readDateTime;
+                QTime readTime;
+                if (!tryStrToDate(date, readDate) || readDate != value.date())
+                    failures << locale.name() + QStringLiteral(": ") + date;
+                if (!tryStrToDateTime(dateTime, readDateTime) || readDateTime != value)
+                    failures << locale.name() + QStringLiteral(": ") + dateTime;
+                if (!tryStrToTime(time, readTime) || readTime != value.time())
+                    failures << locale.name() + QStringLiteral(": ") + time;
+            }
+        }
+    }
+    EXPECT_GT(locales.size(), 300);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " not read back, among them "
+                                    << failures.mid(0, 12).join(QStringLiteral(" | ")).toStdString();
 }
 
 } // namespace

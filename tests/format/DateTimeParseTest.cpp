@@ -33,6 +33,18 @@ TEST_F(DateTimeParseTest, DatesFollowTheShortDateFormatsOrderAndSeparator)
         { "en_GB", "1/3/2025", QDate(2025, 3, 1) },
         { "de_DE", "14.3.2025", QDate(2025, 3, 14) },
         { "de_DE", "3/14/2025", QDate() },
+        // As the regions write them: direction marks, blanks after the
+        // separators, a closing separator or word that may be left out.
+        { "ar_EG", "14\u200F/3\u200F/2025", QDate(2025, 3, 14) },
+        { "ar_EG", "14/3/2025", QDate(2025, 3, 14) },
+        { "hu_HU", "2025. 03. 14.", QDate(2025, 3, 14) },
+        { "hu_HU", "2025.3.14", QDate(2025, 3, 14) },
+        { "hu_HU", "2025. 03.", QDate() },
+        { "bg_BG", "14.03.25 г.", QDate(2025, 3, 14) },
+        { "bg_BG", "14.03.25", QDate(2025, 3, 14) },
+        { "bg_BG", "14.03.25 x", QDate() },
+        { "ko_KR", "25. 3. 14.", QDate(2025, 3, 14) },
+        { "sr_RS", "14.3.25.", QDate(2025, 3, 14) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
@@ -69,6 +81,7 @@ TEST_F(DateTimeParseTest, DateTimesReadBackWhatTheFormatterWrites)
     EXPECT_FALSE(tryStrToTime(QStringLiteral("9"), t));
     QDateTime dt;
     EXPECT_FALSE(tryStrToDateTime(QStringLiteral("3/14/2025 noon"), dt));
+    EXPECT_FALSE(tryStrToDateTime(QStringLiteral("3/14/2025x"), dt));
 }
 
 } // namespace

@@ -84,6 +84,9 @@ TEST_F(FormatTest, LocaleFormatsAndSeparators)
         { "hu_HU", "c", "2025. 03. 03. 13:05:04" },
         { "ja_JP", "c", "2025/03/03 13時05分04秒" },
         { "ko_KR", "tt", "오후 1시 5분 4초" },
+        // without the direction marks that scramble a date in a left-to-right line
+        { "ar_EG", "c", "3/3/2025 1:05:04 م" },
+        { "ar_EG", "d/m/yyyy", "3/3/2025" },
     };
     for (const Case& c : cases) {
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));

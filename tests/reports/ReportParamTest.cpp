@@ -1,6 +1,5 @@
 #include "reports/ReportParam.h"
 #include "db/DbTypes.h"
-#include "format/DateTimeFormat.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "report/ReportEngine.h"
@@ -40,9 +39,9 @@ protected:
 
 TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
 {
-    // As the clock-out builds them: the staff code, and the pay period in the short date format.
-    const QString start = formatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 1)));
-    const QString end = formatDateTime(QStringLiteral("ddddd"), db::naive(QDate(2025, 3, 14)));
+    // As the clock-out builds them: the staff code, and the pay period as the database writes dates.
+    const QString start = db::dateText(QDate(2025, 3, 1));
+    const QString end = db::dateText(QDate(2025, 3, 14));
     TReportParam params;
     EXPECT_FALSE(params.IsSQL);
     params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,
@@ -51,11 +50,11 @@ TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
         ctBetween, start + u',' + end, false);
     EXPECT_EQ(joined(params),
         "Staff;Code;Staff Code;0;1234;F;\n"
-        "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;");
+        "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;");
 
     EXPECT_EQ(params.GetValueAsString(QStringLiteral("Code")), QStringLiteral("1234"));
     EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Code")), 1234);
-    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Business Day")), QStringLiteral("3/1/2025,3/14/2025"));
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Business Day")), QStringLiteral("2025-03-01,2025-03-14"));
 
     QString rest = params[1];
     QStringList fields;
@@ -64,7 +63,7 @@ TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
         NextToken(rest, u';', token);
         fields << token;
     }
-    EXPECT_EQ(joined(fields), "Hours\nBusiness Day\nBusiness Day\n8\n3/1/2025,3/14/2025\nF");
+    EXPECT_EQ(joined(fields), "Hours\nBusiness Day\nBusiness Day\n8\n2025-03-01,2025-03-14\nF");
 
     ReportEngine engine;
     loadReceiptLikeTemplate(engine);
@@ -75,7 +74,7 @@ TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
     EXPECT_EQ(period.field, QStringLiteral("Business Day"));
     EXPECT_EQ(period.alias, QStringLiteral("Business Day"));
     EXPECT_EQ(period.op, SearchOperator::Between);
-    EXPECT_EQ(period.values, QStringLiteral("3/1/2025,3/14/2025"));
+    EXPECT_EQ(period.values, QStringLiteral("2025-03-01,2025-03-14"));
     EXPECT_FALSE(period.mandatory);
 }
 

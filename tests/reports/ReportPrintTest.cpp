@@ -79,10 +79,7 @@ protected:
         params.AddCriteria(
             QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-            ctBetween,
-            formatDateTime(QStringLiteral("ddddd"), db::naive(start)) + u','
-                + formatDateTime(QStringLiteral("ddddd"), db::naive(end)),
-            false);
+            ctBetween, db::dateText(start) + u',' + db::dateText(end), false);
         return params;
     }
     // Two staff members with shifts on both sides of 1 to 14 March 2025, and a break.
@@ -271,32 +268,46 @@ TEST_P(ReportPrintTest, ErrorHandlerIsTheFormsWhilePrintingAndThePreviousOneAfte
     EXPECT_TRUE(filesWritten().isEmpty());
 }
 
+// "today" goes to the report as the database writes it: a region writing
+// two-digit years would read 14.03.50 back as 1950.
 TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
 {
+    struct Case {
+        const char* locale;
+        QDate today;
+    };
     addStaff("1234", "Maria", "Lopez");
-    for (int day : { 13, 14, 15 })
-        addShift("1234", QDate(2025, 3, day), QTime(9, 0), QTime(10, 0), "1.00");
-    stubServerClock(data(), clock.now());
-    TReportParam params;
-    params.AddCriteria(
-        QStringLiteral("Staff"), QStringLiteral("Code"), QString(), ctEqual, QStringLiteral("1234"), false);
-    params.AddCriteria(
-        QStringLiteral("Hours"), QStringLiteral("Business Day"), QString(), ctDate, QStringLiteral("ToDay"), false);
+    for (const Case& c : { Case { "en_US", QDate(2025, 3, 14) }, Case { "de_DE", QDate(2050, 3, 14) } }) {
+        SCOPED_TRACE(c.locale);
+        initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
+        for (int day : { -1, 0, 1 })
+            addShift("1234", c.today.addDays(day), QTime(9, 0), QTime(10, 0), "1.00");
+        setServerTime(clock, db::naive(c.today, QTime(15, 30)));
+        TReportParam params;
+        params.AddCriteria(
+            QStringLiteral("Staff"), QStringLiteral("Code"), QString(), ctEqual, QStringLiteral("1234"), false);
+        params.AddCriteria(
+            QStringLiteral("Hours"), QStringLiteral("Business Day"), QString(), ctDate, QStringLiteral("ToDay"), false);
 
-    TformReportCore form;
-    form.RepEngine.loadTemplate(timeReceiptTemplate());
-    form.ApplyReportParams(params);
-    const SearchCriterion& today = form.RepEngine.searchCriteria()[1];
-    EXPECT_EQ(today.op, SearchOperator::Equal);
-    EXPECT_TRUE(today.wholeDay);
-    EXPECT_EQ(today.values, QStringLiteral("3/14/2025 3:30:00 PM")) << "the server's date and time";
+        TformReportCore form;
+        form.RepEngine.loadTemplate(timeReceiptTemplate());
+        form.ApplyReportParams(params);
+        const SearchCriterion& today = form.RepEngine.searchCriteria()[1];
+        EXPECT_EQ(today.op, SearchOperator::Equal);
+        EXPECT_TRUE(today.wholeDay);
+        EXPECT_EQ(today.values, db::dateText(c.today) + QStringLiteral(" 15:30:00.000"))
+            << "the server's date and time";
 
-    const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
-    EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));
-    const QString text = pdfLines(pdfPath()).join(u'\n');
-    EXPECT_TRUE(text.contains(QStringLiteral("Fri 3/14 9:00 am 10:00 am 1.00 1.00"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("3/13"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("3/15"))) << text.toStdString();
+        const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
+        EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));
+        const QString text = pdfLines(pdfPath()).join(u'\n');
+        const auto day = [&](int offset) {
+            return formatDateTime(QStringLiteral("ddd m/d"), db::naive(c.today.addDays(offset))) + u' ';
+        };
+        EXPECT_TRUE(text.contains(day(0) + QStringLiteral("9:00 am 10:00 am"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(day(-1))) << text.toStdString();
+        EXPECT_FALSE(text.contains(day(1))) << text.toStdString();
+    }
 }
 
 TEST_P(ReportPrintTest, FieldTheDataLacksStopsThePrint)

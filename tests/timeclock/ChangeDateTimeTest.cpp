@@ -88,6 +88,28 @@ TEST_P(ChangeDateTimeTest, ShowsThePassedTimeAndReturnsTheChoiceWithTheRuleSecon
     EXPECT_EQ(position, 1);
 }
 
+// On an Arabic workstation in Egypt the old time reads as the day-first
+// set writes it, the separators plain "/" without direction marks that
+// would scramble the numbers in the left-to-right line.
+TEST_P(ChangeDateTimeTest, OldDateAndTimeIsLegibleOnAnArabicWorkstation)
+{
+    const QLocale arabic(QStringLiteral("ar_EG"));
+    SetInternationalFormats(arabic);
+    QDateTime time = db::naive(QDate(2026, 12, 7), QTime(21, 58));
+    QDate businessDay;
+    int position = 1;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labOldDateTime"))->text(),
+            QStringLiteral("Old Date and Time: 7/12/2026  9:58 pm   ") + arabic.dayName(1));
+        EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTime"))->text(), QStringLiteral("9:58 pm"));
+        press(dlg, "sbCancel");
+    });
+    EXPECT_FALSE(ShowChangeDateTime(nullptr, time, businessDay, SecondsRule::ClockIn,
+        DateTimeAsk::WithBusinessDayAndPosition, QStringLiteral("101"), position));
+    EXPECT_TRUE(driver.done());
+}
+
 TEST_P(ChangeDateTimeTest, OkWaitsForTheBusinessDay)
 {
     QDateTime time = at(3, 3, 9, 5);

@@ -246,7 +246,7 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(row.integer(8), 1);
     EXPECT_EQ(screen.receipts,
         QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|"
-                                     "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;") }));
+                                     "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;") }));
 
     // 59.999 seconds short of a minute count as no minute.
     ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));

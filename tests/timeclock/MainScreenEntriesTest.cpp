@@ -68,6 +68,32 @@ TEST_P(MainScreenEntriesTest, ReceiptThatCannotPrintLeavesTheGoodbyeAndSaysThePr
         QStringLiteral("The print service (CUPS) cannot be reached, so nothing was printed on \"NoSuchQueue-cvn\""));
 }
 
+// An Arabic workstation in Egypt writes its dates with direction marks
+// around the separators; the receipt's pay period reaches the report as
+// values, and the receipt prints.
+TEST_P(MainScreenEntriesTest, ClockOutPrintsTheReceiptOnAnArabicWorkstation)
+{
+    SetInternationalFormats(QLocale(QStringLiteral("ar_EG")));
+    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
+    createShown();
+    typePin("3333");
+    modal::click(form->sbIn);
+    ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
+
+    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
+    typePin("3333");
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK"))); });
+    modal::click(form->sbOut);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).second.toStdString();
+    ASSERT_TRUE(QFile::exists(receiptPath()));
+    const QString printed = pdfText(receiptPath()).simplified();
+    for (const char* expected : { "Tom Becker", "Staff code 103", "Shifts 1" })
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(expected))) << expected << " in " << printed.toStdString();
+}
+
 // Sam served a dine-in order and drove a delivery on the demo's Monday: the
 // dialog proposes the worksheet's cash tip, Add Tips replaces it through the
 // amount keypad, and the row and the receipt carry what was entered.
