@@ -16,7 +16,9 @@ packages=(
 
 # libpq words its errors in the workstation's language; the tests lose the
 # server's link under these to check that the loss is recognised anyway.
-locales=(de_DE fr_FR)
+# The suite is also run with the machine set to each of them and to ar_EG,
+# whose dates carry direction marks and whose decimal point is not ".".
+locales=(de_DE fr_FR ar_EG)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -63,16 +63,16 @@ StressAttempt StressWorker::press(StressAction action, int staff)
     try {
         switch (action) {
         case StressAction::In:
-            m_entries.sbInClick();
+            m_entries.clockIn();
             break;
         case StressAction::Out:
-            m_entries.sbOutClick();
+            m_entries.clockOut();
             break;
         case StressAction::StartBreak:
-            m_entries.btnStartBreakClick();
+            m_entries.startBreak();
             break;
         case StressAction::EndBreak:
-            m_entries.btnEndBreakClick();
+            m_entries.endBreak();
             break;
         }
         // Every refusal on the road shows its error; an entry that shows none was written.

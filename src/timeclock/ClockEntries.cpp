@@ -159,22 +159,22 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     return false;
 }
 
-void ClockEntries::sbInClick()
+void ClockEntries::clockIn()
 {
     ClockInOut(true, false, false, false, false);
 }
 
-void ClockEntries::sbOutClick()
+void ClockEntries::clockOut()
 {
     ClockInOut(false, true, false, false, true);
 }
 
-void ClockEntries::btnStartBreakClick()
+void ClockEntries::startBreak()
 {
     runEntry([this] { return takeBreak(BreakStep::Start); });
 }
 
-void ClockEntries::btnEndBreakClick()
+void ClockEntries::endBreak()
 {
     runEntry([this] { return takeBreak(BreakStep::End); });
 }

@@ -61,10 +61,11 @@ public:
     ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data);
 
     bool ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
-    void sbInClick();
-    void sbOutClick();
-    void btnStartBreakClick();
-    void btnEndBreakClick();
+    // What the screen's In, Out, Start Break and End Break buttons do.
+    void clockIn();
+    void clockOut();
+    void startBreak();
+    void endBreak();
 
     int CheckOpenOrders(const QString& code);
     // Rows of the staff member's schedule for the position and day.

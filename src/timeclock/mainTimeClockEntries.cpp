@@ -58,20 +58,20 @@ void TformTimeClockMain::runClockEntry(const std::function<void(ClockEntries&)>&
 
 void TformTimeClockMain::sbInClick()
 {
-    runClockEntry([](ClockEntries& e) { e.sbInClick(); });
+    runClockEntry([](ClockEntries& e) { e.clockIn(); });
 }
 
 void TformTimeClockMain::sbOutClick()
 {
-    runClockEntry([](ClockEntries& e) { e.sbOutClick(); });
+    runClockEntry([](ClockEntries& e) { e.clockOut(); });
 }
 
 void TformTimeClockMain::btnStartBreakClick()
 {
-    runClockEntry([](ClockEntries& e) { e.btnStartBreakClick(); });
+    runClockEntry([](ClockEntries& e) { e.startBreak(); });
 }
 
 void TformTimeClockMain::btnEndBreakClick()
 {
-    runClockEntry([](ClockEntries& e) { e.btnEndBreakClick(); });
+    runClockEntry([](ClockEntries& e) { e.endBreak(); });
 }

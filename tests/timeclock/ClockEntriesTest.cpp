@@ -314,10 +314,10 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
         setServerTime(clock, b.start);
         session.FPassword = QStringLiteral("1234");
-        entries.btnStartBreakClick();
+        entries.startBreak();
         setServerTime(clock, b.end);
         session.FPassword = QStringLiteral("1234");
-        entries.btnEndBreakClick();
+        entries.endBreak();
         EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Maria"));
         EXPECT_EQ(
             scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Type\" = 'B' ORDER BY \"Number\" DESC"))
@@ -401,7 +401,7 @@ TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
     for (const Case& c : cases) {
         setServerTime(clock, t);
         session.FPassword = QStringLiteral("1234");
-        entries.btnStartBreakClick();
+        entries.startBreak();
         EXPECT_EQ(screen.display, QStringLiteral("15 minute break for Maria"));
         EXPECT_EQ(openRows("100"), 1);
         EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
@@ -410,7 +410,7 @@ TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
         t = t.addSecs(c.minutes * 60);
         setServerTime(clock, t);
         session.FPassword = QStringLiteral("1234");
-        entries.btnEndBreakClick();
+        entries.endBreak();
         EXPECT_EQ(screen.display, QString::fromUtf8(c.text));
         EXPECT_EQ(beeper.count - beeps, c.beeps) << c.minutes;
         EXPECT_EQ(scalar(QStringLiteral("SELECT \"Type\" FROM \"Hours\" WHERE \"Time Out\" IS NULL")).toString(),
@@ -600,18 +600,18 @@ TEST_P(ClockEntriesTest, ABreakWritesBothOfItsRowsOrNeither)
 
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");
-    EXPECT_THROW(entries.btnStartBreakClick(), DbError);
+    EXPECT_THROW(entries.startBreak(), DbError);
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("T 09:00") }));
     EXPECT_TRUE(session.FPassword.isEmpty());
 
     setServerTime(clock, at(10, 5));
     session.FPassword = QStringLiteral("1234");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
 
     setServerTime(clock, at(10, 30));
     session.FPassword = QStringLiteral("1234");
-    EXPECT_THROW(entries.btnEndBreakClick(), DbError);
+    EXPECT_THROW(entries.endBreak(), DbError);
     EXPECT_EQ(openRowsOf("100"), QStringList({ QStringLiteral("B 10:05") }));
     EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(
@@ -636,7 +636,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     };
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("2222");
-    here.btnStartBreakClick();
+    here.startBreak();
     EXPECT_EQ(otherScreen.errors,
         QStringList(
             { QStringLiteral("Aisha Khan is already clocked in! See supervisor to make a time clock correction.") }));
@@ -650,7 +650,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     };
     setServerTime(clock, at(10, 15));
     session.FPassword = QStringLiteral("2222");
-    here.btnEndBreakClick();
+    here.endBreak();
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Clock in record cannot be found"));
     EXPECT_TRUE(openRowsOf("102").isEmpty());
     EXPECT_TRUE(session.FPassword.isEmpty());
@@ -691,7 +691,7 @@ TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
     ASSERT_TRUE(run(entries, "2222", at(9, 0), true));
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("2222");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     ASSERT_EQ(screen.display, QStringLiteral("15 minute break for Aisha"));
     const qint64 breakRow
         = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Type\" = 'B'")).toLongLong();
@@ -702,7 +702,7 @@ TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
     };
     setServerTime(clock, at(10, 15));
     session.FPassword = QStringLiteral("2222");
-    entries.btnEndBreakClick();
+    entries.endBreak();
     EXPECT_EQ(screen.display, QStringLiteral("2 minutes over limit for Aisha"));
     EXPECT_EQ(session.FTotalBreakMinutes, 17);
     EXPECT_EQ(
@@ -791,7 +791,7 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");
-    entries.btnStartBreakClick();
+    entries.startBreak();
     EXPECT_EQ(screen.errors.last(), kUnreachable);
     relink();
     EXPECT_TRUE(run(entries, "1111", at(10, 1), false));
