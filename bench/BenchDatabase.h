@@ -26,6 +26,7 @@ inline bool postgresServer(DbServer& server)
     server.host = parts[0];
     server.port = parts[1].toInt();
     server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
+    server.password = parts.value(3);
     return true;
 }
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libpq-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql
+  postgresql openssl
   libfprint-2-dev libglib2.0-dev
   fonts-liberation poppler-utils xvfb xauth libxss-dev
   openbox xdotool x11-utils

@@ -78,19 +78,33 @@ run_postgres() {
   while ! port_free "$port"; do port=$((port + 1)); done
   "${as_owner[@]}" "$bindir/initdb" -D "$tmp/pg/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
     >"$tmp/pg/initdb.log" 2>&1 || { cat "$tmp/pg/initdb.log" >&2; exit 1; }
+  # As a restaurant's server: TLS and SCRAM passwords over TCP, which the
+  # workstations insist on; the socket sets the administrator's password.
+  "${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+    -keyout "$tmp/pg/server.key" -out "$tmp/pg/server.crt" >"$tmp/pg/openssl.log" 2>&1 \
+    || { cat "$tmp/pg/openssl.log" >&2; exit 1; }
+  chmod 600 "$tmp/pg/server.key"
+  printf 'local all all trust\nhostssl all all 127.0.0.1/32 scram-sha-256\n' >"$tmp/pg/data/pg_hba.conf"
+  local admin_password session_password
+  admin_password=$(openssl rand -hex 16)
+  session_password=$(openssl rand -hex 16)
   # Durable, as a restaurant's server runs: a commit is on disk before it is answered.
   local options="-p $port -k $tmp/pg -c listen_addresses=127.0.0.1 -c fsync=on -c synchronous_commit=on"
   options+=" -c full_page_writes=on -c max_connections=100"
+  options+=" -c ssl=on -c ssl_cert_file=$tmp/pg/server.crt -c ssl_key_file=$tmp/pg/server.key"
   "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -l "$tmp/pg/server.log" -w -t 60 -o "$options" start \
     >/dev/null || { cat "$tmp/pg/server.log" >&2; exit 1; }
 
+  "${as_owner[@]}" "$bindir/psql" -h "$tmp/pg" -p "$port" -U postgres -d postgres -qAt \
+    -c "ALTER ROLE postgres PASSWORD '$admin_password'" >/dev/null
   local server=(--engine postgres --host 127.0.0.1 --port "$port")
-  "$dbsetup" "${server[@]}" --user postgres >/dev/null
-  "$stress" load "${server[@]}" --user postgres
+  local admin=(--user postgres --password "$admin_password")
+  "$dbsetup" "${server[@]}" "${admin[@]}" --session-password "$session_password" >/dev/null
+  "$stress" load "${server[@]}" "${admin[@]}"
   logs=$tmp/pg-logs
   mkdir -p "$logs"
   echo "== PostgreSQL (fsync on, synchronous_commit on): $workstations workstations, $seconds s, restart -m $restart midway"
-  start_workers "${server[@]}"
+  start_workers "${server[@]}" --password "$session_password"
   sleep $((seconds / 2))
   echo "server restart asked at $(now)"
   "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m "$restart" -w -t 60 restart -o "$options" >/dev/null
@@ -98,7 +112,7 @@ run_postgres() {
   back=$(now)
   echo "server back at        $back"
   wait_workers
-  "$stress" check "${server[@]}" --user postgres --logs "$logs" --server-back "$back"
+  "$stress" check "${server[@]}" "${admin[@]}" --logs "$logs" --server-back "$back"
 }
 
 run_sqlite() {

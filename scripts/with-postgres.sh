@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command beside a throwaway PostgreSQL server: its own data folder in a
 # temporary directory, a free loopback port, stopped whatever happens. The
-# command finds the server in CVN_TEST_PG ("host:port:user").
+# command finds the server in CVN_TEST_PG ("host:port:user:password:session
+# password"). The server runs as a restaurant's should: TLS with a throwaway
+# certificate, SCRAM passwords, and the workstations' roles "CVN User" and
+# "SUser" logging in with the session password.
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -27,13 +30,32 @@ while ! port_free "$port"; do port=$((port + 1)); done
 
 "${as_owner[@]}" "$bindir/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
   || { cat "$tmp/initdb.log" >&2; exit 1; }
+"${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -keyout "$tmp/server.key" -out "$tmp/server.crt" >"$tmp/openssl.log" 2>&1 || { cat "$tmp/openssl.log" >&2; exit 1; }
+chmod 600 "$tmp/server.key"
+# Over TCP only with a password; the socket in the temporary folder sets the
+# passwords up. Plain TCP stays open for the tests' own relay, which reads the
+# statements it passes on; the program never logs in that way unless told.
+cat >"$tmp/data/pg_hba.conf" <<'HBA'
+local      all  all                 trust
+hostssl    all  all  127.0.0.1/32   scram-sha-256
+hostnossl  all  all  127.0.0.1/32   scram-sha-256
+HBA
+admin_password=$(openssl rand -hex 16)
+session_password=$(openssl rand -hex 16)
 # Speed over durability: the server lives for one test run.
 "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
-  -o "-p $port -k $tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+  -o "-p $port -k $tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c ssl=on -c ssl_cert_file=$tmp/server.crt -c ssl_key_file=$tmp/server.key -c password_encryption=scram-sha-256" \
   start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
+"${as_owner[@]}" "$bindir/psql" -h "$tmp" -p "$port" -U postgres -d postgres -qAt -v ON_ERROR_STOP=1 >/dev/null <<SQL \
+  || { echo "the test server's roles could not be set up" >&2; exit 1; }
+ALTER ROLE postgres PASSWORD '$admin_password';
+CREATE ROLE "CVN User" LOGIN PASSWORD '$session_password';
+CREATE ROLE "SUser" LOGIN PASSWORD '$session_password';
+SQL
 
-export CVN_TEST_PG="127.0.0.1:$port:postgres"
-echo "PostgreSQL test server on $CVN_TEST_PG"
+export CVN_TEST_PG="127.0.0.1:$port:postgres:$admin_password:$session_password"
+echo "PostgreSQL test server on 127.0.0.1:$port"
 set +e
 "$@"
 rc=$?

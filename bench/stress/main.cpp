@@ -75,6 +75,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption user(QStringLiteral("user"),
         QStringLiteral("PostgreSQL: role (workstations log in as \"CVN User\")."), QStringLiteral("user"),
         QStringLiteral("CVN User"));
+    const QCommandLineOption password(
+        QStringLiteral("password"), QStringLiteral("PostgreSQL: that role's password."), QStringLiteral("password"));
     const QCommandLineOption workstation(
         QStringLiteral("workstation"), QStringLiteral("Worker: its number."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Worker: how long it punches."),
@@ -84,7 +86,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption serverBack(QStringLiteral("server-back"),
         QStringLiteral("Check: when the restarted server took connections again (yyyy-MM-dd HH:mm:ss.zzz)."),
         QStringLiteral("time"));
-    parser.addOptions({ engine, folder, host, port, user, workstation, seconds, logs, serverBack });
+    parser.addOptions({ engine, folder, host, port, user, password, workstation, seconds, logs, serverBack });
     parser.process(app);
 
     const QString mode = parser.positionalArguments().value(0);
@@ -97,6 +99,7 @@ int main(int argc, char* argv[])
     server.host = parser.value(host);
     server.port = parser.value(port).toInt();
     server.user = parser.value(user);
+    server.password = parser.value(password);
 
     try {
         if (mode == u"worker")

@@ -180,6 +180,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         server.statementTimeoutMs = settings.statementTimeoutSeconds * 1000;
         server.user = boSetupMode ? QStringLiteral("SUser") : sAppCode + QStringLiteral(" User");
         server.password = settings.remotePassword;
+        server.loginSecurity = settings.loginSecurity;
 
         if (settings.embedded) {
             server.engine = DbEngine::Sqlite;

@@ -75,6 +75,8 @@ struct DataServerSettings {
     bool embedded = false;
     QString dataFolder;
     QString remotePassword;
+    // SecureLogin=0 lets the password go to a server that asks for it in a weaker way.
+    DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
     int statementTimeoutSeconds = kDefaultStatementTimeoutSeconds;
 
     static constexpr int kDefaultStatementTimeoutSeconds = 15;

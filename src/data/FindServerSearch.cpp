@@ -193,7 +193,9 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.host = sIP;
     server.port = FMainPort;
     server.user = QStringLiteral("SUser");
-    server.password = loadDataServerSettings(FAppCode).remotePassword;
+    const DataServerSettings settings = loadDataServerSettings(FAppCode);
+    server.password = settings.remotePassword;
+    server.loginSecurity = settings.loginSecurity;
     // A server that was not chosen may well be gone; that must not cost the
     // connection to the one that was.
     try {

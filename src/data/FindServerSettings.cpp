@@ -27,6 +27,7 @@ const QString kServerIP = QStringLiteral("ServerIP");
 const QString kAdapter = QStringLiteral("Adapter");
 const QString kEngine = QStringLiteral("Engine");
 const QString kDataFolder = QStringLiteral("DataFolder");
+const QString kSecureLogin = QStringLiteral("SecureLogin");
 const QString kRemotePassword = QStringLiteral("RemotePassword");
 const QString kStatementTimeout = QStringLiteral("StatementTimeout");
 
@@ -76,6 +77,8 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
     result.dataFolder = QDir(folder).absoluteFilePath(dataFolder);
 
     result.remotePassword = ini.readString(kDatabase, kRemotePassword);
+    result.loginSecurity
+        = ini.readBool(kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
     // No limit, or one of more than ten minutes, would leave the screen to a silent server.
     const int timeout
         = ini.readInteger(kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);

@@ -15,6 +15,12 @@
 #include <optional>
 #include <stdexcept>
 
+// How a login to the PostgreSQL server is protected. Required: an encrypted
+// connection and SCRAM with channel binding, so the password goes to no
+// server that has not proved it knows it, and never in clear. Relaxed: what
+// the server offers (a restaurant's own choice, in its settings).
+enum class DbLoginSecurity { Required, Relaxed };
+
 // Where the databases live: a folder of SQLite files on this workstation, or
 // the suite's PostgreSQL server.
 struct DbServer {
@@ -24,6 +30,7 @@ struct DbServer {
     int port = 22007;
     QString user;
     QString password;
+    DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.

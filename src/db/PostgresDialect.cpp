@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
+#include <libintl.h>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 #include <thread>
@@ -36,6 +38,23 @@ const QStringList kProcedures = {
 constexpr int kKeepaliveIdleSeconds = 10;
 constexpr int kKeepaliveIntervalSeconds = 3;
 constexpr int kKeepaliveCount = 3;
+
+// Anyone on the network can answer discovery. TLS and SCRAM with channel
+// binding keep the password off the wire and away from a server that does
+// not hold its verifier: libpq refuses a clear-text or MD5 request, a
+// login without SCRAM, and a server without TLS, before the password goes.
+const QString kRequiredLogin = QStringLiteral("sslmode=require;channel_binding=require");
+const QString kRelaxedLogin = QStringLiteral("sslmode=prefer;channel_binding=prefer");
+
+// What libpq says when it refuses such a server (its texts, without the line
+// end, as they come in English and in the workstation's language).
+const char* const kLoginRefusals[] = {
+    "server does not support SSL, but SSL was required",
+    "channel binding required, but server authenticated client without channel binding",
+    "channel binding required but not supported by server's authentication request",
+    "channel binding required, but SSL not in use",
+    "channel binding is required, but server did not offer an authentication method that supports channel binding",
+};
 
 // PQcancel reaches the server over a connection of its own and works from
 // any thread; cutting the socket ends a statement that a stopped server never
@@ -105,13 +124,15 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
     connection.setPassword(server.password);
     connection.setDatabaseName(remoteName);
     const int timeoutMs = std::max(server.statementTimeoutMs, 0);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                                                "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5")
-                                     .arg(std::max(server.connectTimeoutSeconds, 1))
-                                     .arg(kKeepaliveIdleSeconds)
-                                     .arg(kKeepaliveIntervalSeconds)
-                                     .arg(kKeepaliveCount)
-                                     .arg(timeoutMs));
+    connection.setConnectOptions(
+        QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                       "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
+            .arg(std::max(server.connectTimeoutSeconds, 1))
+            .arg(kKeepaliveIdleSeconds)
+            .arg(kKeepaliveIntervalSeconds)
+            .arg(kKeepaliveCount)
+            .arg(timeoutMs)
+            .arg(server.loginSecurity == DbLoginSecurity::Required ? kRequiredLogin : kRelaxedLogin));
 }
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
@@ -245,6 +266,27 @@ void PostgresDialect::unRegApp(const Database& db, const QString& code) const
 QStringList PostgresDialect::procedureDefinitions() const
 {
     return kProcedures;
+}
+
+QString PostgresDialect::loginRefusal(const DbServer& server, const QSqlError& error) const
+{
+    if (server.loginSecurity != DbLoginSecurity::Required)
+        return {};
+    const QString text = error.text();
+    // libpq's messages come from its own catalogue, named after its major version.
+    const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+    const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals), [&](const char* english) {
+        const QByteArray id = QByteArray(english) + '\n';
+        const QString translated = QString::fromUtf8(dgettext(domain.constData(), id.constData())).trimmed();
+        return text.contains(QLatin1String(english)) || (!translated.isEmpty() && text.contains(translated));
+    });
+    if (!refused)
+        return {};
+    return QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: it offered "
+                          "no encrypted connection or asked for the password in a weaker way. The password was not "
+                          "sent. If that address is not your server, someone else answered in its place.")
+        .arg(server.host)
+        .arg(server.port);
 }
 
 int PostgresDialect::classifyError(const QSqlError& error) const

@@ -94,4 +94,7 @@ public:
 
     // The error numbers the screens test for, from the engine's own codes.
     virtual int classifyError(const QSqlError& error) const = 0;
+    // What to tell when opening a connection failed because the server would
+    // not prove who it is; empty for any other failure.
+    virtual QString loginRefusal(const DbServer& server, const QSqlError& error) const = 0;
 };

@@ -199,6 +199,11 @@ QStringList SqliteDialect::procedureDefinitions() const
     return {};
 }
 
+QString SqliteDialect::loginRefusal(const DbServer&, const QSqlError&) const
+{
+    return {}; // files have no login
+}
+
 int SqliteDialect::classifyError(const QSqlError& error) const
 {
     // SQLite reports primary result codes, extended ones when they are on;

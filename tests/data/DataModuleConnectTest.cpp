@@ -199,7 +199,8 @@ TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
     GetSettingsFolder(folder);
     QFile settings(QDir(folder).filePath(QStringLiteral("CVNDS.ini")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Database]\r\nLocalServer=1\r\n");
+    settings.write("[Database]\r\nLocalServer=1\r\nRemotePassword="
+        + sessionServer(pg, QStringLiteral("CVN User")).password.toLatin1() + "\r\n");
     settings.close();
     DiscoveryNetwork network;
     network.knownMainPort = pg.port;

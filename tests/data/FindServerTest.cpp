@@ -219,12 +219,19 @@ bool timeClockServer(DbServer& server)
     return true;
 }
 
+// The settings line with the password the test server gave the workstations' roles.
+QByteArray passwordLine(const DbServer& server)
+{
+    return "RemotePassword=" + sessionServer(server, QStringLiteral("CVN User")).password.toLatin1() + "\r\n";
+}
+
 #define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
+    putSettings("[Database]\r\n" + passwordLine(pg));
     const QString answer = discoveryAnswer(QStringLiteral("PGSRV"), pg.port, pg.port + 1, QStringLiteral("4.45"));
     auto server = responder("127.0.0.1", { answer });
     DialogWatch watch;
@@ -249,7 +256,7 @@ TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
     EXPECT_EQ(DiscoveryLocalAddress, QStringLiteral("0.0.0.0"));
     EXPECT_TRUE(m_messages.shown.isEmpty());
 
-    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=PGSRV\r\n"));
+    EXPECT_EQ(contents(settingsPath()), "[Database]\r\n" + passwordLine(pg) + "LastServerName=PGSRV\r\n");
     // The search ends once on the timer and once more as the dialog closes.
     const QString end = QStringLiteral("9:05  09:042 - No more responses<<");
     const QString blank = QStringLiteral("9:05  09:042 - <<");
@@ -264,7 +271,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
-    putSettings("[Database]\r\nLastServerName=SRV1\r\n");
+    putSettings("[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
     const int gone = freeTcpPort();
     auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
     auto second
@@ -310,7 +317,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
     EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
         << m_messages.shown[1].second.toStdString();
-    EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=SRV1\r\n"));
+    EXPECT_EQ(contents(settingsPath()), "[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
 }
 
 // A server answering with two texts is one line and two entries: its line
@@ -374,7 +381,7 @@ TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)
     m_network.knownMainPort = pg.port;
     useNetwork();
     // The local server wins over a saved address, which is left as it was.
-    putSettings("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n");
+    putSettings("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n" + passwordLine(pg));
     auto listener = responder("127.0.0.1");
     DialogWatch watch;
 
@@ -389,7 +396,7 @@ TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)
     EXPECT_EQ(name, QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(isLocal);
     EXPECT_EQ(contents(settingsPath()),
-        QByteArray("[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\nLastServerName=127.0.0.1\r\n"));
+        "[Database]\r\nLocalServer=1\r\nServerIP=10.9.8.7\r\n" + passwordLine(pg) + "LastServerName=127.0.0.1\r\n");
     EXPECT_FALSE(QFile::exists(tracePath()));
 }
 
@@ -827,7 +834,7 @@ TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        QFile::remove(settingsPath());
+        putSettings("[Database]\r\n" + passwordLine(pg));
         m_network.knownMainPort = c.port;
         useNetwork();
         DialogWatch watch;

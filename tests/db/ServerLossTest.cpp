@@ -138,6 +138,8 @@ TEST_P(ServerLossTest, AStatementOnASilentServerIsCutOffAtItsLimit)
     relayed.host = QStringLiteral("127.0.0.1");
     relayed.port = relay.port();
     relayed.statementTimeoutMs = 300;
+    // The relay has no TLS to offer.
+    relayed.loginSecurity = DbLoginSecurity::Relaxed;
     const QString name = QStringLiteral("relayed");
     Database db = Database::open(relayed, remoteName(QStringLiteral("data")), name);
     db.execute(QStringLiteral("SELECT 1"));

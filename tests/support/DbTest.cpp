@@ -21,7 +21,7 @@ bool testPostgresServer(DbServer& server)
     server.host = parts[0];
     server.port = parts[1].toInt();
     server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
-    server.password.clear();
+    server.password = parts.value(3);
     return true;
 }
 
@@ -29,7 +29,7 @@ DbServer sessionServer(const DbServer& server, const QString& role)
 {
     DbServer session = server;
     session.user = role;
-    session.password.clear();
+    session.password = qEnvironmentVariable("CVN_TEST_PG").section(u':', 4, 4);
     return session;
 }
 

@@ -13,10 +13,11 @@ inline void PrintTo(DbEngine engine, std::ostream* os)
 }
 
 // The PostgreSQL server that the test run started, from CVN_TEST_PG
-// ("host:port[:user]"). Empty when there is none.
+// ("host:port[:user[:password[:session password]]]"). Empty when there is none.
 bool testPostgresServer(DbServer& server);
 
-// The server as a workstation's role ("CVN User", "SUser") logs in to it.
+// The server as a workstation's role ("CVN User", "SUser") logs in to it,
+// with the password the test run gave those roles.
 DbServer sessionServer(const DbServer& server, const QString& role);
 
 // Skips the case when there is no PostgreSQL server (found is false), except

@@ -18,6 +18,8 @@ const QByteArray kReadyForQuery = QByteArray("Z\0\0\0\x05", 5);
 // A new link's first packet is its length and then this code when it comes
 // to cancel a statement rather than to log in.
 constexpr quint32 kCancelRequestCode = 80877102;
+// A new link asking for TLS first.
+const QByteArray kSslRequest = QByteArray("\0\0\0\x08\x04\xd2\x16\x2f", 8);
 
 } // namespace
 
@@ -98,6 +100,7 @@ private:
             // Whether this link is waiting for the server's answer to the
             // marked statement, to cut after it.
             auto awaitingAnswer = std::make_shared<bool>(false);
+            auto started = std::make_shared<bool>(false);
             const auto cut = [this, client, server] {
                 ++cuts;
                 away = true;
@@ -106,10 +109,19 @@ private:
                 client->close();
                 server->close();
             };
-            connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, cut] {
+            connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, started, cut] {
                 if (frozen)
                     return;
-                const QByteArray bytes = client->readAll();
+                QByteArray bytes = client->readAll();
+                // The relay reads the statements, so it says it has no TLS:
+                // the links through it are in clear.
+                if (!*started && bytes.startsWith(kSslRequest)) {
+                    client->write("N");
+                    bytes.remove(0, kSslRequest.size());
+                }
+                *started = true;
+                if (bytes.isEmpty())
+                    return;
                 const int where = armed.load();
                 if (where >= 0 && bytes.contains(marker)) {
                     armed = -1;
@@ -172,6 +184,7 @@ Database LinkCuttingProxy::open(const DbServer& server, const QString& remoteNam
     DbServer relayed = server;
     relayed.host = QHostAddress(QHostAddress::LocalHost).toString();
     relayed.port = m_port;
+    relayed.loginSecurity = DbLoginSecurity::Relaxed;
     return Database::open(relayed, remoteName, connectionName);
 }
 

@@ -29,7 +29,8 @@ public:
     // The loopback port the program connects to in place of the server's.
     quint16 port() const { return m_port; }
     // Brings the server back after a cut (until then new links are refused)
-    // and opens the named connection to its database through the proxy.
+    // and opens the named connection to its database through the proxy, in
+    // clear, so the proxy can tell the statements.
     Database open(const DbServer& server, const QString& remoteName, const QString& connectionName) const;
     void cutAtNextCommit(LinkCut where);
     // The same at the next statement whose text or values hold text: a

@@ -212,6 +212,8 @@ const QStringList& sessionRoles()
 
 void ensureSessionRoles(const Database& admin, const QString& password)
 {
+    // Whatever the server's default: the workstations log in with SCRAM.
+    admin.execute(QStringLiteral("SET password_encryption = 'scram-sha-256'"));
     for (const QString& role : sessionRoles()) {
         DbQuery exists(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
         exists.bind(role).exec();
