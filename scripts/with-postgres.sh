@@ -36,8 +36,10 @@ chmod 600 "$tmp/server.key"
 # Over TCP only with a password; the socket in the temporary folder sets the
 # passwords up. Plain TCP stays open for the tests' own relay, which reads the
 # statements it passes on; the program never logs in that way unless told.
+# "ClearTextLogin" is asked for its password in clear, as a weak server would.
 cat >"$tmp/data/pg_hba.conf" <<'HBA'
 local      all  all                 trust
+hostssl    all  ClearTextLogin  127.0.0.1/32  password
 hostssl    all  all  127.0.0.1/32   scram-sha-256
 hostnossl  all  all  127.0.0.1/32   scram-sha-256
 HBA
@@ -52,6 +54,7 @@ session_password=$(openssl rand -hex 16)
 ALTER ROLE postgres PASSWORD '$admin_password';
 CREATE ROLE "CVN User" LOGIN PASSWORD '$session_password';
 CREATE ROLE "SUser" LOGIN PASSWORD '$session_password';
+CREATE ROLE "ClearTextLogin" LOGIN PASSWORD '$session_password';
 SQL
 
 export CVN_TEST_PG="127.0.0.1:$port:postgres:$admin_password:$session_password"

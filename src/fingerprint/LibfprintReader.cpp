@@ -70,8 +70,10 @@ bool isWellFormedPrint(const QByteArray& bytes)
 {
     if (bytes.size() <= 3 || !bytes.startsWith(kPrintMark))
         return false;
-    GVariant* raw = g_variant_new_from_data(G_VARIANT_TYPE(kPrintType),
-        g_memdup2(bytes.constData() + 3, gsize(bytes.size() - 3)), gsize(bytes.size() - 3), FALSE, g_free, nullptr);
+    // The variant keeps its own copy, freed with it.
+    GBytes* copy = g_bytes_new(bytes.constData() + 3, gsize(bytes.size() - 3));
+    GVariant* raw = g_variant_new_from_bytes(G_VARIANT_TYPE(kPrintType), copy, FALSE);
+    g_bytes_unref(copy);
     g_variant_ref_sink(raw);
     GVariant* value = g_variant_get_normal_form(raw);
     gint32 kind = 0;

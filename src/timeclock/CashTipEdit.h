@@ -1,7 +1,7 @@
 #pragma once
 
 #include "format/Money.h"
-#include "timeclock/CashTipRecords.h"
+#include "timeclock/CashTipEditModel.h"
 #include "widgets/TouchDialog.h"
 
 #include <QDateTime>

@@ -157,7 +157,7 @@ TformNumberPad::~TformNumberPad()
 
 void TformNumberPad::setMode(int nPINMode)
 {
-    entry = NumberPadEntry(nPINMode, entry.guestMode());
+    entry = NumberpadModel(nPINMode, entry.guestMode());
     if (nPINMode > 0)
         ScanPINMode = nPINMode;
     btnCancel->hide();

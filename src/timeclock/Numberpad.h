@@ -1,6 +1,6 @@
 #pragma once
 
-#include "timeclock/NumberPadEntry.h"
+#include "timeclock/NumberpadModel.h"
 #include "widgets/TouchDialog.h"
 
 #include <memory>
@@ -39,7 +39,7 @@ public:
     QLineEdit* edPassword;
     QTimer* TimerScan;
 
-    NumberPadEntry entry;
+    NumberpadModel entry;
     bool FOKPressed = false;
     // Set by a fingerprint match; empty for a typed PIN.
     QString FUserCode;

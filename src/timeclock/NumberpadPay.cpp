@@ -426,8 +426,8 @@ bool TformNumberPadPay::FormCloseQuery()
     const bool barTab = entry.FRestrictPayAmount && entry.FPreAuthType == kPreAuthBarTab;
     const Money defaultTab
         = barTab ? DataModuleMain->GetAppOptionCurrency(QStringLiteral("Default Tab Amount")) : Money();
-    const AmountEntry::CloseCheck check = entry.closeCheck(defaultTab);
-    using Kind = AmountEntry::CloseCheck::Kind;
+    const NumberpadPayModel::CloseCheck check = entry.closeCheck(defaultTab);
+    using Kind = NumberpadPayModel::CloseCheck::Kind;
     switch (check.kind) {
     case Kind::Close:
         return true;
@@ -795,7 +795,7 @@ bool ShowPayPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QStri
     }
 
     ModalDialog<TformNumberPadPay> form(AOwner);
-    AmountEntry& entry = form->entry;
+    NumberpadPayModel& entry = form->entry;
     entry.FShowPanelType = nPanelType;
     entry.FPreAuthType = nPreAuthType;
     entry.FOnAccountAllowed = dOnAccountAmount;

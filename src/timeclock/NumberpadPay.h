@@ -2,7 +2,7 @@
 
 #include "cards/CardTransaction.h"
 #include "format/Money.h"
-#include "timeclock/AmountEntry.h"
+#include "timeclock/NumberpadPayModel.h"
 #include "widgets/TouchDialog.h"
 
 #include <QDate>
@@ -70,7 +70,7 @@ public:
     QTimer* TimerScan;
     QTimer* timerBlink;
 
-    AmountEntry entry;
+    NumberpadPayModel entry;
     bool FOKPressed = false;
     int FTillItem = 0;
     bool FUsingCardServer = false;

@@ -6,7 +6,6 @@
 #include "data/CVNCommon.h"
 #include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"
-#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -33,15 +32,14 @@ const char* const kColumns[] = { "Masked Card Number", "Card Issuer", "Customer 
     "Original Authorized", "Reference Number", "Authorization Code", "Acq Reference Number", "Token", "Process Data",
     "Response Message", "Response Good", "AVS Response", "CVV Response", "Reference TRID" };
 
-class CardTransactionTable : public DataModuleTest
+class CardTransactionTable : public WorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
+        WorkstationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config.emplace();
         // The amounts the cases write and expect are en_US's, whatever the machine's.
         initFormatSettings(QLocale(QStringLiteral("en_US")));
         service = CardService();
@@ -55,8 +53,7 @@ protected:
     void TearDown() override
     {
         delete service;
-        m_config.reset();
-        DataModuleTest::TearDown();
+        WorkstationTest::TearDown();
     }
 
     // The row's columns as text: amounts with two decimals, Booleans as 0/1.
@@ -107,7 +104,6 @@ protected:
     TvtCardServices* service = nullptr;
 
 private:
-    std::optional<ConfigFolder> m_config;
     Database m_data;
 };
 

@@ -5,7 +5,6 @@
 #include "cards/CardServices.h"
 #include "cards/CardSimulator.h"
 #include "os/RegistryKey.h"
-#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 
@@ -15,15 +14,14 @@
 namespace
 {
 
-class EmployeeCardReader : public DataModuleTest
+class EmployeeCardReader : public WorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
+        WorkstationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config.emplace();
         putOption(QStringLiteral("Use Card Server"), QStringLiteral("T"));
         service = CardService();
         service->setControlFactory(std::make_unique<SimulatedCardControlFactory>(simulator));
@@ -32,10 +30,9 @@ protected:
     void TearDown() override
     {
         delete service;
-        m_config.reset();
-        DataModuleTest::TearDown();
+        WorkstationTest::TearDown();
     }
-    void writeSettings(const QByteArray& values) { ASSERT_TRUE(m_config->writeWorkstationKey(values)); }
+    void writeSettings(const QByteArray& values) { ASSERT_TRUE(config().writeWorkstationKey(values)); }
     // The card comes while the dialog waits for it.
     bool readCard(const QString& track)
     {
@@ -46,9 +43,6 @@ protected:
     FakeBeeper beeper;
     std::shared_ptr<CardSimulator> simulator = std::make_shared<CardSimulator>();
     TvtCardServices* service = nullptr;
-
-private:
-    std::optional<ConfigFolder> m_config;
 };
 
 TEST_P(EmployeeCardReader, SettingsComeOnlyWithTheOptionAndKeepWhatIsMissing)

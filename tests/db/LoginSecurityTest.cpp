@@ -2,6 +2,8 @@
 // never reaches it unless the restaurant relaxed the login.
 
 #include "db/Database.h"
+#include "support/DbTest.h"
+#include "support/MessageLanguage.h"
 
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -160,21 +162,28 @@ DbServer serverAt(int port, DbLoginSecurity security)
 
 TEST(LoginSecurityTest, ARogueServerAskingForTheClearTextPasswordNeverGetsIt)
 {
-    ClearTextPasswordServer rogue;
-    ASSERT_NE(rogue.port(), 0);
-    try {
-        Database::open(
-            serverAt(rogue.port(), DbLoginSecurity::Required), QStringLiteral("CVN Data"), QStringLiteral("rogue"));
-        FAIL() << "logged in to the rogue server";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server")
-                .arg(rogue.port())))
-            << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("The password was not sent."))) << e.what();
+    // libpq words its refusal in the workstation's language; the message
+    // that names the server comes all the same.
+    for (const char* locale : { "C.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8" }) {
+        SCOPED_TRACE(locale);
+        MessageLanguage language(locale);
+        ASSERT_TRUE(language.installed()) << "scripts/install-deps.sh generates the locale";
+        ClearTextPasswordServer rogue;
+        ASSERT_NE(rogue.port(), 0);
+        try {
+            Database::open(
+                serverAt(rogue.port(), DbLoginSecurity::Required), QStringLiteral("CVN Data"), QStringLiteral("rogue"));
+            ADD_FAILURE() << "logged in to the rogue server";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server")
+                    .arg(rogue.port())))
+                << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("The password was not sent."))) << e.what();
+        }
+        Database::close(QStringLiteral("rogue"));
+        EXPECT_EQ(rogue.passwords(), QByteArray());
     }
-    Database::close(QStringLiteral("rogue"));
-    EXPECT_EQ(rogue.passwords(), QByteArray());
 }
 
 // What the relaxed setting costs, and proof that the stand-in would catch
@@ -188,6 +197,27 @@ TEST(LoginSecurityTest, TheRelaxedLoginHandsThePasswordToWhoeverAsks)
         DbError);
     Database::close(QStringLiteral("rogue"));
     EXPECT_EQ(rogue.passwords(), QByteArray("s3cret-pw\0", 10));
+}
+
+// The real server over TLS, asking for the password in clear: refused,
+// unless the login is relaxed, when the server takes the password.
+TEST(LoginSecurityTest, AServerAskingForTheClearTextPasswordOverTlsIsRefused)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    DbServer weak = sessionServer(pg, QStringLiteral("ClearTextLogin"));
+    try {
+        Database::open(weak, QStringLiteral("postgres"), QStringLiteral("weak"));
+        ADD_FAILURE() << "logged in with the password in clear";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("The database server at %1:%2 did not prove").arg(pg.host).arg(pg.port)))
+            << e.what();
+    }
+    Database::close(QStringLiteral("weak"));
+    weak.loginSecurity = DbLoginSecurity::Relaxed;
+    EXPECT_NO_THROW(Database::open(weak, QStringLiteral("postgres"), QStringLiteral("weak")));
+    Database::close(QStringLiteral("weak"));
 }
 
 } // namespace

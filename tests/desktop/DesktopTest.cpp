@@ -6,7 +6,6 @@
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
-#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -137,16 +136,15 @@ void expectInFront(QWidget* dialog, const QString& caption)
     EXPECT_FALSE(hasTitleBar(dialog)) << dialog->objectName().toStdString() << " shows a close box";
 }
 
-class DesktopTest : public DataModuleTest
+class DesktopTest : public WorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
+        WorkstationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through run-under-openbox.sh";
-        m_config.emplace();
         TimeClockApplication::setProgramNames();
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
@@ -163,12 +161,11 @@ protected:
     {
         setAppMainForm(nullptr);
         form.reset();
-        m_config.reset();
         QApplication::setApplicationName(m_name);
         TimeClockApplication::setTitle(QString());
         for (const auto& shown : messages.shown)
             ADD_FAILURE() << "message shown: " << shown.second.toStdString();
-        DataModuleTest::TearDown();
+        WorkstationTest::TearDown();
     }
 
     TdcTouchButton* key(const QString& caption)
@@ -198,7 +195,6 @@ protected:
 
 private:
     const QString m_name = QApplication::applicationName();
-    std::optional<ConfigFolder> m_config;
 };
 
 // Tom may not clock in; Maria approves on the keypad. The keypad comes from

@@ -2,12 +2,14 @@
 
 #include "data/dmCVNMain.h"
 #include "format/Money.h"
+#include "support/ConfigFolder.h"
 #include "support/DbTest.h"
 #include "support/Fakes.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <memory>
+#include <optional>
 
 // A row of "Staff"; a field left out is NULL.
 struct StaffRow {
@@ -54,4 +56,27 @@ protected:
 
 private:
     std::unique_ptr<TDataModuleMain> m_module;
+};
+
+// A workstation: the data module as above, and this case's own config folder
+// (its registry key, the program's per-user files) for as long as the case runs.
+class WorkstationTest : public DataModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        DataModuleTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_config.emplace();
+    }
+    void TearDown() override
+    {
+        m_config.reset();
+        DataModuleTest::TearDown();
+    }
+    const ConfigFolder& config() const { return *m_config; }
+
+private:
+    std::optional<ConfigFolder> m_config;
 };

@@ -1,8 +1,8 @@
 #include "timeclock/ClockOutTips.h"
 #include "format/FormatSettings.h"
 #include "support/ModalDriver.h"
+#include "timeclock/ClockOutTipsModel.h"
 #include "timeclock/TimeClockDbTest.h"
-#include "timeclock/TipsWorksheet.h"
 
 #include <QAbstractButton>
 #include <QLabel>

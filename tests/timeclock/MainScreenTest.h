@@ -15,7 +15,6 @@
 #include "format/FormatSettings.h"
 #include "format/Windows1252.h"
 #include "os/SimulatedFingerprintReader.h"
-#include "support/ConfigFolder.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -92,22 +91,20 @@ protected:
     }
 };
 
-class MainScreenTest : public DataModuleTest
+class MainScreenTest : public WorkstationTest
 {
 protected:
     void SetUp() override
     {
-        DataModuleTest::SetUp();
+        WorkstationTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_config.emplace();
         clock.set(db::naive(QDate(2025, 3, 3), QTime(9, 5, 7, 42)));
     }
     void TearDown() override
     {
         form.reset();
-        m_config.reset();
-        DataModuleTest::TearDown();
+        WorkstationTest::TearDown();
     }
 
     void setOption(const char* name, const char* value)
@@ -137,16 +134,12 @@ protected:
     }
     void press(const QString& caption) { modal::click(key(caption)); }
     QString display() const { return form->labDisplay->text(); }
-    const ConfigFolder& config() const { return *m_config; }
 
     FakeClock clock;
     FakeBeeper beeper;
     FakeMessages messages;
     FakeIdle idle;
     std::unique_ptr<TformTimeClockMain> form;
-
-private:
-    std::optional<ConfigFolder> m_config;
 };
 
 // The screen's In and Out buttons on the demo restaurant: the dialogs are the

@@ -388,7 +388,7 @@ TEST_P(NumberpadPayTest, CardTracksParseIntoNameNumberAndExpiry)
     }
 }
 
-TEST(AmountEntryPayment, TipsAndTheNextWholeAmount)
+TEST(NumberpadPayModelPayment, TipsAndTheNextWholeAmount)
 {
     EXPECT_EQ(tipAmount(Money::fromCents(4000), 18), Money::fromCents(720));
     EXPECT_EQ(tipAmount(Money::fromCents(3333), 15), Money::fromRaw(49995));

@@ -36,7 +36,7 @@ QStringList repeat(const QString& key, int times)
     return keys;
 }
 
-TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
+TEST(NumberpadModel, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
 {
     const QString stars30(30, u'*');
     const LimitCase cases[] = {
@@ -54,7 +54,7 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
     };
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        NumberPadEntry entry(c.mode, c.guest);
+        NumberpadModel entry(c.mode, c.guest);
         int refused = 0;
         for (const QString& key : c.keys)
             refused += entry.AddKey(key) ? 0 : 1;
@@ -64,9 +64,9 @@ TEST(NumberPadEntry, LimitsPerModeAreTestedBeforeTheKeySoDoubleZeroMayOvershoot)
     }
 }
 
-TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
+TEST(NumberpadModel, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
 {
-    NumberPadEntry entry(kManagerPinMode);
+    NumberpadModel entry(kManagerPinMode);
     entry.SetValue(kFingerprintLoginMarker);
     EXPECT_FALSE(entry.isFingerprintValue());
     EXPECT_EQ(entry.displayText(), QString(13, u'*'));
@@ -77,7 +77,7 @@ TEST(NumberPadEntry, OnlyTheFingerprintPathShowsAndFlagsTheMarker)
     EXPECT_FALSE(entry.isFingerprintValue());
 }
 
-TEST(NumberPadEntry, CardFieldTextGivesDigitsAndTellsAWholeStripe)
+TEST(NumberpadModel, CardFieldTextGivesDigitsAndTellsAWholeStripe)
 {
     const struct {
         const char* text;

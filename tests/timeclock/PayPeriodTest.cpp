@@ -4,7 +4,7 @@
 #include "format/FormatSettings.h"
 #include "support/DataModuleTest.h"
 #include "support/TimeZoneOverride.h"
-#include "timeclock/CashTipRecords.h"
+#include "timeclock/CashTipEditModel.h"
 #include "timeclock/ClockCorrectionModel.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "timeclock/NumberPadEntry.h"
+#include "timeclock/NumberpadModel.h"
 
 #include "data/CVNCommon.h"
 #include "data/dmCVNMain.h"
@@ -14,24 +14,24 @@ constexpr int kCardFieldLimit = 30;
 
 } // namespace
 
-NumberPadEntry::NumberPadEntry(int nPINMode, bool boGuestMode)
+NumberpadModel::NumberpadModel(int nPINMode, bool boGuestMode)
     : FPINMode(nPINMode > 0 ? nPINMode : kNumberEntryMode), FGuestMode(boGuestMode)
 {
 }
 
-void NumberPadEntry::SetValue(const QString& value)
+void NumberpadModel::SetValue(const QString& value)
 {
     FValue = value;
     m_fingerprint = false;
 }
 
-void NumberPadEntry::setFingerprintValue()
+void NumberpadModel::setFingerprintValue()
 {
     FValue = kFingerprintLoginMarker;
     m_fingerprint = true;
 }
 
-bool NumberPadEntry::AddKey(const QString& text)
+bool NumberpadModel::AddKey(const QString& text)
 {
     const qsizetype length = FValue.size();
     if ((FGuestMode && length >= kGuestLimit) || (FPINMode == kNumberEntryMode && length >= kNumberLimit)
@@ -41,13 +41,13 @@ bool NumberPadEntry::AddKey(const QString& text)
     return true;
 }
 
-void NumberPadEntry::backspace()
+void NumberpadModel::backspace()
 {
     if (!FValue.isEmpty())
         SetValue(FValue.chopped(1));
 }
 
-QString NumberPadEntry::displayText() const
+QString NumberpadModel::displayText() const
 {
     if (FPINMode == kNumberEntryMode)
         return FValue;
@@ -56,7 +56,7 @@ QString NumberPadEntry::displayText() const
     return QString(std::min<qsizetype>(FValue.size(), kPinLimit), u'*');
 }
 
-int NumberPadEntry::numberValue() const
+int NumberpadModel::numberValue() const
 {
     if (FPINMode != kNumberEntryMode || FValue.isEmpty())
         return 0;

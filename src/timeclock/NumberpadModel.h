@@ -10,11 +10,11 @@ inline constexpr int kUserLoginMode = 1;
 inline constexpr int kManagerPinMode = 2;
 
 // The value the keypad holds and how it shows, apart from the widgets.
-class NumberPadEntry
+class NumberpadModel
 {
 public:
     // A mode below 0 is number entry.
-    explicit NumberPadEntry(int nPINMode = kNumberEntryMode, bool boGuestMode = false);
+    explicit NumberpadModel(int nPINMode = kNumberEntryMode, bool boGuestMode = false);
 
     int pinMode() const { return FPINMode; }
     bool guestMode() const { return FGuestMode; }

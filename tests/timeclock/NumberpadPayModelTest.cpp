@@ -1,4 +1,4 @@
-#include "timeclock/AmountEntry.h"
+#include "timeclock/NumberpadPayModel.h"
 #include "format/FormatSettings.h"
 #include "support/Fakes.h"
 
@@ -14,7 +14,7 @@ Money cents(std::int64_t value)
     return Money::fromCents(value);
 }
 
-class AmountEntryTest : public ::testing::Test
+class NumberpadPayModelTest : public ::testing::Test
 {
 protected:
     void SetUp() override { initFormatSettings(QLocale(QStringLiteral("en_US"))); }
@@ -33,7 +33,7 @@ struct KeyCase {
     bool stillDefault;
 };
 
-TEST_F(AmountEntryTest, KeysTypeCentsOrWholePercentUpToTheirLimit)
+TEST_F(NumberpadPayModelTest, KeysTypeCentsOrWholePercentUpToTheirLimit)
 {
     const KeyCase cases[] = {
         { "the first digit replaces the default amount", 0, cents(1250), { "7" }, "0.07", cents(7), 0, false },
@@ -53,7 +53,7 @@ TEST_F(AmountEntryTest, KeysTypeCentsOrWholePercentUpToTheirLimit)
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        AmountEntry entry;
+        NumberpadPayModel entry;
         entry.FAmountType = c.amountType;
         EXPECT_TRUE(entry.SetAmount(c.start).isEmpty());
         int refused = 0;
@@ -75,55 +75,55 @@ TEST_F(AmountEntryTest, KeysTypeCentsOrWholePercentUpToTheirLimit)
 // A value set by a button or a check, within the limits of the entry.
 struct SetCase {
     const char* name;
-    std::function<void(AmountEntry&)> setUp;
+    std::function<void(NumberpadPayModel&)> setUp;
     Money amount;
     QStringList messages;
     Money value;
     QString display;
 };
 
-TEST_F(AmountEntryTest, SetAmountKeepsTheLimitsAndCutsToWholeCents)
+TEST_F(NumberpadPayModelTest, SetAmountKeepsTheLimitsAndCutsToWholeCents)
 {
     const SetCase cases[] = {
         { "a refund above the full amount",
-            [](AmountEntry& e) {
+            [](NumberpadPayModel& e) {
                 e.FRefundMode = true;
                 e.FFullAmount = cents(3000);
             },
             cents(3500), { "A maximum amount of $30.00 can be refunded" }, cents(3000), "30.00" },
         { "a charge above the ticket total",
-            [](AmountEntry& e) {
+            [](NumberpadPayModel& e) {
                 e.FRestrictPayAmount = true;
                 e.FTotalTicket = cents(2000);
             },
             cents(2500), { "The charge amount cannot be greater that the ticket total" }, cents(2000), "20.00" },
         { "a charge above the account's amount",
-            [](AmountEntry& e) {
+            [](NumberpadPayModel& e) {
                 e.FRestrictPayAmount = true;
                 e.FTotalTicket = cents(9000);
                 e.FOnAccountAllowed = cents(4000);
             },
             cents(5000), { "Total charged to account cannot be greater that the ticket total" }, cents(4000), "40.00" },
         { "a bar tab passes the ticket total",
-            [](AmountEntry& e) {
+            [](NumberpadPayModel& e) {
                 e.FRestrictPayAmount = true;
                 e.FPreAuthType = kPreAuthBarTab;
             },
             cents(2500), {}, cents(2500), "25.00" },
         { "a gift card of nothing",
-            [](AmountEntry& e) {
+            [](NumberpadPayModel& e) {
                 e.FRestrictPayAmount = true;
                 e.FDoingGiftCard = true;
                 e.FGiftCardBalance = cents(1234);
             },
             Money(), { "Gift card purchase is not authorized.\n\nGift card balance is $12.34" }, Money(), "0.00" },
-        { "a fraction of a cent is cut", [](AmountEntry&) {}, Money::fromRaw(49995), {}, cents(499), "4.99" },
-        { "percent entry shows a set value as whole percent", [](AmountEntry& e) { e.FAmountType = 1; }, cents(1500),
-            {}, cents(1500), "15 %" },
+        { "a fraction of a cent is cut", [](NumberpadPayModel&) {}, Money::fromRaw(49995), {}, cents(499), "4.99" },
+        { "percent entry shows a set value as whole percent", [](NumberpadPayModel& e) { e.FAmountType = 1; },
+            cents(1500), {}, cents(1500), "15 %" },
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.name);
-        AmountEntry entry;
+        NumberpadPayModel entry;
         c.setUp(entry);
         EXPECT_EQ(entry.SetAmount(c.amount), c.messages);
         EXPECT_EQ(entry.FValue, c.value);
@@ -131,16 +131,16 @@ TEST_F(AmountEntryTest, SetAmountKeepsTheLimitsAndCutsToWholeCents)
     }
 }
 
-TEST_F(AmountEntryTest, ClosingChecksTheLimitsTheTypedValueCouldPass)
+TEST_F(NumberpadPayModelTest, ClosingChecksTheLimitsTheTypedValueCouldPass)
 {
-    using Kind = AmountEntry::CloseCheck::Kind;
-    AmountEntry charge;
+    using Kind = NumberpadPayModel::CloseCheck::Kind;
+    NumberpadPayModel charge;
     charge.FRestrictPayAmount = true;
     charge.FTotalTicket = cents(2000);
     charge.FUsingDefaultAmount = false;
     for (const char* digit : { "2", "5", "0", "0" })
         charge.AddDigit(QString::fromLatin1(digit));
-    AmountEntry::CloseCheck check = charge.closeCheck(Money());
+    NumberpadPayModel::CloseCheck check = charge.closeCheck(Money());
     EXPECT_EQ(check.kind, Kind::Refuse);
     EXPECT_EQ(
         check.message, QStringLiteral("A charge amount of $25.00 cannot be greater that the ticket total of $20.00"));
@@ -148,7 +148,7 @@ TEST_F(AmountEntryTest, ClosingChecksTheLimitsTheTypedValueCouldPass)
     EXPECT_TRUE(charge.SetAmount(check.corrected).isEmpty());
     EXPECT_EQ(charge.closeCheck(Money()).kind, Kind::Close);
 
-    AmountEntry refund;
+    NumberpadPayModel refund;
     refund.FRefundMode = true;
     refund.FFullAmount = cents(50);
     refund.FValue = cents(75);
@@ -156,7 +156,7 @@ TEST_F(AmountEntryTest, ClosingChecksTheLimitsTheTypedValueCouldPass)
     EXPECT_EQ(check.message, QStringLiteral("A maximum amount of $.50 can be refunded"));
     EXPECT_EQ(check.corrected, cents(50));
 
-    AmountEntry account;
+    NumberpadPayModel account;
     account.FRestrictPayAmount = true;
     account.FOnAccountAllowed = cents(1000);
     account.FTotalTicket = cents(500);
@@ -166,14 +166,14 @@ TEST_F(AmountEntryTest, ClosingChecksTheLimitsTheTypedValueCouldPass)
     EXPECT_EQ(account.closeCheck(Money()).message,
         QStringLiteral("Total charged to account cannot be greater that the ticket total"));
 
-    AmountEntry tab;
+    NumberpadPayModel tab;
     tab.FRestrictPayAmount = true;
     tab.FPreAuthType = kPreAuthBarTab;
     tab.FValue = cents(5000);
     EXPECT_EQ(tab.closeCheck(cents(5000)).kind, Kind::Close);
     EXPECT_EQ(tab.closeCheck(cents(4000)).kind, Kind::AskTabPermission);
 
-    AmountEntry tips;
+    NumberpadPayModel tips;
     tips.FValue = cents(1000000);
     EXPECT_EQ(tips.closeCheck(Money()).kind, Kind::Close) << "no limits without the charge limits";
 }
@@ -188,7 +188,7 @@ struct PayCase {
 // The requests name only what differs from the defaults, which older GCC warns about.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-TEST_F(AmountEntryTest, PayButtonsFollowThePanelThePreAuthAndTheMode)
+TEST_F(NumberpadPayModelTest, PayButtonsFollowThePanelThePreAuthAndTheMode)
 {
     const Money thirty = cents(3000);
     const PayCase cases[] = {
@@ -233,14 +233,14 @@ TEST_F(AmountEntryTest, PayButtonsFollowThePanelThePreAuthAndTheMode)
 }
 #pragma GCC diagnostic pop
 
-TEST_F(AmountEntryTest, PayHalfKeepsTheBankInADrop)
+TEST_F(NumberpadPayModelTest, PayHalfKeepsTheBankInADrop)
 {
-    AmountEntry drop;
+    NumberpadPayModel drop;
     drop.FDoingDrop = true;
     drop.FFullAmount = cents(25000);
     drop.FOpeningDriverBankCash = cents(10000);
     EXPECT_EQ(drop.payHalfAmount(), cents(15000));
-    AmountEntry pay;
+    NumberpadPayModel pay;
     pay.FFullAmount = cents(3333);
     EXPECT_EQ(pay.payHalfAmount(), cents(1667));
 }

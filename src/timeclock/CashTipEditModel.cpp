@@ -1,4 +1,4 @@
-#include "timeclock/CashTipRecords.h"
+#include "timeclock/CashTipEditModel.h"
 
 #include "format/DateTimeFormat.h"
 #include "format/NumberFormat.h"

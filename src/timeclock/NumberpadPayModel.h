@@ -28,7 +28,7 @@ inline const QString kEnterCashTipsCaption = QStringLiteral("Enter Cash Tips");
 // What the amount keypad holds and decides, apart from its widgets: the
 // typed digits, the value they stand for, the limits on it and the checks
 // before it may close. The form shows its messages and asks for approvals.
-class AmountEntry
+class NumberpadPayModel
 {
 public:
     // The amount on the display.

@@ -1,4 +1,4 @@
-#include "timeclock/AmountEntry.h"
+#include "timeclock/NumberpadPayModel.h"
 
 #include "format/NumberFormat.h"
 
@@ -31,7 +31,7 @@ bool isDropCaption(const QString& caption)
     return caption.toLower().contains(QStringLiteral(" drop"));
 }
 
-bool AmountEntry::AddDigit(const QString& text)
+bool NumberpadPayModel::AddDigit(const QString& text)
 {
     if (FUsingDefaultAmount) {
         FStringValue.clear();
@@ -44,7 +44,7 @@ bool AmountEntry::AddDigit(const QString& text)
     return true;
 }
 
-bool AmountEntry::backspace()
+bool NumberpadPayModel::backspace()
 {
     FUsingDefaultAmount = false;
     if (FStringValue.isEmpty())
@@ -54,27 +54,27 @@ bool AmountEntry::backspace()
     return true;
 }
 
-void AmountEntry::clear()
+void NumberpadPayModel::clear()
 {
     FUsingDefaultAmount = false;
     FStringValue.clear();
     RefreshAmount();
 }
 
-void AmountEntry::RefreshAmount()
+void NumberpadPayModel::RefreshAmount()
 {
     const std::int64_t number = FStringValue.isEmpty() ? 0 : FStringValue.toLongLong();
     FValue = isPercent() ? Money::fromCents(number) * 100 : Money::fromCents(number);
 }
 
-QString AmountEntry::displayText() const
+QString NumberpadPayModel::displayText() const
 {
     if (isPercent())
         return formatFloat(QStringLiteral("##0 %"), FValue);
     return formatFloat(QStringLiteral("#,##0.00"), FValue);
 }
 
-QStringList AmountEntry::SetAmount(Money amount)
+QStringList NumberpadPayModel::SetAmount(Money amount)
 {
     QStringList messages;
     if (FRefundMode && amount > FFullAmount) {
@@ -102,7 +102,7 @@ QStringList AmountEntry::SetAmount(Money amount)
     return messages;
 }
 
-AmountEntry::CloseCheck AmountEntry::closeCheck(Money defaultTabAmount) const
+NumberpadPayModel::CloseCheck NumberpadPayModel::closeCheck(Money defaultTabAmount) const
 {
     using Kind = CloseCheck::Kind;
     if (FRefundMode && FValue > FFullAmount)
@@ -129,7 +129,7 @@ AmountEntry::CloseCheck AmountEntry::closeCheck(Money defaultTabAmount) const
     return {};
 }
 
-Money AmountEntry::payHalfAmount() const
+Money NumberpadPayModel::payHalfAmount() const
 {
     if (FDoingDrop)
         return (FFullAmount - FOpeningDriverBankCash).roundedToCents();

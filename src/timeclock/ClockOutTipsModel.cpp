@@ -1,4 +1,4 @@
-#include "timeclock/TipsWorksheet.h"
+#include "timeclock/ClockOutTipsModel.h"
 
 namespace
 {
