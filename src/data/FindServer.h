@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <exception>
 #include <functional>
@@ -236,6 +237,10 @@ private:
     // The search the dialog shows; the timer TimerClose and the sockets
     // SendSocket and ListenSocket are its own.
     ServerDiscovery* m_discovery = nullptr;
+    // What the server list box shows: its lines, and how many entries of
+    // FServerList it has taken, so each entry is looked at once.
+    QSet<QString> m_listedTexts;
+    qsizetype m_listedEntries = 0;
     bool m_transparent = false;
     QEventLoop* m_loop = nullptr;
     std::exception_ptr m_error;

@@ -456,11 +456,20 @@ bool TformFindDatabaseServer::FinishSearch()
     btnClose->show();
     setWindowTitle(QStringLiteral("Select Data Server"));
     ShowPage(2);
-    for (int i = 0; i < FServerList.size(); ++i) {
-        const QString text = FormatServerListItem(i);
-        if (lbServers->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
-            lbServers->addItem(text);
+    // Only the entries heard since the list was last shown are added.
+    if (m_listedEntries > FServerList.size()) {
+        lbServers->clear();
+        m_listedTexts.clear();
+        m_listedEntries = 0;
     }
+    for (qsizetype i = m_listedEntries; i < FServerList.size(); ++i) {
+        const QString text = FormatServerListItem(int(i));
+        if (!m_listedTexts.contains(text)) {
+            m_listedTexts.insert(text);
+            lbServers->addItem(text);
+        }
+    }
+    m_listedEntries = FServerList.size();
     if (FServerIndex >= 0)
         return true;
     if (FSetupMode) {

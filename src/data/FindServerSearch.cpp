@@ -50,6 +50,8 @@ void TformFindDatabaseServer::connectDiscovery()
         FServerList.clear();
         FServerIndex = -1;
         lbServers->clear();
+        m_listedTexts.clear();
+        m_listedEntries = 0;
         DiscoveryLocalAddress = localAddress;
     });
     connect(search, &ServerDiscovery::queryFailed, this, guarded([this](const QString&) { reportSendFailure(); }));

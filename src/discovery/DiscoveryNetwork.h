@@ -17,6 +17,9 @@ struct DiscoveryNetwork {
     // Quiet time before a re-broadcast, and after the last answer.
     int searchWaitMs = 10000;
     int answerWaitMs = 750;
+    // The whole search, however answers keep coming: the longest search of a
+    // silent network (eleven queries 10 s apart) and 10 s more.
+    int searchLimitMs = 120000;
     // The adapter lines; unset means the system's (networkAdapterLines).
     std::function<QStringList()> adapters;
 };

@@ -7,9 +7,12 @@
 ServerDiscovery::ServerDiscovery(const DiscoveryNetwork& network, QObject* parent) : QObject(parent), m_network(network)
 {
     m_wait.setObjectName(QStringLiteral("TimerClose"));
+    m_limit.setObjectName(QStringLiteral("SearchLimit"));
+    m_limit.setSingleShot(true);
     m_send.setObjectName(QStringLiteral("SendSocket"));
     m_listen.setObjectName(QStringLiteral("ListenSocket"));
     connect(&m_wait, &QTimer::timeout, this, &ServerDiscovery::quietTimeEnded);
+    connect(&m_limit, &QTimer::timeout, this, &ServerDiscovery::limitReached);
     connect(&m_listen, &QUdpSocket::readyRead, this, &ServerDiscovery::readAnswers);
     connect(&m_send, &QUdpSocket::bytesWritten, this, &ServerDiscovery::closeSendSocket, Qt::QueuedConnection);
 }
@@ -22,16 +25,33 @@ void ServerDiscovery::setProgress(int percent)
 
 void ServerDiscovery::stopListening()
 {
+    m_limit.stop();
+    closeListening();
+}
+
+void ServerDiscovery::closeListening()
+{
     if (isListening())
         m_listen.close();
 }
 
 void ServerDiscovery::sendQuery(const QString& localAddress)
 {
+    m_limit.stop();
+    sendPass(localAddress);
+}
+
+void ServerDiscovery::sendPass(const QString& localAddress)
+{
     m_wait.stop();
+    if (!m_limit.isActive()) {
+        m_limit.start(m_network.searchLimitMs);
+        m_tracedAnswers = 0;
+    }
     m_responseCount = 0;
     m_servers.clear();
-    stopListening();
+    m_serverSet.clear();
+    closeListening();
     m_localAddress = localAddress;
     Q_EMIT queryStarting(localAddress);
 
@@ -59,31 +79,61 @@ void ServerDiscovery::sendQuery(const QString& localAddress)
 
 void ServerDiscovery::retryOrGiveUp()
 {
+    // Asked for by the user: "Search Again" begins a new search.
+    m_limit.stop();
+    nextTry();
+}
+
+void ServerDiscovery::nextTry()
+{
     m_wait.stop();
-    stopListening();
+    closeListening();
     const int next = m_progress + kProgressStep;
     if (m_retries == Retries::None || next > kProgressFull) {
-        Q_EMIT notFound();
+        giveUp();
         return;
     }
     setProgress(next);
     Q_EMIT retrying();
-    sendQuery(m_localAddress);
+    sendPass(m_localAddress);
+}
+
+void ServerDiscovery::giveUp()
+{
+    m_limit.stop();
+    Q_EMIT notFound();
 }
 
 void ServerDiscovery::quietTimeEnded()
 {
     if (m_servers.isEmpty() && m_typedAddress.isEmpty()) {
-        retryOrGiveUp();
+        nextTry();
         return;
     }
     m_wait.stop();
     Q_EMIT searchEnded();
 }
 
+void ServerDiscovery::limitReached()
+{
+    // A search that already came to its end only stops taking late answers;
+    // one that answers keep open ends as if they had stopped.
+    const bool waiting = m_wait.isActive();
+    m_wait.stop();
+    closeListening();
+    if (!waiting)
+        return;
+    if (m_servers.isEmpty() && m_typedAddress.isEmpty())
+        giveUp();
+    else
+        Q_EMIT searchEnded();
+}
+
 void ServerDiscovery::readAnswers()
 {
-    while (m_listen.hasPendingDatagrams()) {
+    // A few at a time: the socket tells again of those still waiting once the
+    // screen has had its turn.
+    for (int taken = 0; taken < kAnswersPerTurn && isListening() && m_listen.hasPendingDatagrams(); ++taken) {
         m_wait.stop();
         const QNetworkDatagram datagram = m_listen.receiveDatagram(kMaxDiscoveryAnswerBytes);
         if (datagram.isValid())
@@ -102,7 +152,12 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
     const QString sender = QHostAddress(senderAddress.toIPv4Address()).toString();
     ++m_responseCount;
     Q_EMIT answerHeard(m_responseCount);
-    Q_EMIT traceLine(QStringLiteral("Response %1: ").arg(m_responseCount) + text + QStringLiteral("<>") + sender);
+    if (m_tracedAnswers < kMaxTracedAnswers)
+        Q_EMIT traceLine(QStringLiteral("Response %1: ").arg(m_responseCount) + text + QStringLiteral("<>") + sender);
+    else if (m_tracedAnswers == kMaxTracedAnswers)
+        Q_EMIT traceLine(QStringLiteral("Further responses not traced"));
+    if (m_tracedAnswers <= kMaxTracedAnswers)
+        ++m_tracedAnswers;
 
     const QString entry = sender + u'=' + text;
     // An answer without usable ports is as good as none: it is counted and
@@ -110,9 +165,11 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
     if (!isServerAnswer(text) || !parseServerEntryText(entry).complete)
         return;
     m_wait.setInterval(m_network.answerWaitMs);
-    if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_servers.contains(entry))
+    if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_serverSet.contains(entry)
+        || m_servers.size() >= kMaxServers)
         return;
     m_servers << entry;
+    m_serverSet.insert(entry);
     const bool named = !m_defaultServer.isEmpty() && text.contains(m_defaultServer);
     Q_EMIT serverFound(entry, named ? DefaultServer::Named : DefaultServer::NotNamed);
 }

@@ -3,6 +3,7 @@
 #include "discovery/DiscoveryNetwork.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
@@ -11,6 +12,11 @@
 // the answers, waits for the quiet after them, sends the query again while
 // nothing is heard and gives up once the retry meter is full. It knows no
 // window; the discovery dialog shows what it reports.
+//
+// Anyone on the network can answer, so what a search takes is bounded: it
+// ends at the network's search limit however answers keep coming, lists at
+// most kMaxServers servers, traces at most kMaxTracedAnswers answers, and
+// takes in at most kAnswersPerTurn datagrams before the event loop runs again.
 class ServerDiscovery : public QObject
 {
     Q_OBJECT
@@ -28,6 +34,9 @@ public:
     // gives up, so a silent network hears eleven queries.
     static constexpr int kProgressStep = 10;
     static constexpr int kProgressFull = 100;
+    static constexpr int kMaxServers = 50;
+    static constexpr int kMaxTracedAnswers = 100;
+    static constexpr int kAnswersPerTurn = 64;
 
     explicit ServerDiscovery(const DiscoveryNetwork& network, QObject* parent = nullptr);
 
@@ -44,15 +53,18 @@ public:
     int progress() const { return m_progress; }
     void setProgress(int percent);
 
-    // One pass: drops the answers of the last one, listens on the answer port,
-    // sends the query from localAddress ("0.0.0.0" for any) and starts the
-    // wait. A query that cannot go out is reported and waited for all the same.
+    // Begins a search with its first pass: drops the answers of the last one,
+    // listens on the answer port, sends the query from localAddress ("0.0.0.0"
+    // for any) and starts the wait. A query that cannot go out is reported and
+    // waited for all the same.
     void sendQuery(const QString& localAddress);
-    // What a quiet time without answers leads to: the query again with the
-    // meter a step further, or notFound. Stops the wait and the listening.
+    // What a quiet time without answers leads to, asked for by the user: a
+    // new search with the meter a step further, or notFound. Stops the wait
+    // and the listening.
     void retryOrGiveUp();
     // Stops the wait; answers still arriving are taken in and start it again.
     void stopWaiting() { m_wait.stop(); }
+    // Ends the search: no more answers are taken in.
     void stopListening();
     // Takes in the datagrams waiting on the answer port.
     void readAnswers();
@@ -66,6 +78,8 @@ public:
     // Where the last query was sent from; empty before the first.
     const QString& localAddress() const { return m_localAddress; }
     bool isWaiting() const { return m_wait.isActive(); }
+    // A search is under way, with its limit running.
+    bool isSearching() const { return m_limit.isActive(); }
     bool isListening() const { return m_listen.state() != QAbstractSocket::UnconnectedState; }
 
 Q_SIGNALS:
@@ -80,16 +94,22 @@ Q_SIGNALS:
     void answerHeard(int count);
     // A usable answer not yet in this pass's list.
     void serverFound(const QString& entry, ServerDiscovery::DefaultServer match);
-    // The quiet time passed with answers listed, or an address typed.
+    // The quiet time passed with answers listed, or an address typed; or the
+    // search reached its limit while answers kept coming.
     void searchEnded();
     void progressChanged(int percent);
     // Nothing heard: the query goes out again right after this.
     void retrying();
-    // Nothing heard after the last try.
+    // Nothing heard after the last try, or nothing usable by the search's limit.
     void notFound();
 
 private:
+    void sendPass(const QString& localAddress);
+    void nextTry();
+    void giveUp();
+    void closeListening();
     void quietTimeEnded();
+    void limitReached();
     void takeAnswer(const QByteArray& data, const QHostAddress& senderAddress);
 
     DiscoveryNetwork m_network;
@@ -102,9 +122,12 @@ private:
 
     QString m_localAddress;
     QStringList m_servers;
+    QSet<QString> m_serverSet;
     int m_responseCount = 0;
+    int m_tracedAnswers = 0;
 
     QTimer m_wait;
+    QTimer m_limit;
     QUdpSocket m_send;
     QUdpSocket m_listen;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/ReportEngine.h"
-#include "report/ReportFunctions.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportFunctions.h"
 #include "reports/MemoryTable.h"
 #include "reports/ReportTemplateStore.h"
 #include "widgets/ErrorHook.h"

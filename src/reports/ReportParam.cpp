@@ -3,7 +3,7 @@
 #include "data/dmCVNMain.h"
 #include "db/DbTypes.h"
 #include "format/NumberText.h"
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 void NextToken(QString& s, QChar separator, QString& token)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 #include <QWidget>
 

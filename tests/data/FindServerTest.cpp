@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
 #include <QKeyEvent>
@@ -595,6 +596,50 @@ TEST_F(FindServerTest, SilenceGivesElevenQueriesThenTheNotFoundPage)
     EXPECT_TRUE(traceLines().endsWith(QStringLiteral("9:05  09:042 - <<")));
     // Aborting saves nothing.
     EXPECT_FALSE(QFile::exists(settingsPath()));
+}
+
+// A flood of answers, each naming a server of its own and each sent twice,
+// through the dialog: the search ends at its limit with the list and the
+// trace bounded, and the screen goes on answering meanwhile.
+TEST_F(FindServerTest, FloodOfAnswersEndsAtTheSearchLimitAndTheScreenKeepsAnswering)
+{
+    m_network.searchLimitMs = 1500;
+    useNetwork();
+    AnswerFlood flood(QStringLiteral("127.0.0.1"), m_network.answerPort, [](qint64 n) {
+        return discoveryAnswer(QStringLiteral("FLOOD%1").arg(n / 2 % 2000), 22007, 22008, QStringLiteral("1"))
+            .toLatin1();
+    });
+    int ticks = 0;
+    QTimer screen;
+    screen.setInterval(20);
+    QObject::connect(&screen, &QTimer::timeout, [&] { ++ticks; });
+    screen.start();
+    QElapsedTimer clock;
+    qint64 listShownAt = -1;
+    int ticksByThen = 0;
+    DialogWatch watch;
+    watch.when(onListPage, [&](TformFindDatabaseServer* form) {
+        listShownAt = clock.elapsed();
+        ticksByThen = ticks;
+        EXPECT_EQ(form->labMessage1->text(), QStringLiteral("Multiple databases for this program found."));
+        EXPECT_EQ(form->lbServers->count(), ServerDiscovery::kMaxServers);
+        EXPECT_EQ(form->FServerList.size(), ServerDiscovery::kMaxServers);
+        modal::click(form->btnAbort);
+    });
+
+    clock.start();
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    flood.stop();
+    EXPECT_GT(flood.sent(), 1000);
+    ASSERT_GE(listShownAt, 0);
+    EXPECT_LT(listShownAt, m_network.searchLimitMs + 3000);
+    // A timer of 20 ms fires some 75 times in the limit's 1.5 s; a starved
+    // event loop would not let it fire at all.
+    EXPECT_GE(ticksByThen, 10);
+    const QStringList trace = traceLines();
+    EXPECT_EQ(trace.filter(QStringLiteral(" - Response ")).size(), ServerDiscovery::kMaxTracedAnswers);
+    EXPECT_EQ(trace.filter(QStringLiteral(" - Further responses not traced<<")).size(), 1);
 }
 
 TEST_F(FindServerTest, TakenAnswerPortIsReportedAndTheSearchRunsOn)

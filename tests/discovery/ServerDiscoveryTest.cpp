@@ -4,7 +4,9 @@
 #include "discovery/ServerDiscovery.h"
 #include "support/LoopbackResponder.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +26,7 @@ struct Report {
     int heard = 0;
     int ended = 0;
     int notFound = 0;
+    QStringList trace;
 };
 
 class ServerDiscoveryTest : public ::testing::Test
@@ -63,6 +66,7 @@ protected:
             });
         QObject::connect(p, &ServerDiscovery::searchEnded, [this] { ++report.ended; });
         QObject::connect(p, &ServerDiscovery::notFound, [this] { ++report.notFound; });
+        QObject::connect(p, &ServerDiscovery::traceLine, [this](const QString& text) { report.trace << text; });
         return s;
     }
 
@@ -174,6 +178,63 @@ TEST_F(ServerDiscoveryTest, UsableAnswersAreListedOnceAndTheQuietAfterThemEndsTh
         EXPECT_EQ(report.notFound, 0);
         EXPECT_EQ(report.retries, 0);
         EXPECT_TRUE(s->isListening());
+    }
+}
+
+// Anyone on the network can answer, and keep answering: stray datagrams hold
+// the quiet wait open, one server answering over and over holds the wait
+// after answers open, and a server named in each answer would fill the list.
+// The search ends at its limit all the same, and lists and traces a bounded
+// part of what it heard.
+TEST_F(ServerDiscoveryTest, FloodEndsTheSearchAtItsLimitWithBoundedListAndTrace)
+{
+    struct Case {
+        const char* name;
+        std::function<QByteArray(qint64)> datagram;
+        qsizetype entries;
+        int ended;
+        int notFound;
+    } cases[] = {
+        { "strays", [](qint64) { return QByteArray("hello"); }, 0, 0, 1 },
+        { "one server over and over",
+            [](qint64) { return discoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QString()).toLatin1(); }, 1, 1,
+            0 },
+        { "a server each time",
+            [](qint64 n) {
+                return discoveryAnswer(QStringLiteral("SRV%1").arg(n % 1000), 22007, 22008, QString()).toLatin1();
+            },
+            ServerDiscovery::kMaxServers, 1, 0 },
+    };
+    // Neither wait would ever pass while the datagrams keep coming.
+    m_network.searchWaitMs = 300;
+    m_network.answerWaitMs = 300;
+    m_network.searchLimitMs = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = Report();
+        auto listener = responder();
+        auto s = search();
+        AnswerFlood flood(QStringLiteral("127.0.0.1"), m_network.answerPort, c.datagram);
+        QElapsedTimer clock;
+        clock.start();
+        s->sendQuery(kLocal.toString());
+        runToTheEnd(*s);
+        const qint64 took = clock.elapsed();
+        flood.stop();
+
+        EXPECT_GT(report.heard, 1000) << "no flood: " << flood.sent() << " sent";
+        EXPECT_LT(took, m_network.searchLimitMs + 3000);
+        EXPECT_EQ(s->servers().size(), c.entries);
+        EXPECT_EQ(report.ended, c.ended);
+        EXPECT_EQ(report.notFound, c.notFound);
+        // The search is over: no more answers are taken in, and the query went out once.
+        EXPECT_FALSE(s->isListening());
+        EXPECT_FALSE(s->isWaiting());
+        EXPECT_FALSE(s->isSearching());
+        EXPECT_EQ(listener->received.size(), 1);
+        EXPECT_EQ(report.trace.filter(QRegularExpression(QStringLiteral("^Response "))).size(),
+            ServerDiscovery::kMaxTracedAnswers);
+        EXPECT_EQ(report.trace.count(QStringLiteral("Further responses not traced")), 1);
     }
 }
 

@@ -2,7 +2,7 @@
 #include "db/DbTypes.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 #include "support/DbTest.h"
 
 #include <QLocale>

@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QUdpSocket>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 // The broadcast address of the loopback network: what tests send queries to.
 inline const QHostAddress kLoopbackBroadcast { QStringLiteral("127.255.255.255") };
@@ -39,3 +42,22 @@ private:
 quint16 freeUdpPort();
 // A TCP port with nothing listening on it right now.
 quint16 freeTcpPort();
+
+// Datagrams poured onto a port on loopback from a thread of its own, as fast
+// as the system takes them, so the receiver's event loop gets no pause from
+// them: the n-th datagram is datagram(n), sent from the given loopback
+// address. Runs until stopped (or destroyed), or for maxMs at most.
+class AnswerFlood
+{
+public:
+    AnswerFlood(
+        const QString& fromAddress, quint16 toPort, std::function<QByteArray(qint64)> datagram, int maxMs = 8000);
+    ~AnswerFlood();
+    void stop();
+    qint64 sent() const { return m_sent; }
+
+private:
+    std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_sent { 0 };
+    std::thread m_thread;
+};

@@ -5,7 +5,7 @@
 #include "dbsetup/Schema.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
 #include "support/LinkCuttingProxy.h"

@@ -1,7 +1,7 @@
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 #include "os/PrivateFiles.h"
-#include "report/PrintService.h"
+#include "reportengine/PrintService.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "report/PrintService.h"
+#include "reportengine/PrintService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "report/ReportEngineModel.h"
-#include "report/ReportFunctions.h"
+#include "reportengine/ReportEngineModel.h"
+#include "reportengine/ReportFunctions.h"
 
 #include "db/DbTypes.h"
 

@@ -3,7 +3,7 @@
 // The report engine's inner model: the parsed template, values, expressions
 // and the data of one run. Only the engine's own files include it.
 
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 
 #include "format/Money.h"
 

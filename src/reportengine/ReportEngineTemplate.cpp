@@ -1,4 +1,4 @@
-#include "report/ReportEngineModel.h"
+#include "reportengine/ReportEngineModel.h"
 
 #include <QDomDocument>
 #include <QDomElement>

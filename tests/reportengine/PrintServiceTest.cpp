@@ -1,8 +1,8 @@
 // Where the print service is looked for, whether it answers, and what a
 // failed print says when it does not.
 
-#include "report/PrintService.h"
-#include "report/ReportEngine.h"
+#include "reportengine/PrintService.h"
+#include "reportengine/ReportEngine.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 

@@ -1,4 +1,4 @@
-#include "report/ReportEngineModel.h"
+#include "reportengine/ReportEngineModel.h"
 
 #include "db/DbTypes.h"
 #include "format/DateTimeFormat.h"

@@ -1,5 +1,5 @@
-#include "report/ReportEngine.h"
-#include "report/ReportEngineModel.h"
+#include "reportengine/ReportEngine.h"
+#include "reportengine/ReportEngineModel.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "report/ReportEngine.h"
+#include "reportengine/ReportEngine.h"
 #include "format/FormatSettings.h"
-#include "report/ReportEngineModel.h"
-#include "report/ReportFunctions.h"
+#include "reportengine/ReportEngineModel.h"
+#include "reportengine/ReportFunctions.h"
 #include "support/DbTest.h"
 #include "support/FileModes.h"
 

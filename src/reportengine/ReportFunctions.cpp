@@ -1,4 +1,4 @@
-#include "report/ReportFunctions.h"
+#include "reportengine/ReportFunctions.h"
 
 #include <QRegularExpression>
 #include <map>
