@@ -60,7 +60,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner) : TouchDialog(owner)
     setWindowTitle(QStringLiteral("Edit Cash Tips"));
     setTag(this, kTagLight);
 
-    labTitle = new QLabel(QStringLiteral(" Edit Cash Tips"), this);
+    labTitle = new QLabel(this);
     labTitle->setObjectName(QStringLiteral("labTitle"));
     labTitle->setFont(arialFont(27, QFont::Bold));
     labTitle->setFixedHeight(48);
@@ -70,6 +70,8 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner) : TouchDialog(owner)
     strip.setColor(QPalette::WindowText, Qt::white);
     labTitle->setPalette(strip);
     setTag(labTitle, kTagExempt);
+    labTitle->setIndent(8);
+    setCaptionStrip(labTitle);
 
     labDates = new QLabel(this);
     labDates->setObjectName(QStringLiteral("labDates"));

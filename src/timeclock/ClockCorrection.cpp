@@ -95,8 +95,9 @@ TformClockCorrection::TformClockCorrection(QWidget* owner) : TouchDialog(owner)
     panelTitle->setAutoFillBackground(true);
     labTitle = makeLabel(panelTitle, QStringLiteral("labTitle"), QRect(), arialFont(24, QFont::Bold), Qt::white,
         Qt::AlignLeft | Qt::AlignVCenter);
-    labTitle->setText(QStringLiteral("  Time Clock Correction"));
+    labTitle->setIndent(12);
     setTag(labTitle, kTagWhiteText);
+    setCaptionStrip(labTitle);
 
     qryStaff = new QStandardItemModel(0, 1, this);
     qryStaff->setObjectName(QStringLiteral("qryStaff"));

@@ -13,7 +13,8 @@ constexpr int kTouchFontSize = 19;
 // The touch look of the program's own dialogs: the dark form, white type and
 // white finger-sized buttons with a silver bevel and near-black captions.
 const QString kTouchStyle = QStringLiteral(
-    "QMessageBox { background: #414141; }"
+    // The silver border keeps a message apart from a dialog of the same grey beneath it.
+    "QMessageBox { background: #414141; border: 2px solid #c0c0c0; }"
     // Style sheets end the font's inheritance: the buttons are given the type themselves.
     "QMessageBox * { font-family: \"Liberation Sans\"; font-size: 19px; }"
     "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"

@@ -10,6 +10,7 @@
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/WhenReady.h"
+#include "widgets/TouchDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -505,11 +506,14 @@ TEST_F(CardDialogWithReader, BigButtonLookAndTheDimmedScreen)
     WhenReady steps;
     steps.then([this] { return simulator->isWaitingForCard(); },
         [this](QWidget* dlg) {
-            EXPECT_EQ(modal::child<QPushButton>(dlg, QStringLiteral("btnCancel"))->geometry(), QRect(278, 61, 128, 48));
-            EXPECT_EQ(
-                modal::child<QPushButton>(dlg, QStringLiteral("btnManualCard"))->geometry(), QRect(7, 61, 128, 48));
+            const QRect client = static_cast<TouchDialog*>(dlg)->clientArea();
+            const auto inClient = [&](const char* name) {
+                return modal::child<QPushButton>(dlg, name)->geometry().translated(-client.topLeft());
+            };
+            EXPECT_EQ(inClient("btnCancel"), QRect(278, 61, 128, 48));
+            EXPECT_EQ(inClient("btnManualCard"), QRect(7, 61, 128, 48));
             EXPECT_EQ(dlg->palette().color(QPalette::Window), QColor(70, 70, 70));
-            EXPECT_EQ(dlg->size(), QSize(420, 145));
+            EXPECT_EQ(client.size(), QSize(420, 145));
             QWidget* backdrop = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() == u"formProcessCardBackdrop" && w->isVisible())

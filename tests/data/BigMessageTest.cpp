@@ -1,6 +1,7 @@
 #include "data/BigMessage.h"
 #include "support/ModalDriver.h"
 #include "widgets/SmoothButton.h"
+#include "widgets/TouchDialog.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -188,10 +189,11 @@ TEST(BigMessage, HasNoCloseBoxAndLongTextsDoNotResizeIt)
         EXPECT_EQ(dlg->parentWidget(), &owner);
         EXPECT_FALSE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::CustomizeWindowHint));
-        EXPECT_EQ(dlg->size(), QSize(483, 306));
+        const QRect client = static_cast<TouchDialog*>(dlg)->clientArea();
+        EXPECT_EQ(client.size(), QSize(483, 306));
         auto* label = modal::child<QLabel>(dlg, QStringLiteral("labMessage"));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->geometry(), QRect(20, 17, 443, 193));
+        EXPECT_EQ(label->geometry().translated(-client.topLeft()), QRect(20, 17, 443, 193));
         EXPECT_TRUE(label->wordWrap());
         modal::click(okOf(dlg));
     });

@@ -16,6 +16,7 @@
 #include "widgets/MessageSink.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
+#include "widgets/TouchDialog.h"
 #include "widgets/dcTouchButton.h"
 
 #include <QAbstractButton>
@@ -134,6 +135,12 @@ void expectInFront(QWidget* dialog, const QString& caption)
     ASSERT_TRUE(inFront(dialog)) << dialog->objectName().toStdString() << " never took the input";
     EXPECT_EQ(captionOf(dialog), caption);
     EXPECT_FALSE(hasTitleBar(dialog)) << dialog->objectName().toStdString() << " shows a close box";
+    // Without the window manager's title bar the dialog shows its caption itself.
+    auto* touch = qobject_cast<TouchDialog*>(dialog);
+    ASSERT_NE(touch, nullptr);
+    ASSERT_NE(touch->captionStrip(), nullptr);
+    EXPECT_TRUE(touch->captionStrip()->isVisible());
+    EXPECT_EQ(touch->captionStrip()->text(), caption);
 }
 
 class DesktopTest : public WorkstationTest

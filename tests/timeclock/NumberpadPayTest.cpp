@@ -6,6 +6,7 @@
 #include "timeclock/TimeClockDbTest.h"
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
+#include "widgets/TouchDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,7 +96,7 @@ TEST_P(NumberpadPayTest, CashTipsStartAtTheAmountInLightBlueAndTheFirstDigitRepl
     driver.then([](QWidget* pad) {
         EXPECT_EQ(pad->objectName(), QStringLiteral("formNumberPadPay"));
         EXPECT_EQ(pad->windowTitle(), QStringLiteral("Enter Cash Tips"));
-        EXPECT_EQ(pad->size(), QSize(316, 338));
+        EXPECT_EQ(static_cast<TouchDialog*>(pad)->clientArea().size(), QSize(316, 338));
         const QRect screen = pad->screen()->geometry();
         EXPECT_EQ(pad->frameGeometry().topRight(), QPoint(screen.right() - 50, screen.top() + 50));
         EXPECT_FALSE(button(pad, QStringLiteral("btnPayFull"))->isVisible());
@@ -220,7 +221,8 @@ TEST_P(NumberpadPayTest, ZeroBalanceOnTheTenderPanelOpensNothingAndOkGivesCash)
     EXPECT_EQ(tender, QStringLiteral("none"));
 
     driver.then([](QWidget* pad) {
-        EXPECT_EQ(pad->size(), QSize(1072, 338)) << "other panels keep the full width";
+        EXPECT_EQ(static_cast<TouchDialog*>(pad)->clientArea().size(), QSize(1072, 338))
+            << "other panels keep the full width";
         press(pad, QStringLiteral("btnOk"));
     });
     amount = cents(1000);

@@ -3,6 +3,7 @@
 #include "timeclock/TimeClockDbTest.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/Tag.h"
+#include "widgets/TouchDialog.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -59,7 +60,8 @@ TEST_P(PositionClockInTest, ShowsAButtonPerTitleTaggedWithItsPosition)
             EXPECT_EQ(tags, c.tags);
             // The dialog ends the same distance below its last button.
             ASSERT_FALSE(visible.isEmpty());
-            EXPECT_EQ(dlg->height() - visible.last()->geometry().bottom(), 314 - 294);
+            const QRect client = static_cast<TouchDialog*>(dlg)->clientArea();
+            EXPECT_EQ(client.bottom() - visible.last()->geometry().bottom(), 314 - 294 - 1);
             modal::click(visible.value(c.press));
         });
         EXPECT_EQ(ChoosePosition(nullptr, code), c.chosen);

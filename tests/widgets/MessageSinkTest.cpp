@@ -37,8 +37,10 @@ TEST(DialogMessageSink, TouchLookKeepsTextButtonsAndAnswer)
             EXPECT_EQ(box->standardButtons(), c.buttons);
             EXPECT_GE(box->font().pixelSize(), 19);
             const QImage image = box->grab().toImage();
-            const QColor background = image.pixelColor(2, image.height() - 2);
+            const QColor background = image.pixelColor(4, image.height() - 4);
             EXPECT_EQ(background, QColor(0x41, 0x41, 0x41));
+            // A border apart from the grey, so the message stands out from a dialog beneath.
+            EXPECT_GE(contrastRatio(image.pixelColor(0, image.height() / 2), background), 3.0);
             const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             ASSERT_TRUE(label);
             EXPECT_GE(contrastRatio(label->palette().color(QPalette::WindowText), background), 4.5);
