@@ -24,9 +24,17 @@ stop() {
 }
 trap stop EXIT
 
+# Ports are taken below the kernel's range for outgoing connections, where no
+# client's own end can hold them, and a start that lost its port to another run
+# begun at the same moment tries another.
 port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-port=$((20000 + RANDOM % 20000))
-while ! port_free "$port"; do port=$((port + 1)); done
+read -r ephemeral_low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || ephemeral_low=32768
+port_span=$((ephemeral_low - 10000))
+next_port() {
+  port=$((10000 + RANDOM % port_span))
+  while ! port_free "$port"; do port=$((10000 + (port - 10000 + 1) % port_span)); done
+}
+next_port
 
 "${as_owner[@]}" "$bindir/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
   || { cat "$tmp/initdb.log" >&2; exit 1; }
@@ -46,9 +54,20 @@ HBA
 admin_password=$(openssl rand -hex 16)
 session_password=$(openssl rand -hex 16)
 # Speed over durability: the server lives for one test run.
-"${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
-  -o "-p $port -k $tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c ssl=on -c ssl_cert_file=$tmp/server.crt -c ssl_key_file=$tmp/server.key -c password_encryption=scram-sha-256" \
-  start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
+start_server() {
+  rm -f "$tmp/server.log"
+  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
+    -o "-p $port -k $tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c ssl=on -c ssl_cert_file=$tmp/server.crt -c ssl_key_file=$tmp/server.key -c password_encryption=scram-sha-256" \
+    start >/dev/null
+}
+for try in 1 2 3 4 5; do
+  start_server && break
+  if [ "$try" -eq 5 ] || ! grep -q "Address already in use" "$tmp/server.log"; then
+    cat "$tmp/server.log" >&2
+    exit 1
+  fi
+  next_port
+done
 "${as_owner[@]}" "$bindir/psql" -h "$tmp" -p "$port" -U postgres -d postgres -qAt -v ON_ERROR_STOP=1 >/dev/null <<SQL \
   || { echo "the test server's roles could not be set up" >&2; exit 1; }
 ALTER ROLE postgres PASSWORD '$admin_password';
