@@ -4,7 +4,7 @@
 
 #include "cards/CardServices.h"
 #include "cards/CardServicesDialog.h"
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 #include "support/CardServiceFixture.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"

@@ -2,7 +2,7 @@
 // on both engines.
 
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"

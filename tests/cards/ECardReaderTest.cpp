@@ -3,7 +3,7 @@
 
 #include "cards/ECardReader.h"
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 #include "os/RegistryKey.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
