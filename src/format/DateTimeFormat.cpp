@@ -1,5 +1,6 @@
 #include "format/DateTimeFormat.h"
 
+#include "format/DateTimeTokens.h"
 #include "format/FormatSettings.h"
 
 namespace
@@ -8,47 +9,14 @@ namespace
 // Deep enough for "c" inside a format and the date and time formats inside "c".
 constexpr int kMaxNesting = 2;
 
-enum class AmPmCode { None, AsWritten, Letter, Process };
-
-AmPmCode amPmCodeAt(const QString& format, qsizetype i, qsizetype* length)
-{
-    const QStringView rest = QStringView(format).mid(i);
-    if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-        *length = 5;
-        return AmPmCode::AsWritten;
-    }
-    if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-        *length = 3;
-        return AmPmCode::Letter;
-    }
-    if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
-        *length = 4;
-        return AmPmCode::Process;
-    }
-    *length = 1;
-    return AmPmCode::None;
-}
-
-qsizetype closingQuote(const QString& format, qsizetype open)
-{
-    const qsizetype close = format.indexOf(format[open], open + 1);
-    return close < 0 ? format.size() : close;
-}
+using format_tokens::AmPmCode;
+using FormatPart = format_tokens::Part;
 
 // An am/pm code anywhere outside quotes puts every hour of the format on a 12-hour clock.
 bool usesTwelveHourClock(const QString& format)
 {
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == u'\'' || c == u'"') {
-            i = closingQuote(format, i);
-        } else if (c == u'a' || c == u'A') {
-            qsizetype length = 0;
-            if (amPmCodeAt(format, i, &length) != AmPmCode::None)
-                return true;
-        }
-    }
-    return false;
+    return !format_tokens::forEachPart(format,
+        [](const FormatPart& part) { return part.kind != FormatPart::Kind::AmPm || part.amPm == AmPmCode::None; });
 }
 
 QString number(int value, int width)
@@ -70,50 +38,26 @@ public:
             return;
         }
         const bool twelveHour = usesTwelveHourClock(format);
-        char16_t lastToken = 0;
-        for (qsizetype i = 0; i < format.size();) {
-            const QChar c = format[i];
-            if (c == u'\'' || c == u'"') {
-                const qsizetype close = closingQuote(format, i);
-                m_out += QStringView(format).mid(i + 1, close - i - 1);
-                i = close + 1;
-                continue;
-            }
-            if (c == u'/') {
+        format_tokens::forEachPart(format, [&](const FormatPart& part) {
+            switch (part.kind) {
+            case FormatPart::Kind::Literal:
+                m_out += part.text;
+                break;
+            case FormatPart::Kind::DateSeparator:
                 m_out += m_settings.dateSeparator;
-                ++i;
-                continue;
-            }
-            if (c == u':') {
+                break;
+            case FormatPart::Kind::TimeSeparator:
                 m_out += m_settings.timeSeparator;
-                ++i;
-                continue;
+                break;
+            case FormatPart::Kind::AmPm:
+                appendAmPm(part.amPm, part.text);
+                break;
+            case FormatPart::Kind::Field:
+                appendToken(part.token, part.count, twelveHour, part.text, depth);
+                break;
             }
-            const char16_t upper = c.toUpper().unicode();
-            if (upper < u'A' || upper > u'Z') {
-                m_out += c;
-                ++i;
-                continue;
-            }
-            if (upper == u'A') {
-                qsizetype length = 0;
-                const AmPmCode code = amPmCodeAt(format, i, &length);
-                appendAmPm(code, QStringView(format).mid(i, length));
-                lastToken = upper;
-                i += length;
-                continue;
-            }
-            qsizetype end = i + 1;
-            while (end < format.size() && format[end].toUpper() == upper)
-                ++end;
-            const int count = int(end - i);
-            // The original language reads m after an hour (separators and
-            // quoted text in between) as minutes.
-            const char16_t token = upper == u'M' && lastToken == u'H' ? u'N' : upper;
-            lastToken = token;
-            appendToken(token, count, twelveHour, QStringView(format).mid(i, count), depth);
-            i = end;
-        }
+            return true;
+        });
     }
 
     QString result() const { return m_out; }

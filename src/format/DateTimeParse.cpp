@@ -1,5 +1,6 @@
 #include "format/DateTimeParse.h"
 
+#include "format/DateTimeTokens.h"
 #include "format/FormatSettings.h"
 #include "format/NaiveDateTime.h"
 
@@ -52,29 +53,23 @@ public:
     {
         if (depth > kMaxNesting)
             return false;
-        char16_t lastToken = 0;
+        using Kind = format_tokens::Part::Kind;
         qsizetype beforeTrailing = -1; // where the literal text being read began
-        for (qsizetype i = 0; i < format.size();) {
-            const QChar c = format[i];
-            if (c == u'\'' || c == u'"') {
-                qsizetype close = format.indexOf(c, i + 1);
-                if (close < 0)
-                    close = format.size();
-                literal(QStringView(format).mid(i + 1, close - i - 1), beforeTrailing);
-                i = close + 1;
-                continue;
-            }
-            if (c == u'/' || c == u':') {
-                const QChar separator = c == u'/' ? m_settings.dateSeparator : m_settings.timeSeparator;
+        const bool matched = format_tokens::forEachPart(format, [&](const format_tokens::Part& part) {
+            switch (part.kind) {
+            case Kind::Literal:
+                literal(part.text, beforeTrailing);
+                return true;
+            case Kind::DateSeparator:
+            case Kind::TimeSeparator: {
+                const QChar separator
+                    = part.kind == Kind::DateSeparator ? m_settings.dateSeparator : m_settings.timeSeparator;
                 literal(QStringView(&separator, 1), beforeTrailing);
-                ++i;
-                continue;
+                return true;
             }
-            const char16_t upper = c.toUpper().unicode();
-            if (upper < u'A' || upper > u'Z') {
-                literal(QStringView(format).mid(i, 1), beforeTrailing);
-                ++i;
-                continue;
+            case Kind::AmPm:
+            case Kind::Field:
+                break;
             }
             // A field: whatever literal text came before it was required.
             if (beforeTrailing >= 0) {
@@ -82,29 +77,17 @@ public:
                     return false;
                 beforeTrailing = -1;
             }
-            if (upper == u'A') {
-                const qsizetype length = amPmLength(format, i);
-                if (length == 0) {
-                    literal(QStringView(format).mid(i, 1), beforeTrailing);
-                    ++i;
-                    continue;
+            if (part.kind == Kind::AmPm) {
+                if (part.amPm == format_tokens::AmPmCode::None) {
+                    literal(part.text, beforeTrailing);
+                    return true;
                 }
-                if (!marker(fields))
-                    return false;
-                lastToken = upper;
-                i += length;
-                continue;
+                return marker(fields);
             }
-            qsizetype end = i + 1;
-            while (end < format.size() && format[end].toUpper() == upper)
-                ++end;
-            const int count = int(end - i);
-            const char16_t token = upper == u'M' && lastToken == u'H' ? u'N' : upper;
-            lastToken = token;
-            if (!field(token, count, fields, depth))
-                return false;
-            i = end;
-        }
+            return field(part.token, part.count, fields, depth);
+        });
+        if (!matched)
+            return false;
         // Literal text that did not match after the last field is left unread.
         if (beforeTrailing >= 0 && m_failedLiteral)
             m_pos = beforeTrailing;
@@ -121,18 +104,6 @@ public:
     }
 
 private:
-    static qsizetype amPmLength(const QString& format, qsizetype i)
-    {
-        const QStringView rest = QStringView(format).mid(i);
-        if (rest.startsWith(u"am/pm", Qt::CaseInsensitive))
-            return 5;
-        if (rest.startsWith(u"a/p", Qt::CaseInsensitive))
-            return 3;
-        if (rest.startsWith(u"ampm", Qt::CaseInsensitive))
-            return 4;
-        return 0;
-    }
-
     void skipIgnorable()
     {
         while (m_pos < m_text.size() && isIgnorable(m_text[m_pos]))

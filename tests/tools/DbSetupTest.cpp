@@ -3,8 +3,12 @@
 #include "support/DbTest.h"
 #include "support/Fakes.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -103,6 +107,73 @@ TEST_P(DbSetupTest, DemoLoadsOnceAndRefusesSomebodyElsesStaff)
     data.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\") VALUES (?, ?)"),
         { QStringLiteral("900"), QStringLiteral("9090") });
     EXPECT_THROW(loadDemoData(data, system, clock.now().date()), DbError);
+}
+
+// A newcomer reproduces an early clock-in refusal from the shifts the README
+// gives; they must be the ones the demo writes.
+TEST_P(DbSetupTest, ReadmeGivesTheDemosShiftsAndWhoMayClockInEarly)
+{
+    struct Shift {
+        QString days;
+        QTime start, end;
+        bool early = false;
+        bool operator==(const Shift&) const = default;
+    };
+    QFile readme(QStringLiteral(CVN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    std::map<QString, Shift> written;
+    const QRegularExpression row(QStringLiteral("^\\| (\\d+) \\| [^|]+ \\| (Monday to Friday|every day) "
+                                                "(\\d\\d:\\d\\d)–(\\d\\d:\\d\\d) \\| (yes|no) \\|$"),
+        QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& m : row.globalMatch(QString::fromUtf8(readme.readAll())))
+        written[m.captured(1)] = Shift { m.captured(2), QTime::fromString(m.captured(3), QStringLiteral("hh:mm")),
+            QTime::fromString(m.captured(4), QStringLiteral("hh:mm")), m.captured(5) == u"yes" };
+    ASSERT_FALSE(written.empty()) << "no shift table in the README";
+
+    FakeClock clock(db::naive(QDate(2025, 3, 5), QTime(10, 0)));
+    Database data = openDatabase(QStringLiteral("data"));
+    Database system = openDatabase(QStringLiteral("system"), QStringLiteral("system"));
+    createSchema(data, DbRole::Data);
+    createSchema(system, DbRole::System);
+    loadDemoData(data, system, clock.now().date());
+
+    std::map<QString, QList<int>> days;
+    std::map<QString, Shift> loaded;
+    DbQuery shifts(data,
+        QStringLiteral("SELECT w.\"Staff Code\", w.\"Schedule Day\", w.\"Start Time\", w.\"End Time\", "
+                       "(SELECT COUNT(*) FROM \"Permissions\" p WHERE p.\"Group Number\" = s.\"Security Group\" "
+                       "AND p.\"Operation\" = 73) FROM \"WorkScheduleItem\" w JOIN \"Staff\" s "
+                       "ON s.\"Code\" = w.\"Staff Code\" WHERE w.\"Position\" = 1 "
+                       "ORDER BY w.\"Staff Code\", w.\"Schedule Day\""));
+    shifts.exec();
+    while (shifts.next()) {
+        const QString code = shifts.text(0);
+        const QDate day = shifts.date(1);
+        const QDateTime start = shifts.dateTime(2), end = shifts.dateTime(3);
+        EXPECT_EQ(start.date(), day) << code.toStdString();
+        EXPECT_EQ(end.date(), day) << code.toStdString();
+        days[code] << day.dayOfWeek();
+        const Shift shift { QString(), start.time(), end.time(), shifts.integer(4) == 0 };
+        if (loaded.count(code)) {
+            EXPECT_EQ(loaded[code], shift) << code.toStdString() << " works other hours on another day";
+        }
+        loaded[code] = shift;
+    }
+    for (auto& [code, shift] : loaded) {
+        if (days[code] == QList<int> { 1, 2, 3, 4, 5 })
+            shift.days = QStringLiteral("Monday to Friday");
+        else if (days[code] == QList<int> { 1, 2, 3, 4, 5, 6, 7 })
+            shift.days = QStringLiteral("every day");
+    }
+    ASSERT_EQ(written.size(), loaded.size());
+    for (const auto& [code, shift] : loaded) {
+        ASSERT_TRUE(written.count(code)) << code.toStdString() << " has shifts the README does not give";
+        const Shift& w = written[code];
+        EXPECT_EQ(w.days, shift.days) << code.toStdString();
+        EXPECT_EQ(w.start, shift.start) << code.toStdString();
+        EXPECT_EQ(w.end, shift.end) << code.toStdString();
+        EXPECT_EQ(w.early, shift.early) << code.toStdString() << " may clock in early";
+    }
 }
 
 TEST_P(DbSetupTest, ServerProceduresAnswer)
