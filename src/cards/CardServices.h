@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/CardControls.h"
+#include "cardcontrols/CardControls.h"
 #include "cards/CardDeviceList.h"
 #include "cards/CardTransaction.h"
 

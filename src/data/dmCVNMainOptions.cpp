@@ -169,9 +169,11 @@ QString TDataModuleMain::appOptionsTableSql(const QStringList& sPropertyNames, c
 
 QString TDataModuleMain::appOptionColumnsSql(qsizetype count, const QString& alias)
 {
+    // Named in the answer as in the table, so that a caller finds the first
+    // by name wherever the columns sit.
     QStringList columns;
     for (qsizetype i = 0; i < count; ++i)
-        columns << QStringLiteral("%1.o%2").arg(alias).arg(i);
+        columns << QStringLiteral("%1.o%2 AS o%2").arg(alias).arg(i);
     return columns.join(QStringLiteral(", "));
 }
 

@@ -5,20 +5,31 @@
 #include "db/WaitBudget.h"
 #include "widgets/Beeper.h"
 
+#include <QSqlRecord>
+#include <stdexcept>
+#include <vector>
+
 namespace
 {
 
 const QString kOpenRows = QStringLiteral(
     "SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL ORDER BY \"Number\"");
-// The first open row with what a clock-out reads of it, the server's time
-// (%1) where the server keeps it, the entry's options (%2, from the table
-// %4) and what else is asked for (%3), in one round trip: one row always,
-// its row fields null when nothing is open. The row is found on its own, so
-// that each engine plans it as the bare lookup.
-const QString kOpenRowAndTime = QStringLiteral(
-    "SELECT %1, h.\"Number\", h.\"Staff Code\", h.\"Time In\", h.\"Position\", %2%3 FROM (SELECT 1 AS one) t "
-    "LEFT JOIN (SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
-    "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h ON 1 = 1 CROSS JOIN %4");
+// The first open row with what a clock-out reads of it, in one round trip:
+// one row always, its row fields null when nothing is open. The statement is
+// put together from parts (SqlPart), each carrying the values of its own
+// placeholders, and its columns are read by their names, so that a change to
+// one part shifts no other. The row is found on its own (the joined part,
+// %2), so that each engine plans it as the bare lookup; %3 is the table of
+// the entry's options.
+const QString kFoldedRead = QStringLiteral("SELECT %1 FROM (SELECT 1 AS one) t LEFT JOIN %2 ON 1 = 1 CROSS JOIN %3");
+const QString kOpenRowLookup = QStringLiteral(
+    "(SELECT \"Number\", \"Staff Code\", \"Time In\", \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = ? "
+    "AND \"Time Out\" IS NULL ORDER BY \"Number\" LIMIT 1) h");
+// The server's time (%1, NULL where the server does not keep it) and the
+// found row's fields.
+const QString kOpenRowColumns = QStringLiteral(
+    "%1 AS server_now, h.\"Number\" AS open_number, h.\"Staff Code\" AS open_staff, h.\"Time In\" AS open_time_in, "
+    "h.\"Position\" AS open_position");
 const QString kSchedule
     = QStringLiteral("SELECT \"Start Time\", \"End Time\" FROM \"WorkScheduleItem\" "
                      "WHERE (\"Staff Code\" = ?) AND (\"Position\" = ?) AND (\"Schedule Day\" = ?)");
@@ -48,21 +59,21 @@ const QString kOpenOrderCounts = QStringLiteral(
     "(SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", "
     "o.\"Customer Name\", o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" "
     "FROM \"Order\" o WHERE (o.\"Server\" = ?) AND (COALESCE(o.\"Driver\", '') <> ?) AND (o.\"Status\" = ?) "
-    "AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS open_orders), "
+    "AND (o.\"Delivery\" = ?) AND (o.\"Business Day\" = ?)) AS open_orders) AS orders_open, "
     "(SELECT COUNT(*) FROM (SELECT DISTINCT o.\"Number\", o.\"Daily Order Sequence\", o.\"Customer Name\", "
     "o.\"Service Type\", o.\"Server\", o.\"Driver\", o.\"Delivery\", o.\"Status\" FROM \"Order\" o "
     "WHERE (o.\"Driver\" = ?) AND (o.\"Status\" = ?) AND (o.\"Delivery\" = ?) "
-    "AND (o.\"Business Day\" = ?)) AS open_deliveries)");
+    "AND (o.\"Business Day\" = ?)) AS open_deliveries) AS deliveries_open");
 const QString kOpenOrders = QStringLiteral("SELECT ") + kOpenOrderCounts;
 // The schedule of a position (%1: the open row's, or position 1), as
 // kSchedule reads it: three columns, the rows and the first one's times.
 const QString kScheduleColumns
     = QStringLiteral("(SELECT COUNT(*) FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ?), "
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ?) AS schedule_rows, "
                      "(SELECT w.\"Start Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1), "
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1) AS schedule_start, "
                      "(SELECT w.\"End Time\" FROM \"WorkScheduleItem\" w WHERE w.\"Staff Code\" = ? "
-                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1)");
+                     "AND w.\"Position\" = %1 AND w.\"Schedule Day\" = ? LIMIT 1) AS schedule_end");
 const QString kScheduleOfOpenRow = kScheduleColumns.arg(QStringLiteral("COALESCE(h.\"Position\", 0)"));
 const QString kScheduleOfFirstPosition = kScheduleColumns.arg(QStringLiteral("1"));
 const QString kOpen = QStringLiteral("Open");
@@ -71,6 +82,23 @@ const QString kOpen = QStringLiteral("Open");
 const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Staff Code\" = ?");
 const QString kRowClosed
     = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Time Out\" IS NOT NULL");
+
+// A part of a statement put together from parts: its text and the values
+// of its placeholders, in the order of the text.
+struct SqlPart {
+    QString sql;
+    QVariantList values;
+};
+
+// A column of the answer by its name; a name the statement lacks is a fault
+// of the program, not of the data.
+int columnOf(const QSqlRecord& record, const QString& name)
+{
+    const int column = record.indexOf(name);
+    if (column < 0)
+        throw std::logic_error("The statement has no column " + name.toStdString());
+    return column;
+}
 
 const QString kEarlyClockIn = QStringLiteral("Early Clock In Allowance");
 const QString kLateClockOut = QStringLiteral("Late Clock Out Allowance");
@@ -185,41 +213,55 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
     const bool clockOut = prefetch == Prefetch::ClockOutChecks;
     const QDate today = appClock().now().date();
     const QString businessDay = db::dateText(m_session.FCurrentBusinessDay);
+    const SqlDialect& dialect = m_data.dialect();
+    const QVariant day = db::dateText(today);
+    // The columns' parts in the order of the text, each with its values.
+    std::vector<SqlPart> columns { { kOpenRowColumns.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime),
+                                       {} },
+        { TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")), {} } };
+    if (clockOut) {
+        columns.push_back({ kOpenOrderCounts,
+            { code, code, kOpen, dialect.boolValue(false), businessDay, code, kOpen, dialect.boolValue(true),
+                businessDay } });
+    }
+    columns.push_back(
+        { clockOut ? kScheduleOfOpenRow : kScheduleOfFirstPosition, { code, day, code, day, code, day } });
+    // The options' table is the same text for every entry, so the statement
+    // stays one prepared statement.
+    static const QString options = TDataModuleMain::appOptionsTableSql(kEntryOptions, QStringLiteral("o"));
+    const SqlPart openRow { kOpenRowLookup, { code } };
+
+    QStringList columnTexts;
+    QVariantList values;
+    for (const SqlPart& part : columns) {
+        columnTexts << part.sql;
+        values << part.values;
+    }
+    values << openRow.values;
+
     OpenRow row;
     {
-        // The options' table is the same text for every entry, so the
-        // statement stays one prepared statement.
-        static const QString options = TDataModuleMain::appOptionsTableSql(kEntryOptions, QStringLiteral("o"));
-        DbQuery query(m_data,
-            kOpenRowAndTime.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime,
-                TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")),
-                clockOut ? QStringLiteral(", ") + kOpenOrderCounts + QStringLiteral(", ") + kScheduleOfOpenRow
-                         : QStringLiteral(", ") + kScheduleOfFirstPosition,
-                options));
-        if (clockOut) {
-            query.bind(code).bind(code).bind(kOpen).bind(false).bind(businessDay);
-            query.bind(code).bind(kOpen).bind(true).bind(businessDay);
-        }
-        for (int i = 0; i < 3; ++i)
-            query.bind(code).bind(today);
-        query.bind(code).exec();
+        DbQuery query(m_data, kFoldedRead.arg(columnTexts.join(QStringLiteral(", ")), openRow.sql, options));
+        for (const QVariant& value : values)
+            query.bind(value);
+        query.exec();
         if (query.next()) {
-            now = query.dateTime(0);
-            row.found = !query.isNull(1);
-            row.number = query.integer(1);
-            row.staffCode = query.text(2);
-            row.timeIn = query.dateTime(3);
-            row.position = int(query.integer(4));
-            const int more = 5 + int(kEntryOptions.size());
+            const QSqlRecord record = query.raw().record();
+            const auto column = [&record](const char* name) { return columnOf(record, QString::fromLatin1(name)); };
+            now = query.dateTime(column("server_now"));
+            const int number = column("open_number");
+            row.found = !query.isNull(number);
+            row.number = query.integer(number);
+            row.staffCode = query.text(column("open_staff"));
+            row.timeIn = query.dateTime(column("open_time_in"));
+            row.position = int(query.integer(column("open_position")));
             if (m_inEntry)
-                m_options = TDataModuleMain::appOptionsFromColumns(query, 5, kEntryOptions);
-            int column = more;
-            if (clockOut) {
-                row.openOrders = OpenOrders { int(query.integer(column)), int(query.integer(column + 1)) };
-                column += 2;
-            }
-            row.schedule
-                = Schedule { int(query.integer(column)), query.dateTime(column + 1), query.dateTime(column + 2) };
+                m_options = TDataModuleMain::appOptionsFromColumns(query, column("o0"), kEntryOptions);
+            if (clockOut)
+                row.openOrders = OpenOrders { int(query.integer(column("orders_open"))),
+                    int(query.integer(column("deliveries_open"))) };
+            row.schedule = Schedule { int(query.integer(column("schedule_rows"))),
+                query.dateTime(column("schedule_start")), query.dateTime(column("schedule_end")) };
         }
     }
     if (serverTime.isEmpty())

@@ -2,9 +2,9 @@
 // it, the dialog's texts and buttons, Cancel, Enter Card Number and errors
 // raised while the request runs.
 
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
 #include "cards/CardServicesDialog.h"
-#include "cards/CardSimulator.h"
 #include "support/CardServiceFixture.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"

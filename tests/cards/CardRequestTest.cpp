@@ -1,5 +1,5 @@
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"

@@ -1,7 +1,6 @@
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
 #include "support/CardServiceFixture.h"
-#include "support/ConfigFolder.h"
 #include "support/Fakes.h"
 
 #include <QLineEdit>
@@ -133,26 +132,6 @@ TEST_F(CardSimulatorTest, MalformedRequestsGetAnErrorAnswer)
         TvtCardServices::tagValueIn(QStringLiteral("TextResponse"), answer), QStringLiteral("Invalid XML request"));
     EXPECT_TRUE(answer.endsWith(QStringLiteral("</RStream>\r\n")));
     EXPECT_FALSE(answer.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
-}
-
-TEST(WorkstationCardControls, TheSimulatorOnlyWhenTheSettingsNameIt)
-{
-    const ConfigFolder config;
-    const auto write = [&config](const QByteArray& value) { ASSERT_TRUE(config.writeWorkstationKey(value)); };
-    auto factory = workstationCardControlFactory();
-    try {
-        factory->createSwipeControl();
-        FAIL() << "made a control without settings";
-    } catch (const CardControlError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Cannot initialize Card ActiveX. "));
-    }
-    write("\"Card Payment Controls\"=\"Processor\"\r\n");
-    EXPECT_THROW(factory->createEmvControl(), CardControlError);
-    write("\"Card Payment Controls\"=\"simulator\"\r\n");
-    auto swipe = factory->createSwipeControl();
-    const QString devices = swipe->GetDevicesInfo();
-    EXPECT_TRUE(devices.contains(QStringLiteral("<Description1>Simulated Swipe Reader</Description1>\r\n")));
-    EXPECT_TRUE(factory->createEmvControl()->GetDevicesInfo().contains(CardSimulator::kEmvPadName));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The card-transaction row and the audit files of processed transactions,
 // on both engines.
 
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
 #include "data/CVNCommon.h"
 #include "format/FormatSettings.h"
 #include "support/CardServiceFixture.h"

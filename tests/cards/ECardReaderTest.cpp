@@ -2,8 +2,8 @@
 // one card through the card dialog, with the simulator as the reader.
 
 #include "cards/ECardReader.h"
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
 #include "os/RegistryKey.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"

@@ -2,8 +2,8 @@
 
 // The main screen's fixtures, shared by the tests of its parts.
 
+#include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
-#include "cards/CardSimulator.h"
 #include "cards/ECardReader.h"
 #include "data/BigMessage.h"
 #include "data/CVNCommon.h"

@@ -1,6 +1,6 @@
-#include "cards/CardControls.h"
+#include "cardcontrols/CardControls.h"
 
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 #include "os/RegistryKey.h"
 
 const QString kCannotInitializeCardControls = QStringLiteral("Cannot initialize Card ActiveX. ");

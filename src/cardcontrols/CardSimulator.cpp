@@ -1,6 +1,6 @@
-#include "cards/CardSimulator.h"
+#include "cardcontrols/CardSimulator.h"
 
-#include "cards/CardServicesText.h"
+#include "cardcontrols/CardControlText.h"
 #include "format/FormatSettings.h"
 
 #include <QCoreApplication>
