@@ -10,24 +10,12 @@ namespace
 
 TEST_P(MainScreenEntriesTest, ShiftFromInToOutPrintsTheReceipt)
 {
-    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
-    createShown();
-    typePin("3333");
-    modal::click(form->sbIn);
-    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    clockTomIn();
     EXPECT_TRUE(form->session().FPassword.isEmpty());
     EXPECT_EQ(openRows("103"), 1);
 
-    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
-    typePin("3333");
     // The demo asks for clock-out tips; Tom took none.
-    ModalDriver driver;
-    driver.then([](QWidget* dlg) {
-        EXPECT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
-        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
-    });
-    modal::click(form->sbOut);
-    EXPECT_TRUE(driver.done());
+    clockTomOutWithoutTips();
     EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
     EXPECT_EQ(openRows("103"), 0);
     const QString printed = pdfText(receiptPath()).simplified();
@@ -46,20 +34,8 @@ TEST_P(MainScreenEntriesTest, ReceiptThatCannotPrintLeavesTheGoodbyeAndSaysThePr
     gone.close();
     WorkstationSettings.ReceiptPrinter = QStringLiteral("NoSuchQueue-cvn");
 
-    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
-    createShown();
-    typePin("3333");
-    modal::click(form->sbIn);
-    ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
-    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
-    typePin("3333");
-    ModalDriver driver;
-    driver.then([](QWidget* dlg) {
-        ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
-        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
-    });
-    modal::click(form->sbOut);
-    EXPECT_TRUE(driver.done());
+    clockTomIn();
+    clockTomOutWithoutTips();
     EXPECT_EQ(openRows("103"), 0);
     EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
     ASSERT_EQ(messages.shown.size(), 1);
@@ -74,18 +50,8 @@ TEST_P(MainScreenEntriesTest, ReceiptThatCannotPrintLeavesTheGoodbyeAndSaysThePr
 TEST_P(MainScreenEntriesTest, ClockOutPrintsTheReceiptOnAnArabicWorkstation)
 {
     SetInternationalFormats(QLocale(QStringLiteral("ar_EG")));
-    setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
-    createShown();
-    typePin("3333");
-    modal::click(form->sbIn);
-    ASSERT_EQ(display(), QStringLiteral("Hello Tom"));
-
-    setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
-    typePin("3333");
-    ModalDriver driver;
-    driver.then([](QWidget* dlg) { modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK"))); });
-    modal::click(form->sbOut);
-    EXPECT_TRUE(driver.done());
+    clockTomIn();
+    clockTomOutWithoutTips();
     EXPECT_EQ(display(), QStringLiteral("Goodbye Tom"));
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).second.toStdString();
     ASSERT_TRUE(QFile::exists(receiptPath()));

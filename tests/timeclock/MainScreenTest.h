@@ -163,6 +163,29 @@ protected:
     }
     QString receiptPath() const { return WorkstationSettings.ReceiptPrinter; }
 
+    // Tom's demo shift on Monday: in at 15:50 through the shown screen ...
+    void clockTomIn()
+    {
+        setServerTime(clock, db::naive(kMonday, QTime(15, 50)));
+        createShown();
+        typePin("3333");
+        modal::click(form->sbIn);
+        EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    }
+    // ... and out at 23:00, leaving the tips dialog with Done.
+    void clockTomOutWithoutTips()
+    {
+        setServerTime(clock, db::naive(kMonday, QTime(23, 0)));
+        typePin("3333");
+        ModalDriver driver;
+        driver.then([](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
+            modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnOK")));
+        });
+        modal::click(form->sbOut);
+        EXPECT_TRUE(driver.done());
+    }
+
     static inline const QDate kMonday { 2025, 3, 3 };
 
 private:
