@@ -54,7 +54,7 @@ QString cashTipsText(const std::optional<Money>& amount)
 
 } // namespace
 
-TformCashTipEdit::TformCashTipEdit(QWidget* owner) : TouchDialog(owner)
+TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formCashTipEdit"));
     setWindowTitle(QStringLiteral("Edit Cash Tips"));
@@ -166,8 +166,8 @@ bool TformCashTipEdit::InitializeData()
 
 void TformCashTipEdit::LoadStaffInPeriod()
 {
-    const QList<StaffInPeriod> staff = staffInPeriod(
-        DataModuleMain->DatabaseApp, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
+    const QList<StaffInPeriod> staff
+        = staffInPeriod(m_db, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
     if (!fillPeriodStaffList(gridStaff, qryStaff, staff))
         LoadStaffHours();
 }
@@ -183,7 +183,7 @@ void TformCashTipEdit::LoadStaffHours()
     tblHours->removeRows(0, tblHours->rowCount());
     const QString code = selectedStaffCode();
     if (!code.isEmpty()) {
-        for (const CashTipRecord& record : cashTipRecords(DataModuleMain->DatabaseApp, code, period())) {
+        for (const CashTipRecord& record : cashTipRecords(m_db, code, period())) {
             QList<QStandardItem*> items;
             for (int column = 0; column < 5; ++column)
                 items << new QStandardItem;
@@ -213,8 +213,7 @@ void TformCashTipEdit::tblHoursCalcFields(int row)
 
 void TformCashTipEdit::SumCashTips()
 {
-    FTotalCashTips = totalCashTips(
-        DataModuleMain->DatabaseApp, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
+    FTotalCashTips = totalCashTips(m_db, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
     labTotalCashTips->setText(formatCurrency(FTotalCashTips));
 }
 
@@ -229,11 +228,11 @@ void TformCashTipEdit::edCashTipsEnter()
     Money amount = recorded > Money() ? recorded : Money();
     QString tender;
     QPointer<TformCashTipEdit> self(this);
-    if (!ShowAmountPad(this, amount, amount, kEnterCashTipsCaption, kPanelCashTips, tender, kPreAuthAmount, Money())
+    if (!ShowAmountPad(
+            m_db, this, amount, amount, kEnterCashTipsCaption, kPanelCashTips, tender, kPreAuthAmount, Money())
         || !self)
         return;
-    setCashTips(
-        DataModuleMain->DatabaseApp, tblHours->index(row, DayOfWeekColumn).data(kNumberRole).toLongLong(), amount);
+    setCashTips(m_db, tblHours->index(row, DayOfWeekColumn).data(kNumberRole).toLongLong(), amount);
     tblHours->setData(cell, QVariant::fromValue(amount.raw()), kCashTipsRole);
     tblHours->setData(cell, formatCurrency(amount));
     tblHoursAfterPost();
@@ -270,9 +269,9 @@ bool TformCashTipEdit::eventFilter(QObject* watched, QEvent* event)
     return TouchDialog::eventFilter(watched, event);
 }
 
-void ShowCashTipEdit(QWidget* AOwner, const QString& sCode, bool boAllStaff)
+void ShowCashTipEdit(const Database& db, QWidget* AOwner, const QString& sCode, bool boAllStaff)
 {
-    ModalDialog<TformCashTipEdit> form(AOwner);
+    ModalDialog<TformCashTipEdit> form(AOwner, db);
     form->FUserCode = sCode;
     form->FboAllStaff = boAllStaff;
     if (!form->InitializeData())

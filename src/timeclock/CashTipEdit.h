@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+class Database;
 class QLabel;
 class QStandardItemModel;
 class QTableView;
@@ -22,7 +23,7 @@ public:
     // The record grid's columns.
     enum Column { DayOfWeekColumn, TimeInColumn, TimeOutColumn, HoursColumn, CashTipsColumn };
 
-    explicit TformCashTipEdit(QWidget* owner);
+    TformCashTipEdit(QWidget* owner, const Database& db);
 
     QLabel* labTitle;
     QLabel* labDates;
@@ -62,8 +63,10 @@ protected:
 
 private:
     PayPeriod period() const;
+
+    const Database& m_db;
 };
 
 // Opens the editor for the user's records (boAllStaff false) or everyone's;
 // nothing shows when the pay period is not set.
-void ShowCashTipEdit(QWidget* AOwner, const QString& sCode, bool boAllStaff);
+void ShowCashTipEdit(const Database& db, QWidget* AOwner, const QString& sCode, bool boAllStaff);

@@ -3,7 +3,6 @@
 #include "data/BigMessage.h"
 #include "data/CVNCommon.h"
 #include "data/InternationalFormats.h"
-#include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/Database.h"
 #include "db/DbTypes.h"
@@ -101,7 +100,7 @@ QDateTime withSecondsRule(const QDate& date, const QTime& time, SecondsRule rule
     return db::naive(date, QTime(time.hour(), time.minute(), in ? 0 : 59, in ? 0 : 999));
 }
 
-TformChangeDateTime::TformChangeDateTime(QWidget* owner) : TouchDialog(owner)
+TformChangeDateTime::TformChangeDateTime(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formChangeDateTime"));
     setWindowTitle(QStringLiteral("Change Date And Time"));
@@ -285,7 +284,7 @@ QDateTime TformChangeDateTime::GetDateTime(SecondsRule rule) const
 
 bool TformChangeDateTime::loadPositions(const QString& staffCode)
 {
-    DbQuery staff(DataModuleMain->DatabaseApp, kStaffTitles);
+    DbQuery staff(m_db, kStaffTitles);
     staff.bind(staffCode).exec();
     if (!staff.next())
         return false;
@@ -296,10 +295,10 @@ bool TformChangeDateTime::loadPositions(const QString& staffCode)
     return true;
 }
 
-bool ShowChangeDateTime(QWidget* owner, QDateTime& dateTime, QDate& businessDay, SecondsRule rule, DateTimeAsk ask,
-    const QString& staffCode, int& position)
+bool ShowChangeDateTime(const Database& db, QWidget* owner, QDateTime& dateTime, QDate& businessDay, SecondsRule rule,
+    DateTimeAsk ask, const QString& staffCode, int& position)
 {
-    ModalDialog<TformChangeDateTime> form(owner);
+    ModalDialog<TformChangeDateTime> form(owner, db);
     if (!dateTime.isValid() || dateTimeToDayCount(dateTime) == 0)
         dateTime = appClock().now();
     form->SetDateTime(dateTime);

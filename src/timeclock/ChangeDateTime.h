@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTime>
 
+class Database;
 class DateDropDown;
 class QCalendarWidget;
 class QComboBox;
@@ -44,7 +45,7 @@ class TformChangeDateTime : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformChangeDateTime(QWidget* owner);
+    TformChangeDateTime(QWidget* owner, const Database& db);
 
     QCalendarWidget* SmoothCalendar;
     QLabel* labToday;
@@ -91,6 +92,8 @@ protected:
 
 private:
     TimeListsSelection listsSelection() const;
+
+    const Database& m_db;
 };
 
 // Shows the dialog over owner. dateTime starts the dialog (an invalid or zero
@@ -99,5 +102,5 @@ private:
 // were asked. A position of 0 becomes 1 at once when asked. A staff code not
 // found leaves the position list empty and the position as passed. True only
 // for OK.
-bool ShowChangeDateTime(QWidget* owner, QDateTime& dateTime, QDate& businessDay, SecondsRule rule, DateTimeAsk ask,
-    const QString& staffCode, int& position);
+bool ShowChangeDateTime(const Database& db, QWidget* owner, QDateTime& dateTime, QDate& businessDay, SecondsRule rule,
+    DateTimeAsk ask, const QString& staffCode, int& position);

@@ -82,7 +82,7 @@ QSize HoursLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kLineHeight);
 }
 
-TformClockCorrection::TformClockCorrection(QWidget* owner) : TouchDialog(owner)
+TformClockCorrection::TformClockCorrection(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formClockCorrection"));
     setWindowTitle(QStringLiteral("Time Clock Correction"));
@@ -187,7 +187,7 @@ TformClockCorrection::TformClockCorrection(QWidget* owner) : TouchDialog(owner)
         setGeometry(screen->geometry());
     setWindowState(Qt::WindowMaximized);
 
-    m_model = std::make_unique<ClockCorrectionModel>(*DataModuleMain, DataModuleMain->DatabaseApp);
+    m_model = std::make_unique<ClockCorrectionModel>(*DataModuleMain, m_db);
     FormCreate();
 }
 
@@ -380,7 +380,7 @@ void TformClockCorrection::correct(Side side)
         time = DataModuleMain->GetADSServerDateTime();
     int position = record->position;
     QDate businessDay = record->businessDay;
-    if (!ShowChangeDateTime(this, time, businessDay, in ? SecondsRule::ClockIn : SecondsRule::ClockOut,
+    if (!ShowChangeDateTime(m_db, this, time, businessDay, in ? SecondsRule::ClockIn : SecondsRule::ClockOut,
             DateTimeAsk::WithBusinessDayAndPosition, record->staffCode, position))
         return;
 
@@ -406,9 +406,9 @@ void TformClockCorrection::correct(Side side)
     }
 }
 
-void ShowClockCorrection(QWidget* owner, const QString& code)
+void ShowClockCorrection(const Database& db, QWidget* owner, const QString& code)
 {
-    ModalDialog<TformClockCorrection> form(owner);
+    ModalDialog<TformClockCorrection> form(owner, db);
     if (!form->InitializeData())
         return;
     form->FManagerCode = code;

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
+class Database;
 class QFrame;
 class QHeaderView;
 class QLabel;
@@ -43,7 +44,7 @@ class TformClockCorrection : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformClockCorrection(QWidget* owner);
+    TformClockCorrection(QWidget* owner, const Database& db);
     ~TformClockCorrection() override;
 
     QFrame* panelTitle;
@@ -104,6 +105,7 @@ private:
     void layoutComponents();
     void applyTabStops();
 
+    const Database& m_db;
     std::unique_ptr<ClockCorrectionModel> m_model;
     std::optional<PayPeriod> m_period;
     HoursLineDelegate* m_delegate;
@@ -111,4 +113,4 @@ private:
 
 // Opens the clock correction over owner with code as the approving manager of
 // every correction; nothing shows when the pay period is not set.
-void ShowClockCorrection(QWidget* owner, const QString& code);
+void ShowClockCorrection(const Database& db, QWidget* owner, const QString& code);

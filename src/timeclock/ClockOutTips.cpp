@@ -54,7 +54,7 @@ QFrame* makeFrame(QWidget* parent, const QString& name, const QRect& geometry)
 
 } // namespace
 
-TformClockOutTips::TformClockOutTips(QWidget* owner) : TouchDialog(owner)
+TformClockOutTips::TformClockOutTips(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formClockOutTips"));
     setWindowTitle(QStringLiteral("Report Tips"));
@@ -151,7 +151,7 @@ void TformClockOutTips::FormCreate()
 
 Money TformClockOutTips::GetOrderTips()
 {
-    return orderTips(DataModuleMain->DatabaseApp, FUserCode, FBusinessDay);
+    return orderTips(m_db, FUserCode, FBusinessDay);
 }
 
 void TformClockOutTips::SetAllocatedSalesSQL(bool boByDriver)
@@ -161,16 +161,15 @@ void TformClockOutTips::SetAllocatedSalesSQL(bool boByDriver)
 
 void TformClockOutTips::CalcRecommendedCashTips()
 {
-    const Database& db = DataModuleMain->DatabaseApp;
     {
-        DbQuery staff(db, kStaffName);
+        DbQuery staff(m_db, kStaffName);
         staff.bind(FUserCode).exec();
         const QString name = staff.next() ? staff.text(0) + u' ' + staff.text(1) : QString();
         Label6->setText(kTotalsCaption + u' ' + name);
     }
     const int percent = DataModuleMain->GetAppOptionInteger(kPercentOption);
     SetAllocatedSalesSQL(false);
-    const TipsWorksheet sheet = computeTipsWorksheet(db, FUserCode, FBusinessDay, percent);
+    const TipsWorksheet sheet = computeTipsWorksheet(m_db, FUserCode, FBusinessDay, percent);
     if (sheet.recommended > Money()) {
         labCashTips->setText(formatFloat(kAmountPattern, sheet.recommended));
         FTipAmount = sheet.recommended;
@@ -187,8 +186,8 @@ void TformClockOutTips::EnterAdditionalTips()
 {
     Money amount;
     QString tender;
-    if (!ShowAmountPad(this, amount, Money::fromCents(1000000), QStringLiteral("Enter additional tips"), kPanelCashTips,
-            tender, kPreAuthAmount, Money()))
+    if (!ShowAmountPad(m_db, this, amount, Money::fromCents(1000000), QStringLiteral("Enter additional tips"),
+            kPanelCashTips, tender, kPreAuthAmount, Money()))
         return;
     labCashTips->setText(formatFloat(kAmountPattern, amount));
     FTipAmount = amount;
@@ -212,16 +211,16 @@ void TformClockOutTips::btnUpdateClick()
     EnterAdditionalTips();
 }
 
-Money AskClockOutTips(QWidget* AOwner, const QString& sCode, const QDate& businessDay)
+Money AskClockOutTips(const Database& db, QWidget* AOwner, const QString& sCode, const QDate& businessDay)
 {
-    ModalDialog<TformClockOutTips> form(AOwner);
+    ModalDialog<TformClockOutTips> form(AOwner, db);
     form->FUserCode = sCode;
     form->FBusinessDay = businessDay;
     form->labReportedTips->setText(formatFloat(kAmountPattern, form->GetOrderTips()));
     form->labCashTips->setText(formatFloat(kAmountPattern, Money()));
 
-    form->FDoRecommendedTips = DataModuleMain->GetAppOptionInteger(kPercentOption) > 0
-        && anyServiceTypeAllocatedForTips(DataModuleMain->DatabaseApp);
+    form->FDoRecommendedTips
+        = DataModuleMain->GetAppOptionInteger(kPercentOption) > 0 && anyServiceTypeAllocatedForTips(db);
     form->panelAllocateTips->setVisible(form->FDoRecommendedTips);
     if (form->FDoRecommendedTips)
         form->CalcRecommendedCashTips();

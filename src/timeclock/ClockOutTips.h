@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+class Database;
 class QFrame;
 class QLabel;
 class SmoothButton;
@@ -18,7 +19,7 @@ class TformClockOutTips : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformClockOutTips(QWidget* owner);
+    TformClockOutTips(QWidget* owner, const Database& db);
 
     QFrame* panelAllocateTips;
     QLabel* labTitle;
@@ -64,9 +65,12 @@ public:
     void btnOKClick();
     void btnCancelClick();
     void btnUpdateClick();
+
+private:
+    const Database& m_db;
 };
 
 // Shows the dialog for the staff member's business day; the cash tips to
 // record: the last amount entered with Add Tips, else the proposal, else 0.
 // Cancel gives 0.
-Money AskClockOutTips(QWidget* AOwner, const QString& sCode, const QDate& businessDay);
+Money AskClockOutTips(const Database& db, QWidget* AOwner, const QString& sCode, const QDate& businessDay);

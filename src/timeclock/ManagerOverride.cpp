@@ -25,7 +25,7 @@ std::optional<QString> managerCodeFromNameId(const QString& sManagerNameID)
     return code;
 }
 
-TformManagerOverride::TformManagerOverride(QWidget* owner) : TouchDialog(owner)
+TformManagerOverride::TformManagerOverride(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formManagerOverride"));
     setWindowTitle(QStringLiteral("Access Denied"));
@@ -83,7 +83,7 @@ void TformManagerOverride::askManager()
     bool approved = false;
     runShowingErrors([&] {
         int value = 0;
-        approved = ShowNumberPad(this, value, QStringLiteral("Enter PIN"), kManagerPinMode, true) && self
+        approved = ShowNumberPad(m_db, this, value, QStringLiteral("Enter PIN"), kManagerPinMode, true) && self
             && DataModuleMain->CanManagerOverride(operation, discountGroups);
     });
     // Whatever happened, the manager is forgotten before anyone else asks.
@@ -94,10 +94,10 @@ void TformManagerOverride::askManager()
     FManagerNameID = managerNameID;
 }
 
-bool ShowManagerOverride(
-    QWidget* AOwner, int nOperation, QString& sManagerID, QString& sManagerNameID, const QString& sDiscountGroups)
+bool ShowManagerOverride(const Database& db, QWidget* AOwner, int nOperation, QString& sManagerID,
+    QString& sManagerNameID, const QString& sDiscountGroups)
 {
-    ModalDialog<TformManagerOverride> form(AOwner);
+    ModalDialog<TformManagerOverride> form(AOwner, db);
     form->FOperation = nOperation;
     form->FDiscountGroups = sDiscountGroups;
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class Database;
 class QLabel;
 class SmoothButton;
 
@@ -22,7 +23,7 @@ class TformManagerOverride : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformManagerOverride(QWidget* owner);
+    TformManagerOverride(QWidget* owner, const Database& db);
 
     QLabel* labAccessDenied;
     SmoothButton* sbOK;
@@ -41,10 +42,13 @@ public:
     // Asks for a manager's PIN on the keypad and tests that manager's
     // permission for the operation; the data module forgets the manager after.
     void askManager();
+
+private:
+    const Database& m_db;
 };
 
 // True when a manager approved nOperation: sManagerNameID receives
 // "name (code)" and sManagerID the code (unchanged when the text holds no
 // " ("). False when nobody did, and both are emptied. sDiscountGroups matters only for operation -1.
-bool ShowManagerOverride(QWidget* AOwner, int nOperation, QString& sManagerID, QString& sManagerNameID,
-    const QString& sDiscountGroups = QString());
+bool ShowManagerOverride(const Database& db, QWidget* AOwner, int nOperation, QString& sManagerID,
+    QString& sManagerNameID, const QString& sDiscountGroups = QString());

@@ -54,9 +54,9 @@ void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 
 } // namespace
 
-TformNumberPad::TformNumberPad(QWidget* owner)
-    : TouchDialog(owner), m_capture(std::make_unique<FingerprintCapture>([] {
-          return StaffFingerprints(DataModuleMain->DatabaseApp, FingerprintOrder::ByLastLogin).templates();
+TformNumberPad::TformNumberPad(QWidget* owner, const Database& db)
+    : TouchDialog(owner), m_db(db), m_capture(std::make_unique<FingerprintCapture>([&db] {
+          return StaffFingerprints(db, FingerprintOrder::ByLastLogin).templates();
       }))
 {
     setObjectName(QStringLiteral("formNumberPad"));
@@ -265,7 +265,7 @@ void TformNumberPad::DPFPCapture1Complete(const QString&, const std::shared_ptr<
         labFingerprintMessage->setText(QStringLiteral("Quality of the fingerprint sample was poor. Try again."));
         return;
     }
-    const StaffFingerprints staff(DataModuleMain->DatabaseApp, FingerprintOrder::ByLastLogin);
+    const StaffFingerprints staff(m_db, FingerprintOrder::ByLastLogin);
     if (const std::optional<EnrolledStaff> found = staff.match(*m_capture, *pSample)) {
         FUserCode = found->code;
         entry.setFingerprintValue();
@@ -411,9 +411,10 @@ void TformNumberPad::showEvent(QShowEvent* event)
     runShowingErrors([this] { FormShow(); });
 }
 
-bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)
+bool ShowNumberPad(
+    const Database& db, QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard)
 {
-    ModalDialog<TformNumberPad> form(AOwner);
+    ModalDialog<TformNumberPad> form(AOwner, db);
 
     if (!sCaption.isEmpty())
         form->setWindowTitle(sCaption);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class Database;
 class FingerprintCapture;
 class FingerprintSample;
 class QFrame;
@@ -21,7 +22,7 @@ class TformNumberPad : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformNumberPad(QWidget* owner);
+    TformNumberPad(QWidget* owner, const Database& db);
     ~TformNumberPad() override;
 
     QFrame* shpDisplay;
@@ -79,6 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    const Database& m_db;
     std::unique_ptr<FingerprintCapture> m_capture;
 };
 
@@ -88,4 +90,5 @@ private:
 // Card button shows when boEmployeeCard is set and the workstation reads
 // employee cards. False when the keypad was cancelled, or in a PIN mode when
 // no staff exist at all (the keypad is then never shown).
-bool ShowNumberPad(QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard);
+bool ShowNumberPad(
+    const Database& db, QWidget* AOwner, int& nValue, const QString& sCaption, int nPINMode, bool boEmployeeCard);

@@ -97,16 +97,16 @@ SmoothButton* makeMoneyButton(QWidget* parent, const QString& name, const QStrin
     return button;
 }
 
-bool isOnlineOrder(int ticketNumber)
+bool isOnlineOrder(const Database& db, int ticketNumber)
 {
-    DbQuery order(DataModuleMain->DatabaseApp, kOnlineOrder);
+    DbQuery order(db, kOnlineOrder);
     order.bind(ticketNumber).exec();
     return order.next() && !order.text(0).isEmpty();
 }
 
 } // namespace
 
-TformNumberPadPay::TformNumberPadPay(QWidget* owner) : TouchDialog(owner)
+TformNumberPadPay::TformNumberPadPay(QWidget* owner, const Database& db) : TouchDialog(owner), m_db(db)
 {
     setObjectName(QStringLiteral("formNumberPadPay"));
     setWindowTitle(QStringLiteral("Enter Number"));
@@ -293,7 +293,7 @@ void TformNumberPadPay::FormCreate()
     if (!dm.GetAppOptionString(signatureLine).isEmpty())
         FSignatureLineOverAmount = dm.GetAppOptionCurrency(signatureLine);
     FBusinessDay = ApplicationServices()->GetCurrentBusinessDay();
-    DbQuery(dm.DatabaseApp, kTillItems).exec();
+    DbQuery(m_db, kTillItems).exec();
     entry.FUsingDefaultAmount = true;
 }
 
@@ -444,7 +444,7 @@ bool TformNumberPadPay::FormCloseQuery()
         if (!FAllowEditPreAuth) {
             QString managerId;
             QString managerNameId;
-            if (!ShowManagerOverride(this, kEditBarTab, managerId, managerNameId))
+            if (!ShowManagerOverride(m_db, this, kEditBarTab, managerId, managerNameId))
                 return false;
         }
         break;
@@ -785,16 +785,16 @@ void TformNumberPadPay::showCardPaymentResult()
         ShowBigMessage(parentWidget(), text, 2);
 }
 
-bool ShowPayPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption, int nPanelType,
-    QString& sTender, const QString& sCustomerCode, int nTicketNumber, Money dGrandTotal, Money dTaxAmount,
-    Money dGratuity, int& nTillItem, int nPreAuthType, Money dOnAccountAmount)
+bool ShowPayPad(const Database& db, QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption,
+    int nPanelType, QString& sTender, const QString& sCustomerCode, int nTicketNumber, Money dGrandTotal,
+    Money dTaxAmount, Money dGratuity, int& nTillItem, int nPreAuthType, Money dOnAccountAmount)
 {
     if (nPanelType == kPanelTender && dAmount == Money() && nPreAuthType != kPreAuthBarTab) {
         ShowBigMessage(AOwner, kZeroBalance, 2);
         return false;
     }
 
-    ModalDialog<TformNumberPadPay> form(AOwner);
+    ModalDialog<TformNumberPadPay> form(AOwner, db);
     NumberpadPayModel& entry = form->entry;
     entry.FShowPanelType = nPanelType;
     entry.FPreAuthType = nPreAuthType;
@@ -808,7 +808,7 @@ bool ShowPayPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QStri
     form->FEMVTip = WorkstationSettings.EMVTip && DataModuleMain->UseCardServer();
     form->FPromptForAmountOK = DataModuleMain->GetAppOptionBoolean(QStringLiteral("Prompt for Amount OK"), true);
 
-    form->FOnlineOrder = isOnlineOrder(nTicketNumber);
+    form->FOnlineOrder = isOnlineOrder(db, nTicketNumber);
     if (nPreAuthType == kPreAuthRefund) {
         entry.FRefundMode = true;
         entry.FAmountType = 0;
@@ -883,10 +883,10 @@ bool ShowPayPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QStri
     return result;
 }
 
-bool ShowAmountPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption, int nPanelType,
-    QString& sTender, int nPreAuthType, Money dOnAccountAmount)
+bool ShowAmountPad(const Database& db, QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption,
+    int nPanelType, QString& sTender, int nPreAuthType, Money dOnAccountAmount)
 {
     int tillItem = 0;
-    return ShowPayPad(AOwner, dAmount, dTicketTotal, sCaption, nPanelType, sTender, QString(), 0, Money(), Money(),
+    return ShowPayPad(db, AOwner, dAmount, dTicketTotal, sCaption, nPanelType, sTender, QString(), 0, Money(), Money(),
         Money(), tillItem, nPreAuthType, dOnAccountAmount);
 }

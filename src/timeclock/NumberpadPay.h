@@ -8,6 +8,7 @@
 #include <QDate>
 #include <memory>
 
+class Database;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -26,7 +27,7 @@ class TformNumberPadPay : public TouchDialog
     Q_OBJECT
 
 public:
-    explicit TformNumberPadPay(QWidget* owner);
+    TformNumberPadPay(QWidget* owner, const Database& db);
     ~TformNumberPadPay() override;
 
     // The side panels, left to right, and the keypad beside them.
@@ -201,6 +202,8 @@ private:
     void blinkTick();
     void addQuickCash(int units);
     void addTip(int percent);
+
+    const Database& m_db;
 };
 
 // Opens the amount keypad over AOwner. dAmount is the full amount and, on
@@ -208,10 +211,10 @@ private:
 // tender after OK for panel types 3 and 5; nTillItem comes back unchanged.
 // True when OK closed it; panel type 3 with nothing to pay shows "This ticket
 // has a balance of zero." and opens nothing.
-bool ShowPayPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption, int nPanelType,
-    QString& sTender, const QString& sCustomerCode, int nTicketNumber, Money dGrandTotal, Money dTaxAmount,
-    Money dGratuity, int& nTillItem, int nPreAuthType, Money dOnAccountAmount);
+bool ShowPayPad(const Database& db, QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption,
+    int nPanelType, QString& sTender, const QString& sCustomerCode, int nTicketNumber, Money dGrandTotal,
+    Money dTaxAmount, Money dGratuity, int& nTillItem, int nPreAuthType, Money dOnAccountAmount);
 
 // ShowPayPad without a ticket.
-bool ShowAmountPad(QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption, int nPanelType,
-    QString& sTender, int nPreAuthType, Money dOnAccountAmount);
+bool ShowAmountPad(const Database& db, QWidget* AOwner, Money& dAmount, Money dTicketTotal, const QString& sCaption,
+    int nPanelType, QString& sTender, int nPreAuthType, Money dOnAccountAmount);

@@ -2,7 +2,6 @@
 
 #include "data/BigMessage.h"
 #include "data/CVNCommon.h"
-#include "data/dmCVNMain.h"
 #include "db/Database.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
@@ -82,11 +81,11 @@ void TformPositionClockIn::showChoices(const QList<PositionChoice>& choices)
     centerOnOwnerScreen();
 }
 
-int ChoosePosition(QWidget* AOwner, const QString& code)
+int ChoosePosition(const Database& db, QWidget* AOwner, const QString& code)
 {
     ModalDialog<TformPositionClockIn> form(AOwner);
 
-    DbQuery staff(DataModuleMain->DatabaseApp, kStaffTitles);
+    DbQuery staff(db, kStaffTitles);
     staff.bind(code).exec();
     if (!staff.next()) {
         ShowBigMessage(nullptr, QStringLiteral("No Staff found"), 2);

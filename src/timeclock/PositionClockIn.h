@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class Database;
 class SmoothButton;
 
 // One position a staff member may clock in under: 1 to 3 for the Staff
@@ -42,4 +43,4 @@ public:
 
 // The position the staff member of code chooses; 1 when the dialog is closed
 // without a choice or nobody has that code ("No Staff found" is shown then).
-int ChoosePosition(QWidget* AOwner, const QString& code);
+int ChoosePosition(const Database& db, QWidget* AOwner, const QString& code);

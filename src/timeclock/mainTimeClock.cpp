@@ -79,6 +79,11 @@ TformTimeClockMain::TformTimeClockMain(TDataModuleMain& connected, QWidget* pare
 
 TformTimeClockMain::~TformTimeClockMain() = default;
 
+const Database& TformTimeClockMain::appData() const
+{
+    return DataModuleMain->DatabaseApp;
+}
+
 void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
 {
     FStartUpFile.clear();
@@ -99,8 +104,8 @@ void TformTimeClockMain::startUp()
 {
     showServerTime();
     SetPassword(QString());
-    DbQuery(DataModuleMain->DatabaseApp, kOpenHoursSql).exec();
-    DbQuery(DataModuleMain->DatabaseApp, kOpenStaffSql).exec();
+    DbQuery(appData(), kOpenHoursSql).exec();
+    DbQuery(appData(), kOpenStaffSql).exec();
     FMsgFontSize = qRound(labDisplay->font().pixelSize() * 72.0 / 96.0);
     RefreshBusinessDay();
     LoadStatusColors();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ClockEntries;
+class Database;
 class FingerprintCapture;
 class FingerprintSample;
 class QLabel;
@@ -145,6 +146,8 @@ private:
     QString startUpFilePath() const;
     void applyDisplayFontSize(int points);
     void runClockEntry(const std::function<void(ClockEntries&)>& entry);
+    // The data database every part of the screen reads and writes.
+    const Database& appData() const;
 
     ClockSession m_session;
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;

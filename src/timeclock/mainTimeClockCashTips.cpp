@@ -12,7 +12,7 @@
 void TformTimeClockMain::sbEditCashTipsClick()
 {
     TDataModuleMain& dm = *DataModuleMain;
-    const std::optional<StaffMember> staff = lookupSessionStaff(dm.DatabaseApp, m_session);
+    const std::optional<StaffMember> staff = lookupSessionStaff(appData(), m_session);
     if (!staff) {
         ShowBigMessage(this, QStringLiteral("Invalid PIN"), 0);
     } else if (staff->status == u"Inactive") {
@@ -36,7 +36,7 @@ void TformTimeClockMain::sbEditCashTipsClick()
         } else {
             QString managerId;
             QString managerNameId;
-            const bool approved = ShowManagerOverride(this, kEditOwnCashTips, managerId, managerNameId);
+            const bool approved = ShowManagerOverride(appData(), this, kEditOwnCashTips, managerId, managerNameId);
             if (closingRequested())
                 return;
             if (approved)
@@ -49,7 +49,7 @@ void TformTimeClockMain::sbEditCashTipsClick()
             ShowBigMessage(this, QStringLiteral("Access Denied!"), 0);
             return;
         }
-        ShowCashTipEdit(this, staff->code, *allStaff);
+        ShowCashTipEdit(appData(), this, staff->code, *allStaff);
         if (closingRequested())
             return;
     }

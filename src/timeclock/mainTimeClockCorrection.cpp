@@ -19,7 +19,7 @@ void TformTimeClockMain::sbCorrectionClick()
             ToggleFingerprintCapture();
     });
     TDataModuleMain& module = *DataModuleMain;
-    const std::optional<StaffMember> staff = lookupSessionStaff(module.DatabaseApp, m_session);
+    const std::optional<StaffMember> staff = lookupSessionStaff(appData(), m_session);
     if (!staff) {
         ShowBigMessage(this, QStringLiteral("Invalid PIN"), 0);
         return;
@@ -40,7 +40,7 @@ void TformTimeClockMain::sbCorrectionClick()
         return;
     }
     if (module.CheckPermission(kTimeCorrection, staff->securityGroup)) {
-        ShowClockCorrection(this, staff->code);
+        ShowClockCorrection(appData(), this, staff->code);
         return;
     }
     module.WriteAuditRecord(autAccess, QString(), QString(),

@@ -18,7 +18,7 @@ namespace
 class MainScreenEntries final : public ClockScreen
 {
 public:
-    explicit MainScreenEntries(TformTimeClockMain& form) : m_form(form) { }
+    MainScreenEntries(TformTimeClockMain& form, const Database& db) : m_form(form), m_db(db) { }
     void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
     void showPassword() override { m_form.SetPassword(m_form.session().FPassword); }
     void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
@@ -29,12 +29,12 @@ public:
     {
         QString managerId;
         QString managerNameId;
-        return ShowManagerOverride(&m_form, nOperation, managerId, managerNameId);
+        return ShowManagerOverride(m_db, &m_form, nOperation, managerId, managerNameId);
     }
-    int ChoosePosition(const QString& sCode) override { return ::ChoosePosition(&m_form, sCode); }
+    int ChoosePosition(const QString& sCode) override { return ::ChoosePosition(m_db, &m_form, sCode); }
     Money AskClockOutTips(const QString& sCode, const QDate& businessDay) override
     {
-        return ::AskClockOutTips(&m_form, sCode, businessDay);
+        return ::AskClockOutTips(m_db, &m_form, sCode, businessDay);
     }
     void printReceipt(int nReportID, const TReportParam& criteria) override
     {
@@ -43,14 +43,15 @@ public:
 
 private:
     TformTimeClockMain& m_form;
+    const Database& m_db;
 };
 
 } // namespace
 
 void TformTimeClockMain::runClockEntry(const std::function<void(ClockEntries&)>& entry)
 {
-    MainScreenEntries screen(*this);
-    ClockEntries entries(screen, m_session, *DataModuleMain, DataModuleMain->DatabaseApp);
+    MainScreenEntries screen(*this, appData());
+    ClockEntries entries(screen, m_session, *DataModuleMain, appData());
     entry(entries);
     if (!FFingerprintRunning && !closingRequested())
         ToggleFingerprintCapture();

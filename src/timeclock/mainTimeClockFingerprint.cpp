@@ -25,7 +25,7 @@ constexpr quint32 kPoorSampleBgr = 0x0000FF;
 void TformTimeClockMain::createFingerprintCapture()
 {
     m_fingerprintCapture = std::make_unique<FingerprintCapture>(
-        [] { return StaffFingerprints(DataModuleMain->DatabaseApp, FingerprintOrder::ByCode).templates(); });
+        [&db = appData()] { return StaffFingerprints(db, FingerprintOrder::ByCode).templates(); });
     FingerprintCapture* capture = m_fingerprintCapture.get();
     connect(
         capture, &FingerprintCapture::OnComplete, this, guard(this, &TformTimeClockMain::FingerprintCaptureComplete));
@@ -59,8 +59,8 @@ void TformTimeClockMain::FingerprintCaptureComplete(
             QStringLiteral("Quality of the fingerprint sample was poor. Try again."), colorFromBgr(kPoorSampleBgr));
         return;
     }
-    const std::optional<EnrolledStaff> staff = StaffFingerprints(DataModuleMain->DatabaseApp, FingerprintOrder::ByCode)
-                                                   .match(*m_fingerprintCapture, *pSample);
+    const std::optional<EnrolledStaff> staff
+        = StaffFingerprints(appData(), FingerprintOrder::ByCode).match(*m_fingerprintCapture, *pSample);
     if (staff) {
         m_session.FUserCode = staff->code;
         SetPassword(kFingerprintPin);

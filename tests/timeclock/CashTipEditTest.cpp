@@ -192,7 +192,7 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
         EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QStringLiteral("$10.00"));
         modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
     });
-    ShowCashTipEdit(nullptr, QStringLiteral("202"), true);
+    ShowCashTipEdit(data(), nullptr, QStringLiteral("202"), true);
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(storedTips("201", db::naive(kStart, QTime(10, 0))), cents(750));
     EXPECT_EQ(storedTips("201", db::naive(kToday, QTime(6, 0))), Money());
@@ -225,7 +225,7 @@ TEST_P(CashTipEditTest, OwnRecordsModeListsAndTotalsTheUserAlone)
                 modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QString::fromUtf8(c.total));
             modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
         });
-        ShowCashTipEdit(nullptr, QString::fromUtf8(c.code), false);
+        ShowCashTipEdit(data(), nullptr, QString::fromUtf8(c.code), false);
         EXPECT_TRUE(driver.done());
     }
 }
@@ -243,7 +243,7 @@ TEST_P(CashTipEditTest, PayPeriodNotSetWarnsAndOpensNothing)
                                "This is done in the Staff Center of the Backroom program."));
             modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
         });
-        ShowCashTipEdit(nullptr, QStringLiteral("201"), true);
+        ShowCashTipEdit(data(), nullptr, QStringLiteral("201"), true);
         EXPECT_TRUE(driver.done());
     }
 }

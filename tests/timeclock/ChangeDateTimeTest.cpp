@@ -2,6 +2,7 @@
 // the business day that must be chosen and the staff member's positions.
 
 #include "timeclock/ChangeDateTime.h"
+#include "dbsetup/Schema.h"
 #include "timeclock/CorrectionDbTest.h"
 #include "timeclock/CorrectionDialogs.h"
 
@@ -80,7 +81,7 @@ TEST_P(ChangeDateTimeTest, ShowsThePassedTimeAndReturnsTheChoiceWithTheRuleSecon
         chooseBusinessDay(dlg, QDate(2025, 3, 3));
         press(dlg, "sbOK");
     });
-    ASSERT_TRUE(ShowChangeDateTime(nullptr, time, businessDay, SecondsRule::ClockOut,
+    ASSERT_TRUE(ShowChangeDateTime(data(), nullptr, time, businessDay, SecondsRule::ClockOut,
         DateTimeAsk::WithBusinessDayAndPosition, QStringLiteral("101"), position));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(time, at(3, 4, 0, 40, 59, 999));
@@ -105,7 +106,7 @@ TEST_P(ChangeDateTimeTest, OldDateAndTimeIsLegibleOnAnArabicWorkstation)
         EXPECT_EQ(modal::child<QLabel>(dlg, QStringLiteral("labTime"))->text(), QStringLiteral("9:58 pm"));
         press(dlg, "sbCancel");
     });
-    EXPECT_FALSE(ShowChangeDateTime(nullptr, time, businessDay, SecondsRule::ClockIn,
+    EXPECT_FALSE(ShowChangeDateTime(data(), nullptr, time, businessDay, SecondsRule::ClockIn,
         DateTimeAsk::WithBusinessDayAndPosition, QStringLiteral("101"), position));
     EXPECT_TRUE(driver.done());
 }
@@ -127,7 +128,7 @@ TEST_P(ChangeDateTimeTest, OkWaitsForTheBusinessDay)
         chooseBusinessDay(dlg, QDate(2025, 3, 2));
         press(dlg, "sbOK");
     });
-    ASSERT_TRUE(ShowChangeDateTime(nullptr, time, businessDay, SecondsRule::ClockIn,
+    ASSERT_TRUE(ShowChangeDateTime(data(), nullptr, time, businessDay, SecondsRule::ClockIn,
         DateTimeAsk::WithBusinessDayAndPosition, QStringLiteral("101"), position));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(time, at(3, 3, 9, 5, 0, 0));
@@ -159,7 +160,7 @@ TEST_P(ChangeDateTimeTest, PositionPresetsAndCancel)
                     chooseBusinessDay(dlg, QDate(2025, 3, 5));
                 press(dlg, ok ? "sbOK" : "sbCancel");
             });
-            EXPECT_EQ(ShowChangeDateTime(nullptr, time, businessDay, SecondsRule::ClockIn,
+            EXPECT_EQ(ShowChangeDateTime(data(), nullptr, time, businessDay, SecondsRule::ClockIn,
                           DateTimeAsk::WithBusinessDayAndPosition, QString::fromUtf8(c.code), position),
                 ok);
             EXPECT_EQ(position, ok ? c.afterOk : c.afterCancel);
@@ -182,11 +183,36 @@ TEST_P(ChangeDateTimeTest, WithoutBusinessDayAndPositionOnlyTheDateAndTime)
             EXPECT_TRUE(modal::findChildWidget(dlg, QString::fromUtf8(hidden))->isHidden()) << hidden;
         press(dlg, "sbOK");
     });
-    ASSERT_TRUE(ShowChangeDateTime(
-        nullptr, time, businessDay, SecondsRule::ClockIn, DateTimeAsk::DateAndTime, QStringLiteral("101"), position));
+    ASSERT_TRUE(ShowChangeDateTime(data(), nullptr, time, businessDay, SecondsRule::ClockIn, DateTimeAsk::DateAndTime,
+        QStringLiteral("101"), position));
     EXPECT_EQ(time, at(3, 3, 9, 5));
     EXPECT_EQ(businessDay, QDate(2025, 1, 1));
     EXPECT_EQ(position, 2);
+}
+
+// The dialog reads the staff of the database it is given, not the one the
+// data module holds: the same code has other titles on each.
+TEST_P(ChangeDateTimeTest, PositionsComeFromTheDatabaseGiven)
+{
+    const Database branch = openDatabase(QStringLiteral("branch"), QStringLiteral("branch"));
+    createSchema(branch, DbRole::Data);
+    branch.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Title\") VALUES (?, ?)"),
+        { QStringLiteral("101"), QStringLiteral("Grill") });
+    QDateTime time = at(3, 3, 9, 5);
+    QDate businessDay;
+    int position = 1;
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) {
+        const auto* positions = modal::child<QComboBox>(dlg, QStringLiteral("cbPosition"));
+        QStringList entries;
+        for (int i = 0; i < positions->count(); ++i)
+            entries << positions->itemText(i);
+        EXPECT_EQ(entries, QStringList({ "Grill", "(Position 2)", "(Position 3)" }));
+        press(dlg, "sbCancel");
+    });
+    EXPECT_FALSE(ShowChangeDateTime(branch, nullptr, time, businessDay, SecondsRule::ClockIn,
+        DateTimeAsk::WithBusinessDayAndPosition, QStringLiteral("101"), position));
+    EXPECT_TRUE(driver.done());
 }
 
 CVN_DB_TEST_SUITE(ChangeDateTimeTest);

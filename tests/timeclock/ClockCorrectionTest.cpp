@@ -43,7 +43,7 @@ TEST_P(ClockCorrectionTest, PayPeriodWithSlashesWarnsAndShowsNoDialog)
             QStringLiteral("The current pay period dates need to be set.\nThis is done in the Staff Center of the "
                            "Backroom program."));
     });
-    ShowClockCorrection(nullptr, QStringLiteral("100"));
+    ShowClockCorrection(data(), nullptr, QStringLiteral("100"));
     EXPECT_TRUE(driver.done());
 }
 
@@ -126,7 +126,7 @@ TEST_P(ClockCorrectionTest, InAndOutStoreTheRuleSecondsAndTheButtonsFollowTheSel
         EXPECT_FALSE(f->sbCorrectOut->isEnabled());
         press(dlg, "sbClose");
     });
-    ShowClockCorrection(nullptr, QStringLiteral("M"));
+    ShowClockCorrection(data(), nullptr, QStringLiteral("M"));
     EXPECT_TRUE(driver.done());
     // The business day of an OUT correction is not stored.
     EXPECT_EQ(row(shift), QStringLiteral("03-03 09:00:00.000|03-03 17:00:59.999|480|M 1|M 1|03-03|1|5"));
@@ -190,7 +190,7 @@ TEST_P(ClockCorrectionTest, ClockOutFromAnotherWorkstationDuringTheDialogIsKept)
         EXPECT_TRUE(form(dlg)->lbHours->currentItem()->text().contains(QStringLiteral("10:00 am   Mar 5")));
         press(dlg, "sbClose");
     });
-    ShowClockCorrection(nullptr, QStringLiteral("M"));
+    ShowClockCorrection(data(), nullptr, QStringLiteral("M"));
     EXPECT_TRUE(driver.done());
     // The clock-outs asked no tips: the cash tips already on the rows stay.
     EXPECT_EQ(row(james), QStringLiteral("03-05 07:30:00.000|03-05 10:00:00.000|150|M 1| 0|03-05|1|5"));

@@ -150,7 +150,7 @@ TEST_P(ClockOutTipsTest, DialogShowsTheWorksheetAndDoneReturnsTheProposal)
         EXPECT_TRUE(modal::findChildWidget(dlg, QStringLiteral("labYourTipsFromToday"))->isVisible());
         press(dlg, "btnOK");
     });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), cents(1500));
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), cents(1500));
     EXPECT_TRUE(driver.done());
 }
 
@@ -163,7 +163,7 @@ TEST_P(ClockOutTipsTest, NothingAboveTheKnownTipsProposesNothing)
         EXPECT_EQ(text(dlg, "labCashTips"), QStringLiteral("0.00"));
         press(dlg, "btnOK");
     });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), Money());
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), Money());
     EXPECT_TRUE(driver.done());
 }
 
@@ -185,10 +185,10 @@ TEST_P(ClockOutTipsTest, AddTipsReplacesTheProposalAndCancelGivesNothing)
         EXPECT_EQ(text(dlg, "labCashTips"), QStringLiteral("8.00"));
         press(dlg, "btnOK");
     });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), cents(800));
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), cents(800));
 
     driver.then([](QWidget* dlg) { press(dlg, "btnCancel"); });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), Money());
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), Money());
     EXPECT_TRUE(driver.done());
 }
 
@@ -207,7 +207,7 @@ TEST_P(ClockOutTipsTest, EscapeLeavesTheDialogOpen)
         ASSERT_EQ(dlg->objectName(), QStringLiteral("formClockOutTips"));
         press(dlg, "btnOK");
     });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), cents(1500));
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), cents(1500));
     EXPECT_TRUE(driver.done());
 }
 
@@ -221,7 +221,7 @@ TEST_P(ClockOutTipsTest, WithoutAPercentageOrAnAllocatedTypeThereIsNoWorksheet)
             EXPECT_EQ(text(dlg, "labReportedTips"), QStringLiteral("20.00"));
             press(dlg, "btnOK");
         });
-        EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), Money());
+        EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), Money());
         EXPECT_TRUE(driver.done());
     };
     putOption(QStringLiteral("Default Cash Tip Percent"), QStringLiteral("0"));
@@ -244,7 +244,7 @@ TEST_P(ClockOutTipsTest, HiddenTipsLineLeavesTheWorksheet)
         EXPECT_TRUE(modal::findChildWidget(dlg, QStringLiteral("labCashTips"))->isVisible());
         press(dlg, "btnOK");
     });
-    EXPECT_EQ(AskClockOutTips(nullptr, QStringLiteral("104"), kDay), cents(1500));
+    EXPECT_EQ(AskClockOutTips(data(), nullptr, QStringLiteral("104"), kDay), cents(1500));
     EXPECT_TRUE(driver.done());
 }
 

@@ -61,19 +61,20 @@ class DialogCaptionTest : public TimeClockDbTest
 
 TEST_P(DialogCaptionTest, EachDialogShowsItsCaptionInAStripAndHasABorder)
 {
+    const Database db = data();
     const struct {
         const char* caption;
         std::function<TouchDialog*()> make;
         bool fullScreen;
     } cases[] = {
-        { "Access Denied", [] { return new TformManagerOverride(nullptr); }, false },
+        { "Access Denied", [&] { return new TformManagerOverride(nullptr, db); }, false },
         { "Choose Clock In Position", [] { return new TformPositionClockIn(nullptr); }, false },
-        { "Enter Number", [] { return new TformNumberPad(nullptr); }, false },
-        { "Enter Number", [] { return new TformNumberPadPay(nullptr); }, false },
-        { "Report Tips", [] { return new TformClockOutTips(nullptr); }, false },
-        { "Change Date And Time", [] { return new TformChangeDateTime(nullptr); }, false },
-        { "Time Clock Correction", [] { return new TformClockCorrection(nullptr); }, true },
-        { "Edit Cash Tips", [] { return new TformCashTipEdit(nullptr); }, true },
+        { "Enter Number", [&] { return new TformNumberPad(nullptr, db); }, false },
+        { "Enter Number", [&] { return new TformNumberPadPay(nullptr, db); }, false },
+        { "Report Tips", [&] { return new TformClockOutTips(nullptr, db); }, false },
+        { "Change Date And Time", [&] { return new TformChangeDateTime(nullptr, db); }, false },
+        { "Time Clock Correction", [&] { return new TformClockCorrection(nullptr, db); }, true },
+        { "Edit Cash Tips", [&] { return new TformCashTipEdit(nullptr, db); }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

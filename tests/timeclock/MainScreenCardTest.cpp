@@ -152,7 +152,7 @@ TEST_P(MainScreenCardTest, ManagersCardApprovesOnTheKeypad)
         [](QWidget* pad) { modal::click(modal::child<QAbstractButton>(pad, QStringLiteral("btnEmployeeCard"))); });
     swipeWhenAsked(steps, ";5555666677778888=2512?");
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(form.get(), value, QString(), 2, true));
+    EXPECT_TRUE(ShowNumberPad(data(), form.get(), value, QString(), 2, true));
     EXPECT_TRUE(steps.done());
     EXPECT_EQ(ScanPINMode, 2);
     EXPECT_EQ(dm().ClearManagerOverride(), QStringLiteral("Maria Lopez (100)"));

@@ -82,7 +82,7 @@ TEST_P(ManagerOverrideTest, PermittedManagerApprovesAndIsNamedWithTheCode)
     overrideWith(driver, QStringLiteral("4321"));
     QString id = QStringLiteral("old");
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(nameId, QStringLiteral("Pat (PJ) Lee (M7)"));
     EXPECT_EQ(id, QStringLiteral("M7"));
@@ -100,7 +100,7 @@ TEST_P(ManagerOverrideTest, UnpermittedPinBringsTheDialogBackAndOkRefuses)
     });
     QString id = QStringLiteral("old");
     QString nameId = QStringLiteral("old (x)");
-    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QString());
     EXPECT_EQ(nameId, QString());
@@ -113,7 +113,7 @@ TEST_P(ManagerOverrideTest, ASecondTryAfterARefusalMayStillApprove)
     overrideWith(driver, QStringLiteral("4321"));
     QString id;
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QStringLiteral("M7"));
 }
@@ -130,7 +130,7 @@ TEST_P(ManagerOverrideTest, DialogFreedUnderTheKeypadApprovesNothing)
     });
     QString id = QStringLiteral("old");
     QString nameId = QStringLiteral("old (x)");
-    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QString());
     EXPECT_EQ(nameId, QString());
@@ -149,7 +149,7 @@ TEST_P(ManagerOverrideTest, EscapeAndTheTitleBarCannotAnswer)
     overrideWith(driver, QStringLiteral("4321"));
     QString id;
     QString nameId;
-    EXPECT_TRUE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_TRUE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(id, QStringLiteral("M7"));
 }
@@ -176,7 +176,7 @@ TEST_P(ManagerOverrideTest, FingerprintOfStaffWhoMayNotApproveStillLogsTheLogin)
     });
     QString id;
     QString nameId;
-    EXPECT_FALSE(ShowManagerOverride(nullptr, kTimeClockEntry, id, nameId, QString()));
+    EXPECT_FALSE(ShowManagerOverride(data(), nullptr, kTimeClockEntry, id, nameId, QString()));
     EXPECT_TRUE(driver.done());
     EXPECT_FALSE(
         scalar(QStringLiteral("SELECT \"Last Login\" FROM \"Staff\" WHERE \"Code\" = ?"), { QStringLiteral("205") })

@@ -86,7 +86,7 @@ protected:
     {
         QString ignored;
         return ShowAmountPad(
-            nullptr, amount, ticketTotal, caption, panel, tender ? *tender : ignored, preAuth, Money());
+            data(), nullptr, amount, ticketTotal, caption, panel, tender ? *tender : ignored, preAuth, Money());
     }
 };
 
@@ -371,10 +371,11 @@ TEST_P(NumberpadPayTest, CardTracksParseIntoNameNumberAndExpiry)
         { "%B4111^DOE/JANE^2512?", "", "", "OLD", "There was an error reading that credit card.", 1 },
         { ";4111=2512", "", "", "OLD", "There was an error reading that credit card.", 1 },
     };
+    const Database db = data();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracks);
         beeper.count = 0;
-        TformNumberPadPay form(nullptr);
+        TformNumberPadPay form(nullptr, db);
         form.FCardNumber = QStringLiteral("OLD");
         form.FCardName = QStringLiteral("OLD");
         form.FCardExpiration = QStringLiteral("OLD");
@@ -460,7 +461,8 @@ TEST_P(NumberpadPayTest, CardServerModeInstructionsAndApproval)
     EXPECT_FALSE(cards->AskOKAmount());
     delete cards;
 
-    TformNumberPadPay form(nullptr);
+    const Database db = data();
+    TformNumberPadPay form(nullptr, db);
     form.FUsingCardServer = true;
     form.SetAmount(Money());
     EXPECT_FALSE(form.btnOk->isEnabled());

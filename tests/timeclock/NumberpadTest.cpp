@@ -111,6 +111,7 @@ QString display(QWidget* dlg)
     return modal::child<QLabel>(dlg, QStringLiteral("labDisplay"))->text();
 }
 
+// Number entry reads no database, so these keypads get a handle on none.
 TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
 {
     FakeBeeper beeper;
@@ -131,7 +132,7 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
         modal::click(key(dlg, QStringLiteral("btnBackspace")));
         modal::click(key(dlg, QStringLiteral("btnOk")));
     });
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), kNumberEntryMode, true));
+    EXPECT_TRUE(ShowNumberPad(Database(), nullptr, value, QString(), kNumberEntryMode, true));
     EXPECT_EQ(value, 12345670);
     EXPECT_TRUE(driver.done());
 
@@ -140,7 +141,8 @@ TEST(NumberPad, NumberEntryTakesKeysUpToItsLimitAndHandsBackTheNumber)
         modal::click(key(dlg, QStringLiteral("btnKey9")));
         modal::typeKey(dlg, Qt::Key_Escape);
     });
-    EXPECT_FALSE(ShowNumberPad(nullptr, value, QStringLiteral("Enter Number of Guests"), kNumberEntryMode, false));
+    EXPECT_FALSE(
+        ShowNumberPad(Database(), nullptr, value, QStringLiteral("Enter Number of Guests"), kNumberEntryMode, false));
     EXPECT_EQ(value, 12345670);
 }
 
@@ -162,7 +164,7 @@ TEST(NumberPad, EmployeeCardButtonNeedsTheCallerAndTheWorkstation)
                 EXPECT_EQ(dlg->focusWidget() == modal::findChildWidget(dlg, QStringLiteral("edCardNumber")), !reader);
                 modal::click(key(dlg, QStringLiteral("btnCancel")));
             });
-            ShowNumberPad(nullptr, value, QString(), kNumberEntryMode, allowed);
+            ShowNumberPad(Database(), nullptr, value, QString(), kNumberEntryMode, allowed);
         }
     }
 }
@@ -228,7 +230,7 @@ TEST_P(NumberPadDbTest, ManagerPinModeClosesOnlyForAStaffMembersPin)
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 5;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
+    EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(value, 0);
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
@@ -255,7 +257,7 @@ TEST_P(NumberPadDbTest, KeyboardSwipeCompletesOnItsOwnAndItsEnterIsIgnored)
         EXPECT_TRUE(sleeper.pauses.isEmpty());
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
+    EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
 }
@@ -275,7 +277,7 @@ TEST_P(NumberPadDbTest, EnterCountsAgainOnceTheSwipeTimeIsOver)
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
+    EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, true));
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
 }
 
@@ -293,7 +295,7 @@ TEST_P(NumberPadDbTest, PinModesWithoutStaffSayWhatToDoAndShowNoKeypad)
             modal::click(modal::child<QAbstractButton>(msg, QStringLiteral("sbOK")));
         });
         int value = 4;
-        EXPECT_FALSE(ShowNumberPad(nullptr, value, QString(), mode, false));
+        EXPECT_FALSE(ShowNumberPad(data(), nullptr, value, QString(), mode, false));
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(value, 4);
     }
@@ -315,7 +317,7 @@ TEST_P(NumberPadDbTest, FingerprintMessageShowsOnlyWhileCaptureRuns)
             modal::typeKey(dlg, Qt::Key_Return);
         });
         int value = 0;
-        EXPECT_TRUE(ShowNumberPad(nullptr, value, QString(), kManagerPinMode, false));
+        EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QString(), kManagerPinMode, false));
     }
 }
 
@@ -374,7 +376,7 @@ TEST_P(NumberPadFingerprintTest, MatchTakesTheLatestLoginRecordsItAndClosesThrou
         EXPECT_EQ(display(dlg), QStringLiteral("Checking Fingerprint"));
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
+    EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(identifiedManager(), QStringLiteral("Staff 206 (206)"));
     EXPECT_EQ(lastLogin(loginOf("206")), now);
@@ -403,7 +405,7 @@ TEST_P(NumberPadFingerprintTest, NoMatchSaysNotValidAuditsAndTheKeypadStays)
         modal::typeKey(dlg, Qt::Key_Return);
     });
     int value = 0;
-    EXPECT_TRUE(ShowNumberPad(nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
+    EXPECT_TRUE(ShowNumberPad(data(), nullptr, value, QStringLiteral("Enter PIN"), kManagerPinMode, false));
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(identifiedManager(), QStringLiteral("Pat Lee (M7)"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM \"Audit\" WHERE \"Description\" LIKE ?"),

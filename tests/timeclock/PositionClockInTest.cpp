@@ -64,7 +64,7 @@ TEST_P(PositionClockInTest, ShowsAButtonPerTitleTaggedWithItsPosition)
             EXPECT_EQ(client.bottom() - visible.last()->geometry().bottom(), 314 - 294 - 1);
             modal::click(visible.value(c.press));
         });
-        EXPECT_EQ(ChoosePosition(nullptr, code), c.chosen);
+        EXPECT_EQ(ChoosePosition(data(), nullptr, code), c.chosen);
         EXPECT_TRUE(driver.done());
     }
 }
@@ -75,7 +75,7 @@ TEST_P(PositionClockInTest, ClosingWithoutAChoiceGivesTheFirstPosition)
         QString(), QStringLiteral("Grill"), QStringLiteral("Host"));
     ModalDriver driver;
     driver.then([](QWidget* dlg) { dlg->close(); });
-    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("101")), 1);
+    EXPECT_EQ(ChoosePosition(data(), nullptr, QStringLiteral("101")), 1);
     EXPECT_TRUE(driver.done());
 }
 
@@ -95,7 +95,7 @@ TEST_P(PositionClockInTest, EscapeAndTheTitleBarCannotChoose)
         EXPECT_EQ(dlg->objectName(), QStringLiteral("formPositionClockIn"));
         modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("btnPosition2")));
     });
-    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("101")), 3);
+    EXPECT_EQ(ChoosePosition(data(), nullptr, QStringLiteral("101")), 3);
     EXPECT_TRUE(driver.done());
 }
 
@@ -107,7 +107,7 @@ TEST_P(PositionClockInTest, UnknownCodeSaysSoAndGivesTheFirstPosition)
         EXPECT_EQ(modal::child<QLabel>(msg, QStringLiteral("labMessage"))->text(), QStringLiteral("No Staff found"));
         modal::click(modal::child<QAbstractButton>(msg, QStringLiteral("sbOK")));
     });
-    EXPECT_EQ(ChoosePosition(nullptr, QStringLiteral("999")), 1);
+    EXPECT_EQ(ChoosePosition(data(), nullptr, QStringLiteral("999")), 1);
     EXPECT_TRUE(driver.done());
 }
 
