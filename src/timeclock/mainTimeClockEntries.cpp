@@ -5,6 +5,7 @@
 
 #include "data/BigMessage.h"
 #include "data/CVNOrderCommon.h"
+#include "data/dcApplicationService.h"
 #include "data/dmCVNMain.h"
 #include "reports/ReportCore.h"
 #include "timeclock/ClockEntries.h"
@@ -21,7 +22,6 @@ public:
     explicit MainScreenEntries(TformTimeClockMain& form) : m_form(form) { }
     void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
     void showPassword() override { m_form.SetPassword(m_form.session().FPassword); }
-    void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
     bool closingRequested() const override { return m_form.closingRequested(); }
     void showError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
     void showInformation(const QString& text) override { ShowBigMessage(&m_form, text, 2); }
@@ -50,7 +50,8 @@ private:
 void TformTimeClockMain::runClockEntry(const std::function<void(ClockEntries&)>& entry)
 {
     MainScreenEntries screen(*this);
-    ClockEntries entries(screen, m_session, *DataModuleMain, DataModuleMain->DatabaseApp);
+    ClockEntries entries(screen, m_session, *DataModuleMain, DataModuleMain->DatabaseApp,
+        [] { return ApplicationServices()->GetCurrentBusinessDay(); });
     entry(entries);
     if (!FFingerprintRunning && !closingRequested())
         ToggleFingerprintCapture();
