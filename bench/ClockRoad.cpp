@@ -93,7 +93,7 @@ void BM_ClockRoad(benchmark::State& state)
     ClockSession session;
     session.FCurrentBusinessDay = QDate(2025, 3, 3);
     session.FBreakMinutes = 15;
-    ClockEntries entries(screen, session, module, Database(DbConnection::Data));
+    ClockEntries entries(screen, session, module, Database(DbConnection::Data), sessionDay(session));
     auto errors = [&] { return screen.errors.join(u' ').toStdString(); };
     for (auto _ : state) {
         session.FPassword = QStringLiteral("1234");
@@ -225,7 +225,7 @@ void BM_RoadOverFloor(benchmark::State& state)
         ClockSession session;
         session.FCurrentBusinessDay = QDate(2025, 3, 3);
         session.FBreakMinutes = 15;
-        ClockEntries entries(screen, session, module, Database(DbConnection::Data));
+        ClockEntries entries(screen, session, module, Database(DbConnection::Data), sessionDay(session));
         FloorPair floor { Database(DbConnection::Data) };
         Clock::duration road {};
         Clock::duration bare {};

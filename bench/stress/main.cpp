@@ -47,7 +47,7 @@ int runWorker(const DbServer& server, int workstation, int seconds, const QStrin
     ClockSession session;
     session.FCurrentBusinessDay = QDate::currentDate();
     session.FBreakMinutes = module.GetAppOptionInteger(QStringLiteral("Break Minutes"));
-    ClockEntries entries(screen, session, module, module.DatabaseApp);
+    ClockEntries entries(screen, session, module, module.DatabaseApp, sessionDay(session));
     StressWorker worker(workstation, entries, session, screen, log);
     worker.run(seconds);
     DataModuleMain = nullptr;

@@ -61,20 +61,22 @@ bool PrintReportByID(int nReportID, const QString& printerName, const TReportPar
 {
     if (printerName == u"None" || printerName.isEmpty() || nReportID < 1)
         return false;
-    const std::unique_ptr<TformReportCore> form(CreateReportCore(nullptr));
+    const std::unique_ptr<TformReportCore> form(
+        CreateReportCore({ DataModuleMain->DatabaseSystem, DataModuleMain->DatabaseApp }, nullptr));
     form->setPrinterName(printerName);
     form->FNoDataNoDialog = true;
     return form->PrintReport(nReportID, slPrimKeys);
 }
 
-TformReportCore* CreateReportCore(QWidget* owner)
+TformReportCore* CreateReportCore(const ReportDatabases& databases, QWidget* owner)
 {
-    std::unique_ptr<TformReportCore> form(new TformReportCore(owner));
+    std::unique_ptr<TformReportCore> form(new TformReportCore(databases, owner));
     form->LoadDataDictionary();
     return form.release();
 }
 
-TformReportCore::TformReportCore(QWidget* owner) : QWidget(owner)
+TformReportCore::TformReportCore(const ReportDatabases& databases, QWidget* owner)
+    : QWidget(owner), m_system(databases.system), m_app(databases.app)
 {
     setObjectName(QStringLiteral("formReportCore"));
     setWindowTitle(QStringLiteral("Report Core"));
@@ -101,7 +103,7 @@ void TformReportCore::FormDestroy()
 bool TformReportCore::OpenItemPipeline()
 {
     try {
-        DbQuery(DataModuleMain->DatabaseSystem, kOpenItems).bind(0).exec();
+        DbQuery(m_system, kOpenItems).bind(0).exec();
         return true;
     } catch (const std::exception&) {
         appMessages().show(
@@ -136,11 +138,11 @@ void TformReportCore::ApplyReportParams(const TReportParam& params)
 bool TformReportCore::PrintReport(int nReportID, const TReportParam* slPrimKeys)
 {
     RepEngine.reset();
-    RepEngine.setDatabase(DataModuleMain->DatabaseApp);
+    RepEngine.setDatabase(m_app);
     if (!InitializeReports() || nReportID < 1)
         return false;
 
-    DbQuery item(DataModuleMain->DatabaseSystem, kFindItem);
+    DbQuery item(m_system, kFindItem);
     item.bind(nReportID).exec();
     if (!item.next()) {
         appMessages().show(MessageType::Error, QStringLiteral("Report not found!"), QMessageBox::Ok);
@@ -217,7 +219,7 @@ bool TformReportCore::TemplateLocateRecord(const ReportTemplateStore& aTemplate,
 
 bool TformReportCore::LocateReportItem(const QString& name, int itemType, int folder)
 {
-    DbQuery locate(DataModuleMain->DatabaseSystem, kLocateItem);
+    DbQuery locate(m_system, kLocateItem);
     // The row in hand first: a save from the designer goes back to the report it
     // opened, never to an older one whose name differs only in case.
     locate.bind(folder).bind(itemType).bind(name).bind(FItemPipeline->row).exec();
@@ -230,7 +232,7 @@ bool TformReportCore::LocateReportItem(const QString& name, int itemType, int fo
 void TformReportCore::TemplateLoadEnd()
 {
     if (!FDoingImport && FItemPipeline->row > 0) {
-        DbQuery row(DataModuleMain->DatabaseSystem, kItemOfRow);
+        DbQuery row(m_system, kItemOfRow);
         row.bind(FItemPipeline->row).exec();
         if (row.next()) {
             FCurrentFolderId = int(row.integer(0));
@@ -258,7 +260,7 @@ bool TformReportCore::loadTemplateFromDatabase(const QString& name)
 {
     if (!RepTemplate.onLocateRecord || !RepTemplate.onLocateRecord(name))
         return false;
-    DbQuery row(DataModuleMain->DatabaseSystem, kTemplateOfRow);
+    DbQuery row(m_system, kTemplateOfRow);
     row.bind(FItemPipeline->row).exec();
     if (!row.next())
         return false;
@@ -272,7 +274,7 @@ bool TformReportCore::loadTemplateFromDatabase(const QString& name)
 
 void TformReportCore::saveTemplateToDatabase(const QString& name)
 {
-    const Database& db = DataModuleMain->DatabaseSystem;
+    const Database& db = m_system;
     const bool found = RepTemplate.onLocateRecord && RepTemplate.onLocateRecord(name);
     m_itemState = found ? ItemState::Edit : ItemState::Insert;
     m_itemChanges.clear();
@@ -329,7 +331,7 @@ void TformReportCore::TemplateSaveEnd(const ReportTemplateStore& aTemplate, qint
     m_itemChanges[QStringLiteral("Date Modified")] = db::dateTimeText(now);
     bool created = false;
     if (m_itemState == ItemState::Edit) {
-        DbQuery row(DataModuleMain->DatabaseSystem, kDateCreatedOfRow);
+        DbQuery row(m_system, kDateCreatedOfRow);
         row.bind(FItemPipeline->row).exec();
         created = row.next() && !row.isNull(0);
     }
@@ -339,9 +341,9 @@ void TformReportCore::TemplateSaveEnd(const ReportTemplateStore& aTemplate, qint
 
 void TformReportCore::LoadDataDictionary()
 {
-    copyTable(DataModuleMain->DatabaseSystem, kDataTables, mtbTables);
-    copyTable(DataModuleMain->DatabaseSystem, kDataFields, mtbFields);
-    copyTable(DataModuleMain->DatabaseSystem, kReportJoins, plJoins);
+    copyTable(m_system, kDataTables, mtbTables);
+    copyTable(m_system, kDataFields, mtbFields);
+    copyTable(m_system, kReportJoins, plJoins);
 }
 
 void TformReportCore::ReportExceptionHandler(const std::exception& error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Database.h"
 #include "reportengine/ReportEngine.h"
 #include "reportengine/ReportFunctions.h"
 #include "reports/MemoryTable.h"
@@ -22,6 +23,9 @@ class TReportParam;
 // refused or cancelled. When the criteria select nothing, nothing is printed
 // and nothing is shown. Errors of the template, the criteria, the data or the
 // printer (an unknown print queue among them) pass to the caller.
+//
+// The report is read from the data module's databases: this is where the
+// program makes its report form.
 bool PrintReportByID(int nReportID, const QString& printerName, const TReportParam* slPrimKeys);
 
 // The box-label template's data pipeline, filled by BuildBoxLabelData.
@@ -35,6 +39,14 @@ inline constexpr int kRecycleBinFolder = -2;
 // The report designer's window settings, in the current user's registry.
 inline const QString kRepDesignerKey = QStringLiteral("\\software\\Corvane\\RepDesigner");
 
+// The databases the report form works on: the system database holds the
+// report library and the data dictionary, the app database the data the
+// reports print.
+struct ReportDatabases {
+    Database system;
+    Database app;
+};
+
 // The report form: never shown, it carries the report engine for one print
 // and the operations of the report library over ReportItem. While it exists
 // it is the application's handler of unhandled errors; the handler it
@@ -44,7 +56,7 @@ class TformReportCore : public QWidget
     Q_OBJECT
 
 public:
-    explicit TformReportCore(QWidget* owner = nullptr);
+    explicit TformReportCore(const ReportDatabases& databases, QWidget* owner = nullptr);
     ~TformReportCore() override;
 
     ReportEngine RepEngine;
@@ -153,14 +165,16 @@ private:
     bool findItem(int number);
     QList<int> selection(int nReportNumber, const QStringList& aSelectedList) const;
 
+    Database m_system;
+    Database m_app;
     UnhandledErrorHandler m_previousErrorHandler;
     ItemState m_itemState = ItemState::Browse;
     // The fields written into the row being edited or inserted.
     QVariantHash m_itemChanges;
 };
 
-// Creates the report form on the data module's databases.
-TformReportCore* CreateReportCore(QWidget* owner);
+// Creates the report form on those databases, its data dictionary loaded.
+TformReportCore* CreateReportCore(const ReportDatabases& databases, QWidget* owner);
 
 // The report-language functions this unit lends to every template, listed
 // under "Special Functions".

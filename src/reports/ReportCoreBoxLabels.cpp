@@ -1,4 +1,3 @@
-#include "data/dmCVNMain.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportParam.h"
 
@@ -114,7 +113,7 @@ void TformReportCore::BuildBoxLabelData(const TReportParam* params)
     mtbBoxLabelData.setFields(boxLabelFields());
     mtbBoxLabelData.open();
     mtbBoxLabelData.empty();
-    const Database& db = DataModuleMain->DatabaseApp;
+    const Database& db = m_app;
 
     int orderNumber = 0;
     int boxPrinter = 0;

@@ -1,4 +1,3 @@
-#include "data/dmCVNMain.h"
 #include "format/Windows1252.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportDesigner.h"
@@ -122,7 +121,7 @@ bool TformReportCore::findItem(int number)
 {
     if (number < 1)
         return false;
-    DbQuery item(DataModuleMain->DatabaseSystem, kItemExists);
+    DbQuery item(m_system, kItemExists);
     item.bind(number).exec();
     if (!item.next())
         return false;
@@ -134,8 +133,8 @@ QString TformReportCore::DeleteReports(int nReportNumber, const QStringList& aSe
 {
     if (nReportNumber < 1)
         return {};
-    const auto rowBefore = [](int number) {
-        DbQuery before(DataModuleMain->DatabaseSystem, kRowBefore);
+    const auto rowBefore = [this](int number) {
+        DbQuery before(m_system, kRowBefore);
         before.bind(number).exec();
         return before.next() && !before.isNull(0) ? QString::number(before.integer(0)) : QString::number(number);
     };
@@ -155,7 +154,7 @@ void TformReportCore::DeleteReport(int nReportNumber)
 {
     if (nReportNumber < 1)
         return;
-    const Database& db = DataModuleMain->DatabaseSystem;
+    const Database& db = m_system;
     DbQuery item(db, kItemExists);
     item.bind(nReportNumber).exec();
     if (!item.next())
@@ -201,7 +200,7 @@ void TformReportCore::RenameReport(int nReportID, const QString& sNewName)
             QStringLiteral("A report's name can be at most %1 characters long.").arg(kNameSize), QMessageBox::Ok);
         return;
     }
-    DataModuleMain->DatabaseSystem.execute(kRename, { sNewName, nReportID });
+    m_system.execute(kRename, { sNewName, nReportID });
 }
 
 void TformReportCore::MoveReports(int nReportNumber, int nNewFolder, const QStringList& aSelectedList)
@@ -210,7 +209,7 @@ void TformReportCore::MoveReports(int nReportNumber, int nNewFolder, const QStri
         return;
     for (int number : selection(nReportNumber, aSelectedList)) {
         if (findItem(number))
-            DataModuleMain->DatabaseSystem.execute(kMove, { nNewFolder, number });
+            m_system.execute(kMove, { nNewFolder, number });
     }
 }
 
@@ -218,7 +217,7 @@ void TformReportCore::MarkAsFavoriteReport(int nReportID)
 {
     if (!findItem(nReportID))
         return;
-    const Database& db = DataModuleMain->DatabaseSystem;
+    const Database& db = m_system;
     db.execute(kToggleFavorite, { db.dialect().boolValue(false), nReportID });
 }
 
@@ -226,7 +225,7 @@ QString TformReportCore::GetFolderName(int folder)
 {
     if (folder == 0)
         folder = FCurrentFolderId;
-    DbQuery name(DataModuleMain->DatabaseSystem, kFolderName);
+    DbQuery name(m_system, kFolderName);
     name.bind(folder).exec();
     return name.next() ? name.text(0) : kMyReportsFolder;
 }
@@ -252,7 +251,7 @@ void TformReportCore::DoAutoImport()
 
 bool TformReportCore::ExportReportToFile(const QString& path)
 {
-    DbQuery row(DataModuleMain->DatabaseSystem, kExportRow);
+    DbQuery row(m_system, kExportRow);
     row.bind(FItemPipeline->row).exec();
     if (!row.next())
         return false;
@@ -287,7 +286,7 @@ void TformReportCore::ExportReports(int nReportNumber, const QStringList& aSelec
     if (nReportNumber < 1)
         return;
     if (aSelectedList.size() < 2) {
-        DbQuery item(DataModuleMain->DatabaseSystem, kItemExists);
+        DbQuery item(m_system, kItemExists);
         item.bind(nReportNumber).exec();
         if (!item.next())
             return;
@@ -323,8 +322,8 @@ void TformReportCore::ExportReports(int nReportNumber, const QStringList& aSelec
     // Two reports of one name each get a file of their own: the second gets " (2)".
     QSet<QString> taken;
     for (int number : selection(nReportNumber, aSelectedList)) {
-        DbQuery item(DataModuleMain->DatabaseSystem,
-            QStringLiteral("SELECT \"Name\", \"Item Type\" FROM \"ReportItem\" WHERE \"Number\" = ?"));
+        DbQuery item(
+            m_system, QStringLiteral("SELECT \"Name\", \"Item Type\" FROM \"ReportItem\" WHERE \"Number\" = ?"));
         item.bind(number).exec();
         if (!item.next())
             continue;
@@ -346,7 +345,7 @@ bool TformReportCore::designReport(int nReportID)
 {
     if (!InitializeReports() || nReportID < 1)
         return false;
-    DbQuery row(DataModuleMain->DatabaseSystem, kDesignRow);
+    DbQuery row(m_system, kDesignRow);
     row.bind(nReportID).exec();
     if (!row.next())
         return false;
@@ -360,7 +359,7 @@ bool TformReportCore::designReport(int nReportID)
     if (RepTemplate.onLoadEnd)
         RepTemplate.onLoadEnd();
 
-    ModalDialog<ReportDesigner> designer(*this, this);
+    ModalDialog<ReportDesigner> designer(*this, m_app, this);
     RepDesignerCreate();
     designer.exec();
     RepTemplate.newTemplate();

@@ -1,6 +1,5 @@
 #include "reports/ReportDesigner.h"
 
-#include "data/dmCVNMain.h"
 #include "os/RegistryKey.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportPreview.h"
@@ -23,7 +22,8 @@ const QRect kDefaultGeometry(100, 50, 600, 400);
 constexpr int kPreviewDelayMs = 400;
 } // namespace
 
-ReportDesigner::ReportDesigner(TformReportCore& form, QWidget* parent) : QDialog(parent), m_form(form)
+ReportDesigner::ReportDesigner(TformReportCore& form, const Database& app, QWidget* parent)
+    : QDialog(parent), m_form(form)
 {
     setObjectName(QStringLiteral("RepDesigner"));
     setWindowTitle(QStringLiteral("Report Designer"));
@@ -73,7 +73,7 @@ ReportDesigner::ReportDesigner(TformReportCore& form, QWidget* parent) : QDialog
     layout->addWidget(splitter, 1);
     layout->addWidget(labStatus);
 
-    m_previewEngine.setDatabase(DataModuleMain->DatabaseApp);
+    m_previewEngine.setDatabase(app);
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
     m_previewTimer->setInterval(kPreviewDelayMs);

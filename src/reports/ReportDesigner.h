@@ -22,7 +22,8 @@ class ReportDesigner : public QDialog
     Q_OBJECT
 
 public:
-    ReportDesigner(TformReportCore& form, QWidget* parent = nullptr);
+    // The preview reads its rows from app.
+    ReportDesigner(TformReportCore& form, const Database& app, QWidget* parent = nullptr);
 
     QMenuBar* menuBar = nullptr;
     QPlainTextEdit* edTemplate = nullptr;

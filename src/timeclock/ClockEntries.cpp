@@ -115,8 +115,9 @@ const QString kServerUnreachable = QStringLiteral("The database server cannot be
 
 } // namespace
 
-ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data)
-    : m_screen(screen), m_session(session), m_module(module), m_data(data)
+ClockEntries::ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data,
+    BusinessDaySource businessDay)
+    : m_screen(screen), m_session(session), m_module(module), m_data(data), m_businessDay(std::move(businessDay))
 {
 }
 
@@ -428,7 +429,7 @@ bool ClockEntries::prepareClockIn(const Staff& staff, const OpenRow& row, const 
         if (m_screen.closingRequested())
             return false;
     }
-    m_screen.RefreshBusinessDay();
+    m_session.FCurrentBusinessDay = m_businessDay();
 
     // The read brought position 1's schedule; another position reads its own.
     const std::optional<Schedule> known = position == 1 ? row.schedule : std::nullopt;

@@ -24,8 +24,6 @@ public:
     // The display shows the session's PIN, masked, and the entry buttons
     // follow it.
     virtual void showPassword() = 0;
-    // Reads the business day into the session.
-    virtual void RefreshBusinessDay() = 0;
     // The screen is closing: nothing more may be written.
     virtual bool closingRequested() const = 0;
     // The large error message.
@@ -50,6 +48,9 @@ enum class Refusal {
 Q_DECLARE_FLAGS(Refusals, Refusal)
 Q_DECLARE_OPERATORS_FOR_FLAGS(Refusals)
 
+// Where a clock-in reads the restaurant's current business day.
+using BusinessDaySource = std::function<QDate()>;
+
 // The engine behind In, Out, Start Break and End Break: identifies the staff
 // member, applies the status, permission, schedule and open-order rules, and
 // writes the shift and break rows of the Hours table.
@@ -58,7 +59,9 @@ class ClockEntries
 public:
     // data is the connection the entries write through: the data module's own
     // on a workstation, a second one where tests stand for another workstation.
-    ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data);
+    // Each clock-in reads the business day from businessDay into the session.
+    ClockEntries(ClockScreen& screen, ClockSession& session, TDataModuleMain& module, const Database& data,
+        BusinessDaySource businessDay);
 
     bool ClockInOut(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     // What the screen's In, Out, Start Break and End Break buttons do.
@@ -181,6 +184,7 @@ private:
     ClockSession& m_session;
     TDataModuleMain& m_module;
     Database m_data;
+    BusinessDaySource m_businessDay;
     bool m_inEntry = false;
     // The entry has begun to write: it is not run again.
     bool m_writing = false;

@@ -5,6 +5,7 @@
 
 #include "data/BigMessage.h"
 #include "data/CVNOrderCommon.h"
+#include "data/dcApplicationService.h"
 #include "data/dmCVNMain.h"
 #include "reports/ReportCore.h"
 #include "timeclock/ClockEntries.h"
@@ -21,7 +22,6 @@ public:
     MainScreenEntries(TformTimeClockMain& form, const Database& db) : m_form(form), m_db(db) { }
     void ShowDisplayMessage(const QString& text) override { m_form.ShowDisplayMessage(text); }
     void showPassword() override { m_form.SetPassword(m_form.session().FPassword); }
-    void RefreshBusinessDay() override { m_form.RefreshBusinessDay(); }
     bool closingRequested() const override { return m_form.closingRequested(); }
     void showError(const QString& text) override { ShowBigMessage(&m_form, text, 0); }
     void showInformation(const QString& text) override { ShowBigMessage(&m_form, text, 2); }
@@ -51,7 +51,8 @@ private:
 void TformTimeClockMain::runClockEntry(const std::function<void(ClockEntries&)>& entry)
 {
     MainScreenEntries screen(*this, appData());
-    ClockEntries entries(screen, m_session, *DataModuleMain, appData());
+    ClockEntries entries(
+        screen, m_session, *DataModuleMain, appData(), [] { return ApplicationServices()->GetCurrentBusinessDay(); });
     entry(entries);
     if (!FFingerprintRunning && !closingRequested())
         ToggleFingerprintCapture();

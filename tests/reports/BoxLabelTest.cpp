@@ -99,7 +99,7 @@ protected:
 TEST_P(BoxLabelTest, OrderGivesOneRowPerItemWithCumulativeLabelNumbersAndItsOwnIngredients)
 {
     const int order = typicalOrder();
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     const TReportParam p = params(order, 1, false);
     form.BuildBoxLabelData(&p);
 
@@ -134,7 +134,7 @@ TEST_P(BoxLabelTest, QuantitiesRoundHalvesToEven)
     addProduct("A", 1);
     const int order = addOrder("Bo", "Open");
     addItems(order, { { "A", "Half", true, 2.5 }, { "A", "More", true, 3.5 }, { "A", "Few", true, 0.4 } });
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     const TReportParam p = params(order, 1, false);
     form.BuildBoxLabelData(&p);
     EXPECT_EQ(rows(form.mtbBoxLabelData),
@@ -151,7 +151,7 @@ TEST_P(BoxLabelTest, WithoutCriteriaTheLatestOpenOrderIsLabelledAndNoOpenOrderGi
     const int latestClosed = addOrder("New", "Closed");
     addItems(latestClosed, { { "A", "Closed item" } });
 
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     form.BuildBoxLabelData(nullptr);
     EXPECT_EQ(rows(form.mtbBoxLabelData), QStringList { QStringLiteral("Open item||1|1|1") });
 

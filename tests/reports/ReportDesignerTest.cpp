@@ -1,10 +1,12 @@
 #include "reports/ReportDesigner.h"
+#include "dbsetup/Schema.h"
 #include "os/RegistryKey.h"
 #include "reports/ReportCore.h"
 #include "reports/ReportPreview.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/ModalDriver.h"
+#include "support/PdfText.h"
 
 #include <QAction>
 #include <QLabel>
@@ -36,7 +38,11 @@ protected:
     }
     int store(const QString& name, int folder, int itemType, const QString& xml)
     {
-        DbQuery insert(system(),
+        return store(system(), name, folder, itemType, xml);
+    }
+    int store(const Database& into, const QString& name, int folder, int itemType, const QString& xml)
+    {
+        DbQuery insert(into,
             QStringLiteral("INSERT INTO \"ReportItem\" (\"Folder Number\", \"Name\", \"Item Type\", \"Template\") "
                            "VALUES (?, ?, ?, ?) RETURNING \"Number\""));
         insert.bind(folder).bind(name).bind(itemType).bind(xml).exec();
@@ -81,7 +87,7 @@ TEST_P(ReportDesignerTest, StoreLocatesByFolderTypeAndNameRegardlessOfCaseThenLo
     const int code = store(QStringLiteral("receipt"), 4, 2, staffReport(QStringLiteral("code")));
     store(QStringLiteral("Receipt"), 5, 1, staffReport(QStringLiteral("elsewhere")));
 
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     ASSERT_TRUE(form.InitializeReports());
     EXPECT_FALSE(form.LocateReportItem(QStringLiteral("Receipt"), 3, 4));
     EXPECT_EQ(form.currentItemRow(), -1);
@@ -121,7 +127,7 @@ TEST_P(ReportDesignerTest, CreateReportCoreCopiesTheDataDictionary)
                                     "\"Field 1 Names\", \"Field 2 Names\", \"Operators\") VALUES (?, ?, ?, ?, ?, ?)"),
         { QStringLiteral("Hours"), QStringLiteral("Staff"), QStringLiteral("Inner"), QStringLiteral("Staff Code"),
             QStringLiteral("Code"), QStringLiteral("=") });
-    const std::unique_ptr<TformReportCore> form(CreateReportCore(nullptr));
+    const std::unique_ptr<TformReportCore> form(CreateReportCore({ system(), data() }, nullptr));
     EXPECT_EQ(form->mtbTables.fields(), QStringList({ QStringLiteral("Table Name"), QStringLiteral("Table Alias") }));
     ASSERT_EQ(form->mtbTables.rowCount(), 2u);
     EXPECT_EQ(form->mtbTables.value(0, QStringLiteral("Table Name")).toString(), QStringLiteral("Hours"));
@@ -144,7 +150,7 @@ TEST_P(ReportDesignerTest, DesignerEditsPreviewsAndSavesThroughTheBookkeeping)
     const int report = store(QStringLiteral("Tips"), 3, 1, staffReport(QStringLiteral("Hello")));
     const QString changed = staffReport(QStringLiteral("Goodbye"));
 
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     ModalDriver driver;
     driver.then([&](QWidget* w) {
         auto* designer = qobject_cast<ReportDesigner*>(w);
@@ -204,7 +210,7 @@ TEST_P(ReportDesignerTest, DesignerEditsPreviewsAndSavesThroughTheBookkeeping)
 TEST_P(ReportDesignerTest, CodeModuleKeepsItsTypeAndNewTemplatesGetARow)
 {
     const int code = store(QStringLiteral("Helpers"), 6, 2, staffReport(QStringLiteral("x")));
-    TformReportCore form;
+    TformReportCore form({ system(), data() });
     ModalDriver driver;
     driver.then([&](QWidget* w) {
         auto* designer = qobject_cast<ReportDesigner*>(w);
@@ -228,6 +234,43 @@ TEST_P(ReportDesignerTest, CodeModuleKeepsItsTypeAndNewTemplatesGetARow)
     EXPECT_EQ(field(fresh, "Folder Number").toInt(), 6);
     EXPECT_EQ(field(fresh, "Item Type").toInt(), 1);
     EXPECT_FALSE(field(fresh, "Date Created").isNull());
+}
+
+TEST_P(ReportDesignerTest, FormWorksOnTheDatabasesItIsMadeOn)
+{
+    // The data module's databases stay empty: whatever the form finds comes
+    // from the pair it was made on.
+    const Database otherSystem = openDatabase(QStringLiteral("other system"), QStringLiteral("othersystem"));
+    const Database otherData = openDatabase(QStringLiteral("other data"), QStringLiteral("otherdata"));
+    createSchema(otherSystem, DbRole::System);
+    createSchema(otherData, DbRole::Data);
+    otherData.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\") VALUES (?)"), { QStringLiteral("77") });
+    otherSystem.execute(QStringLiteral("INSERT INTO \"DataTable\" (\"Table Name\", \"Table Alias\") VALUES (?, ?)"),
+        { QStringLiteral("Staff"), QStringLiteral("Employees") });
+    const int report = store(otherSystem, QStringLiteral("Tips"), 3, 1, staffReport(QStringLiteral("Hello")));
+
+    const std::unique_ptr<TformReportCore> form(CreateReportCore({ otherSystem, otherData }, nullptr));
+    ASSERT_EQ(form->mtbTables.rowCount(), 1u);
+    EXPECT_EQ(form->mtbTables.value(0, QStringLiteral("Table Alias")).toString(), QStringLiteral("Employees"));
+
+    ModalDriver driver;
+    driver.then([&](QWidget* w) {
+        auto* designer = qobject_cast<ReportDesigner*>(w);
+        ASSERT_TRUE(designer);
+        EXPECT_EQ(designer->preview->document().texts(), QStringList { QStringLiteral("Hello 77") });
+        designer->edTemplate->setPlainText(staffReport(QStringLiteral("Goodbye")));
+        designer->actSave->trigger();
+        designer->reject();
+    });
+    ASSERT_TRUE(form->designReport(report));
+    ASSERT_TRUE(driver.done());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tips.pdf"));
+    form->setPrinterName(pdf);
+    ASSERT_TRUE(form->PrintReport(report, nullptr));
+    EXPECT_EQ(pdfText(pdf).simplified(), QStringLiteral("Goodbye 77")) << "the template saved, the data given";
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 CVN_DB_TEST_SUITE(ReportDesignerTest);

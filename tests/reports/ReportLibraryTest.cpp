@@ -60,7 +60,7 @@ protected:
 
     FakeMessages messages;
     QTemporaryDir m_dir;
-    TformReportCore form;
+    TformReportCore form { { system(), data() } };
 };
 
 TEST_P(ReportLibraryTest, DeleteAsksThenRecyclesLosingTheFavouriteAndFromTheBinDeletesForGood)

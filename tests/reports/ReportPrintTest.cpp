@@ -289,7 +289,7 @@ TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
         params.AddCriteria(
             QStringLiteral("Hours"), QStringLiteral("Business Day"), QString(), ctDate, QStringLiteral("ToDay"), false);
 
-        TformReportCore form;
+        TformReportCore form({ system(), data() });
         form.RepEngine.loadTemplate(timeReceiptTemplate());
         form.ApplyReportParams(params);
         const SearchCriterion& today = form.RepEngine.searchCriteria()[1];

@@ -6,6 +6,12 @@
 #include <QStringList>
 #include <functional>
 
+// The business day of a clock-in that stays as the test set it in the session.
+inline BusinessDaySource sessionDay(const ClockSession& session)
+{
+    return [&session] { return session.FCurrentBusinessDay; };
+}
+
 // The main screen as the clock entries see it, without widgets: keeps what
 // they show and ask, and answers the dialogs as the test sets.
 class RecordingScreen : public ClockScreen
@@ -14,8 +20,6 @@ public:
     void ShowDisplayMessage(const QString& text) override { display = text; }
     // The mask and the buttons are the main screen's; the PIN is in the session.
     void showPassword() override { }
-    // The session's business day stays as the test set it.
-    void RefreshBusinessDay() override { }
     bool closingRequested() const override { return closing; }
     void showError(const QString& text) override
     {

@@ -150,7 +150,7 @@ TEST_P(ClockCorrectionTest, ClockOutFromAnotherWorkstationDuringTheDialogIsKept)
     RecordingScreen screen;
     ClockSession session;
     session.FCurrentBusinessDay = today;
-    ClockEntries entries(screen, session, dm(), other);
+    ClockEntries entries(screen, session, dm(), other, sessionDay(session));
     const auto clockOutElsewhere = [&](const char* pin) {
         setServerTime(clock, at(3, 5, 10, 0));
         session.FPassword = QString::fromUtf8(pin);

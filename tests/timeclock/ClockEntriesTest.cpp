@@ -139,7 +139,7 @@ protected:
 
 TEST_P(ClockEntriesTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondIt)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     schedule("101", at(9, 0), at(17, 0));
 
     ASSERT_TRUE(run(entries, "1111", at(8, 49, 30), true));
@@ -186,7 +186,7 @@ TEST_P(ClockEntriesTest, EarlyClockInPassesAtTheAllowanceAndNeedsApprovalBeyondI
 
 TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
 
     EXPECT_FALSE(run(entries, "4444", at(9, 0), true));
     EXPECT_EQ(screen.errors.last(), QStringLiteral("Staff member is a Former Employee"));
@@ -225,7 +225,7 @@ TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
 
 TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1234", at(9, 0, 0), true));
     screen.tips = Money::fromRaw(125000);
     ASSERT_TRUE(run(entries, "1234", at(12, 0, 0), false, true, true));
@@ -260,6 +260,35 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(screen.receipts.size(), 1);
 }
 
+// The business day turns over while the clock is up (the day closed, the
+// next one begun): each clock-in reads it afresh from its source and writes
+// it, and nothing else reads it.
+TEST_P(ClockEntriesTest, EachClockInReadsTheBusinessDayItWrites)
+{
+    const QDate nextDay = kDay.addDays(1);
+    QDate current = kDay;
+    int reads = 0;
+    ClockEntries entries(screen, session, dm(), data(), [&] {
+        ++reads;
+        return current;
+    });
+    ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+    current = nextDay;
+    ASSERT_TRUE(run(entries, "1234", at(10, 0), false));
+    EXPECT_FALSE(run(entries, "9999", at(10, 30), true));
+    EXPECT_EQ(reads, 1);
+    ASSERT_TRUE(run(entries, "1234", at(11, 0), true));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(session.FCurrentBusinessDay, nextDay);
+
+    DbQuery days(data(), QStringLiteral("SELECT \"Business Day\" FROM \"Hours\" ORDER BY \"Number\""));
+    days.exec();
+    QList<QDate> written;
+    while (days.next())
+        written << days.date(0);
+    EXPECT_EQ(written, QList<QDate>({ kDay, nextDay }));
+}
+
 // Shifts and breaks across the nights the clocks change: the minutes are the
 // time that passed, whatever the wall clock read at each end.
 TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
@@ -285,7 +314,7 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
         { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
     };
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     const auto lastMinutes
         = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
     for (const Case& c : cases) {
@@ -352,7 +381,7 @@ TEST_P(ClockEntriesTest, AClockOutAddsItsTipsToThoseRecordedDuringTheShift)
         DbQuery edit(other, QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Time Out\" IS NULL"));
         edit.bind(Money::fromCents(cents)).exec();
     };
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     int hour = 9;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +405,7 @@ TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPri
     // Read back, the code "A;B" would select staff member A's hours.
     staff("A", "5555", "Ann", "Other", 1, "Full Time", "Cook", "");
     staff("A;B", "4321", "Abe", "Semi", 1, "Full Time", "Cook", "");
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "4321", at(9, 0), true));
     EXPECT_THROW(run(entries, "4321", at(12, 0), false, false, true), ReportError);
     EXPECT_TRUE(screen.receipts.isEmpty());
@@ -385,7 +414,7 @@ TEST_P(ClockEntriesTest, AReceiptForAStaffCodeHoldingTheSeparatorIsRefusedNotPri
 
 TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
     struct Case {
         int minutes;
@@ -424,7 +453,7 @@ TEST_P(ClockEntriesTest, BreaksReportTheirLengthAgainstTheLimit)
 
 TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     schedule("101", at(9, 0), at(17, 0));
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
     order("101", QVariant(), false); // a dine-in order with no driver at all still blocks
@@ -461,7 +490,7 @@ TEST_P(ClockEntriesTest, OpenOrdersAndLateClockOutsAreRefused)
 // workstation's; a server that gives no time stops the entry unwritten.
 TEST_P(ClockEntriesTest, StampsCarryTheServersTime)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     const bool serverKeepsTime = !data().dialect().isEmbedded();
     clock.set(at(9, 0));
     stubServerClock(data(), at(9, 7));
@@ -503,7 +532,7 @@ TEST_P(ClockEntriesTest, EachOpenOrderOptionAllowsItsOwnKind)
             "Staff 101 has open orders. \n\rAll open orders must be resolved before clocking out.",
             "Access|101|Staff Member 101 tried to clock out, but has open orders!" },
     };
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
     order("101", QVariant(), false);
     order("999", QStringLiteral("101"), true);
@@ -529,8 +558,8 @@ TEST_P(ClockEntriesTest, ARefusalIsAuditedWhileAnotherWorkstationWrites)
     Database other = openDatabase(QStringLiteral("other"));
     RecordingScreen otherScreen;
     ClockSession otherSession = session;
-    ClockEntries here(screen, session, dm(), data());
-    ClockEntries there(otherScreen, otherSession, dm(), other);
+    ClockEntries here(screen, session, dm(), data(), sessionDay(session));
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
     ASSERT_TRUE(run(here, "1111", at(9, 0), true));
     ASSERT_TRUE(run(here, "1234", at(9, 0), true));
     order("101", QVariant(), false);
@@ -553,8 +582,8 @@ TEST_P(ClockEntriesTest, ASecondWorkstationNeverOpensASecondRow)
     Database other = openDatabase(QStringLiteral("other"));
     RecordingScreen otherScreen;
     ClockSession otherSession = session;
-    ClockEntries here(screen, session, dm(), data());
-    ClockEntries there(otherScreen, otherSession, dm(), other);
+    ClockEntries here(screen, session, dm(), data(), sessionDay(session));
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
     screen.duringDialog = [&] {
         otherSession.FPassword = QStringLiteral("2222");
         EXPECT_TRUE(there.ClockInOut(true, false, false, false, false));
@@ -579,7 +608,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationNeverOpensASecondRow)
 
 TEST_P(ClockEntriesTest, NothingIsWrittenOnceTheScreenIsClosing)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     screen.duringDialog = [&] { screen.closing = true; };
     EXPECT_FALSE(run(entries, "2222", at(9, 0), true));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")).toInt(), 0);
@@ -590,7 +619,7 @@ TEST_P(ClockEntriesTest, NothingIsWrittenOnceTheScreenIsClosing)
 // second write fails, the first is undone with it, and the PIN is cleared.
 TEST_P(ClockEntriesTest, ABreakWritesBothOfItsRowsOrNeither)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
     // A row already starting at 10:00 and at 10:30 makes a break row's insert fail then.
     exec(QStringLiteral("CREATE UNIQUE INDEX \"Hours By Staff And Start\" ON \"Hours\" (\"Staff Code\", \"Time In\")"));
@@ -626,8 +655,8 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
     Database other = openDatabase(QStringLiteral("other"));
     RecordingScreen otherScreen;
     ClockSession otherSession = session;
-    ClockEntries here(screen, session, dm(), data());
-    ClockEntries there(otherScreen, otherSession, dm(), other);
+    ClockEntries here(screen, session, dm(), data(), sessionDay(session));
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
     ASSERT_TRUE(run(here, "2222", at(9, 0), true));
 
     screen.duringDialog = [&] {
@@ -660,7 +689,7 @@ TEST_P(ClockEntriesTest, ASecondWorkstationCannotComeBetweenTheRowsOfABreak)
 // restart, an idle cut): the next entry is made at once, and once.
 TEST_P(ClockEntriesTest, TheFirstEntryAfterTheConnectionsEndedIsMade)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
 
     setServerTime(clock, at(9, 1));
@@ -687,7 +716,7 @@ TEST_P(ClockEntriesTest, ABreakCorrectedDuringItsEndCountsTheCorrectedStart)
 {
     Database other = openDatabase(QStringLiteral("other"));
     ClockCorrectionModel there(dm(), other);
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "2222", at(9, 0), true));
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("2222");
@@ -716,7 +745,7 @@ TEST_P(ClockEntriesTest, ARowOpenedElsewhereClosesWhateverFormItsClockInHas)
 {
     exec(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\", \"Time In\", \"Type\", \"Minutes\", \"Position\") "
                         "VALUES ('101', '2025-03-03 09:00', 'T', 0, 1)"));
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), 180);
@@ -725,7 +754,7 @@ TEST_P(ClockEntriesTest, ARowOpenedElsewhereClosesWhateverFormItsClockInHas)
 // Whatever error leaves an entry, the next staff member starts without the PIN.
 TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     option("Early Clock In Allowance", "ten");
     EXPECT_THROW(run(entries, "1111", at(9, 0), true), ConvertError);
     EXPECT_TRUE(session.FPassword.isEmpty());
@@ -765,7 +794,7 @@ protected:
 
 TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
 {
-    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
 
     // The server commits the clock-in, the answer is lost: the user hears only that the server is away.
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
@@ -844,7 +873,7 @@ TEST_P(ClockEntriesLinkTest, ACommitLostToAFrozenServerIsNotCheckedPastThePresss
     impatient.statementTimeoutMs = 300;
     impatient.connectTimeoutSeconds = 2;
     proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
-    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
 
     proxy->cutAtNextCommit(LinkCut::Freeze);
     EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
@@ -869,7 +898,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
             QStringLiteral("UPDATE \"Hours\" SET \"%1\" = ? WHERE \"Staff Code\" = '101'").arg(QLatin1String(field)));
         update.bind(value).exec();
     };
-    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
 
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
@@ -892,7 +921,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
 // nor later refused as "not clocked in".
 TEST_P(ClockEntriesLinkTest, AnUnconfirmedCommitIsCheckedInAnyLanguage)
 {
-    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
     QDateTime t = at(9, 0);
     for (const char* locale : { "de_DE.UTF-8", "fr_FR.UTF-8" }) {
         SCOPED_TRACE(locale);
@@ -919,7 +948,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedCommitIsCheckedInAnyLanguage)
 TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
 {
     FakeMessages messages;
-    ClockEntries entries(screen, session, dm(), Database(kLink));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
     Database(kLink).execute(QStringLiteral("SET default_transaction_read_only = on"));
 
@@ -975,7 +1004,7 @@ protected:
 
 TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
 {
-    ClockEntries entries(screen, session, dm(), data());
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     session.FPassword = QStringLiteral("1111");
     ASSERT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
     EXPECT_EQ(openRows("101"), 1);
