@@ -37,9 +37,11 @@ void ModalDriver::poll()
         if (!modal) {
             m_timer.stop();
         } else if (m_waiting.elapsed() > m_timeoutMs) {
-            m_timer.stop();
             ADD_FAILURE() << "modal widget '" << modal->objectName().toStdString()
                           << "' still open after the last action";
+            // Watching goes on: the code may answer a rejected dialog with
+            // another one (a dialog that asks again), which would hang too.
+            m_waiting.restart();
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
             else

@@ -18,8 +18,8 @@ class QAbstractButton;
 //     EXPECT_TRUE(ShowBigMessage(nullptr, "Saved", 2));
 //
 // A failure is reported when no modal widget comes up within the timeout for
-// an action, and when one is still open that long after the last action (it is
-// then rejected, so the test fails instead of hanging).
+// an action, and for each one still open that long after the last action (it
+// is then rejected, so the test fails instead of hanging).
 class ModalDriver : public QObject
 {
 public:

@@ -8,11 +8,42 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QWindow>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// Code that answers a rejected dialog with another (a dialog that asks
+// again) must fail the test, not hang it: each dialog left open after the
+// driver's last action is rejected in turn.
+TEST(ModalDriver, RejectsEachDialogLeftOpenAfterTheLastAction)
+{
+    testing::TestPartResultArray failures;
+    QStringList hung;
+    {
+        testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        ModalDriver driver(50);
+        driver.then([](QWidget*) {});
+        for (const QString& name : { QStringLiteral("first"), QStringLiteral("asksAgain") }) {
+            QDialog dialog;
+            dialog.setObjectName(name);
+            // Stands in for the hang: closes what the driver left open.
+            QTimer::singleShot(5000, &dialog, [&] {
+                hung << name;
+                dialog.reject();
+            });
+            dialog.exec();
+        }
+    }
+    EXPECT_TRUE(hung.isEmpty()) << hung.join(u' ').toStdString();
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("'first' still open"), std::string::npos);
+    EXPECT_NE(std::string(failures.GetTestPartResult(1).message()).find("'asksAgain' still open"), std::string::npos);
+}
 
 TEST(ModalDialog, RunsReadsAndFreesTheDialogOnEveryWayOut)
 {
