@@ -99,13 +99,59 @@ bool hasTitleBar(const QWidget* window)
     return sides.value(2).trimmed().toInt() > 0;
 }
 
-// A finger on the screen at the middle of widget, wherever Qt believes it is.
+// The window the X server shows under the pointer once it is at `at`.
+WId windowUnder(const QPoint& at)
+{
+    // "X=..\nY=..\nSCREEN=..\nWINDOW=.."
+    const QString shell = xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("getmouselocation"), QStringLiteral("--shell") });
+    for (const QString& line : shell.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("WINDOW=")))
+            return line.mid(7).toULongLong();
+    }
+    return 0;
+}
+
+// The window the window manager framed window in: the window the X server
+// reports under the pointer when window is what shows there.
+WId frameOf(WId window)
+{
+    WId child = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        // "  Root window id: 0x25d (the root window) (has no name)\n  Parent window id: 0x200007 (has no name)"
+        const QString tree = run(QStringLiteral("xwininfo"),
+            { QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(child) }, OnFailure::Empty);
+        const auto idAfter = [&tree](const QString& label) {
+            const qsizetype at = tree.indexOf(label);
+            return at < 0 ? WId(0) : tree.mid(at + label.size()).section(u' ', 0, 0).toULongLong(nullptr, 16);
+        };
+        const WId root = idAfter(QStringLiteral("Root window id: "));
+        const WId parent = idAfter(QStringLiteral("Parent window id: "));
+        if (parent == 0 || parent == root)
+            return child;
+        child = parent;
+    }
+    return child;
+}
+
+// A finger on the screen at the middle of widget. The finger goes where the
+// screen shows the widget's window: a window the window manager has not yet
+// put where Qt placed it is waited for, and one left under another window
+// fails the test.
 void tap(QWidget* widget)
 {
     ASSERT_NE(widget, nullptr);
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-        QStringLiteral("1") });
+    const WId window = frameOf(widget->window()->winId());
+    QPoint at;
+    WId under = 0;
+    const bool shown = waitFor([&] {
+        at = widget->mapToGlobal(widget->rect().center());
+        under = windowUnder(at);
+        return under == window;
+    });
+    EXPECT_TRUE(shown) << widget->objectName().toStdString() << "'s window " << window << " is not under the finger at "
+                       << at.x() << "," << at.y() << "; window " << under << " is";
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
 
 // Whether the window manager stacks window above below.
