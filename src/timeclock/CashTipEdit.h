@@ -1,12 +1,12 @@
 #pragma once
 
+#include "db/Database.h"
 #include "format/Money.h"
 #include "timeclock/CashTipEditModel.h"
 #include "widgets/TouchDialog.h"
 
 #include <QDateTime>
 
-class Database;
 class QLabel;
 class QStandardItemModel;
 class QTableView;
@@ -64,7 +64,7 @@ protected:
 private:
     PayPeriod period() const;
 
-    const Database& m_db;
+    Database m_db;
 };
 
 // Opens the editor for the user's records (boAllStaff false) or everyone's;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "db/Database.h"
 #include "widgets/TouchDialog.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
-class Database;
 class DateDropDown;
 class QCalendarWidget;
 class QComboBox;
@@ -93,7 +93,7 @@ protected:
 private:
     TimeListsSelection listsSelection() const;
 
-    const Database& m_db;
+    Database m_db;
 };
 
 // Shows the dialog over owner. dateTime starts the dialog (an invalid or zero

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Database.h"
 #include "timeclock/ClockCorrectionModel.h"
 #include "timeclock/PayPeriod.h"
 #include "widgets/TouchDialog.h"
@@ -8,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-class Database;
 class QFrame;
 class QHeaderView;
 class QLabel;
@@ -105,7 +105,7 @@ private:
     void layoutComponents();
     void applyTabStops();
 
-    const Database& m_db;
+    Database m_db;
     std::unique_ptr<ClockCorrectionModel> m_model;
     std::optional<PayPeriod> m_period;
     HoursLineDelegate* m_delegate;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/Database.h"
 #include "format/Money.h"
 #include "widgets/TouchDialog.h"
 
 #include <QDate>
 
-class Database;
 class QFrame;
 class QLabel;
 class SmoothButton;
@@ -67,7 +67,7 @@ public:
     void btnUpdateClick();
 
 private:
-    const Database& m_db;
+    Database m_db;
 };
 
 // Shows the dialog for the staff member's business day; the cash tips to

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "db/Database.h"
 #include "widgets/TouchDialog.h"
 
 #include <optional>
 
-class Database;
 class QLabel;
 class SmoothButton;
 
@@ -44,7 +44,7 @@ public:
     void askManager();
 
 private:
-    const Database& m_db;
+    Database m_db;
 };
 
 // True when a manager approved nOperation: sManagerNameID receives

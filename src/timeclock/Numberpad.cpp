@@ -55,7 +55,7 @@ void setKeyColors(TdcTouchButton* key, quint32 faceBgr, const QColor& text)
 } // namespace
 
 TformNumberPad::TformNumberPad(QWidget* owner, const Database& db)
-    : TouchDialog(owner), m_db(db), m_capture(std::make_unique<FingerprintCapture>([&db] {
+    : TouchDialog(owner), m_db(db), m_capture(std::make_unique<FingerprintCapture>([db] {
           return StaffFingerprints(db, FingerprintOrder::ByLastLogin).templates();
       }))
 {

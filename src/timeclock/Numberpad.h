@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/Database.h"
 #include "timeclock/NumberpadModel.h"
 #include "widgets/TouchDialog.h"
 
 #include <memory>
 
-class Database;
 class FingerprintCapture;
 class FingerprintSample;
 class QFrame;
@@ -80,7 +80,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    const Database& m_db;
+    Database m_db;
     std::unique_ptr<FingerprintCapture> m_capture;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardTransaction.h"
+#include "db/Database.h"
 #include "format/Money.h"
 #include "timeclock/NumberpadPayModel.h"
 #include "widgets/TouchDialog.h"
@@ -8,7 +9,6 @@
 #include <QDate>
 #include <memory>
 
-class Database;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -203,7 +203,7 @@ private:
     void addQuickCash(int units);
     void addTip(int percent);
 
-    const Database& m_db;
+    Database m_db;
 };
 
 // Opens the amount keypad over AOwner. dAmount is the full amount and, on
