@@ -161,8 +161,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     // a status of its own is no answer at all.
     const QString status = answer.size() > kMaxAnswerLength ? QString() : tag("CmdStatus");
     if (status.isEmpty()) {
-        aTrans.setRequestResult(kFailed);
-        aTrans.setResponseMessage(kUnreadableAnswer);
+        fail(aTrans, kUnreadableAnswer);
         aTrans.setCardReceipt(QString());
         return false;
     }
@@ -218,9 +217,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
             if (!authorize.isEmpty()
                 && (!toAmount(authorize, authorized) || authorized < Money()
                     || (authorized > asked && !(tipPrompted && !tipAnswered)))) {
-                aTrans.setRequestResult(kFailed);
-                aTrans.setResponseMessage(
-                    kImpossibleAuthorization.arg(authorize, formatFloat(QStringLiteral("#0.00"), asked)));
+                fail(aTrans, kImpossibleAuthorization.arg(authorize, formatFloat(QStringLiteral("#0.00"), asked)));
                 aTrans.setCardReceipt(narrowedToCodePage(GetReceiptPrintData()));
                 return false;
             }
