@@ -50,7 +50,6 @@ void ServerDiscovery::sendPass(const QString& localAddress)
     }
     m_responseCount = 0;
     m_servers.clear();
-    m_serverSet.clear();
     closeListening();
     m_localAddress = localAddress;
     Q_EMIT queryStarting(localAddress);
@@ -165,11 +164,10 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
     if (!isServerAnswer(text) || !parseServerEntryText(entry).complete)
         return;
     m_wait.setInterval(m_network.answerWaitMs);
-    if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_serverSet.contains(entry)
+    if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_servers.contains(entry)
         || m_servers.size() >= kMaxServers)
         return;
     m_servers << entry;
-    m_serverSet.insert(entry);
     const bool named = !m_defaultServer.isEmpty() && text.contains(m_defaultServer);
     Q_EMIT serverFound(entry, named ? DefaultServer::Named : DefaultServer::NotNamed);
 }

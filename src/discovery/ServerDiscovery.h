@@ -3,7 +3,6 @@
 #include "discovery/DiscoveryNetwork.h"
 
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
@@ -122,7 +121,6 @@ private:
 
     QString m_localAddress;
     QStringList m_servers;
-    QSet<QString> m_serverSet;
     int m_responseCount = 0;
     int m_tracedAnswers = 0;
 
