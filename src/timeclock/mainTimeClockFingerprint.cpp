@@ -25,7 +25,7 @@ constexpr quint32 kPoorSampleBgr = 0x0000FF;
 void TformTimeClockMain::createFingerprintCapture()
 {
     m_fingerprintCapture = std::make_unique<FingerprintCapture>(
-        [&db = appData()] { return StaffFingerprints(db, FingerprintOrder::ByCode).templates(); });
+        [this] { return StaffFingerprints(appData(), FingerprintOrder::ByCode).templates(); });
     FingerprintCapture* capture = m_fingerprintCapture.get();
     connect(
         capture, &FingerprintCapture::OnComplete, this, guard(this, &TformTimeClockMain::FingerprintCaptureComplete));
