@@ -71,7 +71,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDi
     labTitle->setPalette(strip);
     setTag(labTitle, kTagExempt);
     labTitle->setIndent(8);
-    setCaptionStrip(labTitle);
+    setCaptionStrip(labTitle, QStringLiteral(" Edit Cash Tips"));
 
     labDates = new QLabel(this);
     labDates->setObjectName(QStringLiteral("labDates"));

@@ -97,7 +97,7 @@ TformClockCorrection::TformClockCorrection(QWidget* owner, const Database& db) :
         Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->setIndent(12);
     setTag(labTitle, kTagWhiteText);
-    setCaptionStrip(labTitle);
+    setCaptionStrip(labTitle, QStringLiteral("  Time Clock Correction"));
 
     qryStaff = new QStandardItemModel(0, 1, this);
     qryStaff->setObjectName(QStringLiteral("qryStaff"));
