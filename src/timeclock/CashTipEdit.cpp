@@ -213,7 +213,7 @@ void TformCashTipEdit::tblHoursCalcFields(int row)
 
 void TformCashTipEdit::SumCashTips()
 {
-    FTotalCashTips = totalCashTips(m_db, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
+    FTotalCashTips = totalCashTips(m_db, period());
     labTotalCashTips->setText(formatCurrency(FTotalCashTips));
 }
 
