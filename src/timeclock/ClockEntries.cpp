@@ -802,9 +802,7 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
     if (dateTimeToDayCount(start) <= 0 || dateTimeToDayCount(end) <= 0)
         return;
-    // The days go over as the database writes them: a region's own form may
-    // not read back the same (two-digit years, marks around the separators).
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, db::dateText(start.date()) + u',' + db::dateText(end.date()), false);
+        ctBetween, criteriaDatesText({ start.date(), end.date() }), false);
     m_screen.printReceipt(report, criteria);
 }

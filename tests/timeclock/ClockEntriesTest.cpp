@@ -14,6 +14,7 @@
 #include "support/TimeZoneOverride.h"
 #include "timeclock/ClockCorrectionModel.h"
 
+#include <QLocale>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,41 @@ TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
     EXPECT_EQ(audit().size(), auditRows);
 }
 
+// The receipt hands over the pay period in the workstation's short date
+// format; a day its two-digit year cannot carry (read back 1950-2049) goes
+// as the database writes it.
+TEST_P(ClockEntriesTest, TheReceiptsPeriodIsInTheShortDateFormat)
+{
+    const struct {
+        const char* locale;
+        const char* shortDate; // null: the region's own
+        QDate start;
+        QDate end;
+        const char* period;
+    } cases[] = {
+        { "en_US", "m/d/yyyy", QDate(2025, 3, 1), QDate(2025, 3, 15), "3/1/2025,3/15/2025" },
+        { "en_US", nullptr, QDate(2025, 3, 1), QDate(2025, 3, 15), "3/1/25,3/15/25" },
+        { "de_DE", "dd/mm/yyyy", QDate(2025, 3, 1), QDate(2025, 3, 15), "01.03.2025,15.03.2025" },
+        { "de_DE", nullptr, QDate(2025, 3, 1), QDate(2025, 3, 15), "01.03.25,15.03.25" },
+        { "de_DE", nullptr, QDate(2049, 12, 18), QDate(2050, 1, 1), "2049-12-18,2050-01-01" },
+    };
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.shortDate ? c.shortDate : "") + " " + c.period);
+        initFormatSettings(QLocale(QString::fromLatin1(c.locale)));
+        if (c.shortDate)
+            formatSettings().shortDateFormat = QString::fromLatin1(c.shortDate);
+        option("Pay Period Start", QByteArray::number(dateTimeToDayCount(db::naive(c.start))).constData());
+        option("Pay Period End", QByteArray::number(dateTimeToDayCount(db::naive(c.end))).constData());
+        screen.receipts.clear();
+        ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+        ASSERT_TRUE(run(entries, "1234", at(10, 0), false, false, true));
+        EXPECT_EQ(screen.receipts,
+            QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|Hours;Business Day;Business Day;8;")
+                + QString::fromLatin1(c.period) + QStringLiteral(";F;") }));
+    }
+}
+
 TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
 {
     ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
@@ -246,7 +282,7 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(row.integer(8), 1);
     EXPECT_EQ(screen.receipts,
         QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|"
-                                     "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;") }));
+                                     "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;") }));
 
     // 59.999 seconds short of a minute count as no minute.
     ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));
