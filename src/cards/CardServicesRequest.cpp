@@ -14,9 +14,11 @@ const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
 const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
-const QString kImpossibleAuthorization
-    = QStringLiteral("The card processor answered Approved for an authorized amount of %1 where %2 was asked. "
-                     "The transaction is not taken as approved: check it with the processor.");
+// Told apart from the approval, which stands: the processor holds it.
+const QString kUnexpectedAuthorization
+    = QStringLiteral("The card transaction is approved: %1, invoice %2, authorization code %3. But the processor "
+                     "authorized %4 where %5 was asked: check the amount with the processor.\n\n"
+                     "Do not send it again: the processor holds the approval.");
 // Far above any answer of the controls; a longer one is not read at all.
 constexpr qsizetype kMaxAnswerLength = 1 << 20;
 
@@ -208,23 +210,23 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
             const bool tipPrompted = aTrans.PromptForGratuity() && action == cacSale;
             Money tip = aTrans.GratuityAmount();
             const bool tipAnswered = tipPrompted && toAmount(tag("Gratuity"), tip);
-            const QString authorize = tag("Authorize");
-            Money authorized;
-            const Money asked = aTrans.PurchaseAmount() + tip;
-            // Approved for what it authorises: an amount below nothing, or
-            // above what was asked (a tip the card holder keyed in apart),
-            // would otherwise stand as the whole amount asked.
-            if (!authorize.isEmpty()
-                && (!toAmount(authorize, authorized) || authorized < Money()
-                    || (authorized > asked && !(tipPrompted && !tipAnswered)))) {
-                fail(aTrans, kImpossibleAuthorization.arg(authorize, formatFloat(QStringLiteral("#0.00"), asked)));
-                aTrans.setCardReceipt(narrowedToCodePage(GetReceiptPrintData()));
-                return false;
-            }
-            if (!authorize.isEmpty())
-                aTrans.setAuthorizedAmount(authorized);
             if (tipAnswered)
                 aTrans.setGratuityAmount(tip);
+            // An amount that does not read leaves the one held; one that
+            // reads stands as answered, and is told apart when it is below
+            // nothing or above what was asked (a tip keyed on the device and
+            // not told may lie above it).
+            Money authorized;
+            if (toAmount(tag("Authorize"), authorized)) {
+                aTrans.setAuthorizedAmount(authorized);
+                const Money asked = aTrans.PurchaseAmount() + tip;
+                if (authorized < Money() || (authorized > asked && !(tipPrompted && !tipAnswered))) {
+                    noteAfterApproval(aTrans,
+                        kUnexpectedAuthorization.arg(aTrans.ActionCodeDescription(), aTrans.InvoiceNumber(),
+                            aTrans.AuthorizationCode(), formatFloat(QStringLiteral("#0.00"), authorized),
+                            formatFloat(QStringLiteral("#0.00"), asked)));
+                }
+            }
             if (toAmount(tag("Balance"), amount))
                 aTrans.setBalanceAmount(amount);
         }
