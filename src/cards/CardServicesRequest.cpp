@@ -30,12 +30,6 @@ QString joinedLines(const QStringList& lines)
     return text;
 }
 
-// A processor writes its amounts with a ".", whatever the workstation's region.
-bool toAmount(const QString& text, Money& amount)
-{
-    return !text.isEmpty() && Money::tryParse(text, amount, u'.');
-}
-
 } // namespace
 
 QString TvtCardServices::requestText() const
@@ -158,6 +152,9 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     aTrans.setResponseXML(narrowedToCodePage(QString(answer).remove(u'\t')));
     const auto tag
         = [this, &answer](const char* name) { return narrowedToCodePage(tagValueIn(QLatin1String(name), answer)); };
+    // Amounts are read before any narrowing: a region's separator (Arabic's)
+    // may be no character of the code page.
+    const auto amountTag = [&answer](const char* name) { return tagValueIn(QLatin1String(name), answer); };
     // Read by its elements, whatever text faults the rest carries (a device
     // puts a merchant's "&" in its print data as it stands); an answer without
     // a status of its own is no answer at all.
@@ -194,7 +191,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
 
     const bool prePaid = aTrans.TransactionType() == kPrePaid;
     Money amount;
-    if (prePaid && toAmount(tag("Purchase"), amount))
+    if (prePaid && answerAmount(amountTag("Purchase"), amount))
         aTrans.setPurchaseAmount(amount);
 
     // Exactly one of the two words, in any case: "NotApproved" or
@@ -209,7 +206,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
         if (prePaid || textResponse.toUpper() == u"PARTIAL AP" || action == cacSale) {
             const bool tipPrompted = aTrans.PromptForGratuity() && action == cacSale;
             Money tip = aTrans.GratuityAmount();
-            const bool tipAnswered = tipPrompted && toAmount(tag("Gratuity"), tip);
+            const bool tipAnswered = tipPrompted && answerAmount(amountTag("Gratuity"), tip);
             if (tipAnswered)
                 aTrans.setGratuityAmount(tip);
             // An amount that does not read leaves the one held; one that
@@ -217,7 +214,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
             // nothing or above what was asked (a tip keyed on the device and
             // not told may lie above it).
             Money authorized;
-            if (toAmount(tag("Authorize"), authorized)) {
+            if (answerAmount(amountTag("Authorize"), authorized)) {
                 aTrans.setAuthorizedAmount(authorized);
                 const Money asked = aTrans.PurchaseAmount() + tip;
                 if (authorized < Money() || (authorized > asked && !(tipPrompted && !tipAnswered))) {
@@ -227,7 +224,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
                             formatFloat(QStringLiteral("#0.00"), asked)));
                 }
             }
-            if (toAmount(tag("Balance"), amount))
+            if (answerAmount(amountTag("Balance"), amount))
                 aTrans.setBalanceAmount(amount);
         }
     } else {

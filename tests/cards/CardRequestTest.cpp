@@ -485,6 +485,39 @@ TEST_F(CardServiceFixture, AnApprovalStandsWhateverItsAuthorizedAmount)
     }
 }
 
+// Answer amounts in the region's own form, and where that does not read,
+// with the point processors write.
+TEST_F(CardServiceFixture, AnswerAmountsReadInTheRegionsFormOrWithAPoint)
+{
+    const struct {
+        const char* region;
+        const char16_t* authorize;
+        int authorized; // -1: not read, the amount held stays
+    } cases[] = {
+        { "en_US", u"12.50", 1250 },
+        { "en_US", u"12,50", -1 },
+        { "de_DE", u"12.50", 1250 },
+        { "de_DE", u"12,50", 1250 },
+        { "ar_EG", u"12.50", 1250 },
+        { "ar_EG", u"12\u066B50", 1250 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.region);
+        initFormatSettings(QLocale(QString::fromLatin1(c.region)));
+        TCardTransaction t;
+        t.setActionCode(cacSale);
+        t.setPurchaseAmount(Money::fromCents(2000));
+        t.setAuthorizedAmount(Money::fromCents(-1));
+        script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                     "<Authorize>%1</Authorize></R>")
+                          .arg(QString::fromUtf16(c.authorize)));
+        service->GetServerIP();
+        EXPECT_TRUE(service->ParseTransactionResponse(t));
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized))
+            << QString::fromUtf16(c.authorize).toStdString();
+    }
+}
+
 TEST_F(CardServiceFixture, GiftActionsKeepTheirNumberOrTakeTheLastStripe)
 {
     script.answer(QStringLiteral("<R><CmdStatus>Success</CmdStatus><PrePaidTrack2>7777=1</PrePaidTrack2></R>"));
