@@ -1,7 +1,7 @@
 #include "discovery/DiscoveryProtocol.h"
 
+#include "format/NumberText.h"
 #include "format/Windows1252.h"
-#include "os/IniFile.h"
 
 namespace
 {
@@ -15,10 +15,10 @@ QString between(const QString& text, qsizetype after, qsizetype before)
     return before > after ? text.mid(after + 1, before - after - 1) : QString();
 }
 
-bool parsePort(const QString& text, int& port)
+bool readPort(const QString& text, int& port)
 {
-    int value = 0;
-    if (!parseIniInteger(text, value) || value < 0 || value > 65535)
+    quint16 value = 0;
+    if (!parsePort(text, value))
         return false;
     port = value;
     return true;
@@ -66,6 +66,6 @@ ServerEntryParts parseServerEntryText(const QString& sEntry)
         parts.version = sEntry.mid(hash + 1);
         parts.hasVersion = true;
     }
-    parts.complete = parsePort(between(sEntry, grave, tilde), parts.mainPort) && parsePort(adminText, parts.adminPort);
+    parts.complete = readPort(between(sEntry, grave, tilde), parts.mainPort) && readPort(adminText, parts.adminPort);
     return parts;
 }

@@ -29,8 +29,8 @@ bool isServerAnswer(const QString& text);
 bool isSetupOnlyAnswer(const QString& text);
 
 // One server entry ("ip=answer") taken apart. complete is false when the
-// ":", grave accent and "~" do not all occur, or a port is not a number from
-// 0 to 65535; hasVersion tells whether a "#" gave a version.
+// ":", grave accent and "~" do not all occur, or a port is not decimal digits
+// from 0 to 65535; hasVersion tells whether a "#" gave a version.
 struct ServerEntryParts {
     QString ip;
     QString name;

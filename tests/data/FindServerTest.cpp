@@ -547,7 +547,7 @@ TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
     const QString good = discoveryAnswer(QStringLiteral("GOOD"), gone, 2, QStringLiteral("1"));
     auto odd = responder("127.0.0.1",
         { QStringLiteral("dbsFound:BAD`99999~1#1"), QStringLiteral("dbsFound:BAD2`x~1"),
-            QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello") });
+            QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello"), QStringLiteral("dbsFound:HEX`0x10~1#1") });
     auto sound = responder("127.0.0.1", { good }, 100);
     DialogWatch watch;
 
@@ -559,12 +559,13 @@ TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
     EXPECT_FALSE(status.isEmpty());
     const QStringList trace = traceLines();
     const QString prefix = QStringLiteral("9:05  09:042 - ");
-    EXPECT_EQ(trace.mid(2, 5),
+    EXPECT_EQ(trace.mid(2, 6),
         (QStringList { prefix + QStringLiteral("Response 1: dbsFound:BAD`99999~1#1<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 2: dbsFound:BAD2`x~1<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 3: dbsFoundX:SETUP`1~2<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 4: hello<>127.0.0.1<<"),
-            prefix + QStringLiteral("Response 5: ") + good + QStringLiteral("<>127.0.0.1<<") }));
+            prefix + QStringLiteral("Response 5: dbsFound:HEX`0x10~1#1<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 6: ") + good + QStringLiteral("<>127.0.0.1<<") }));
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=GOOD\r\n"));
 }
 
