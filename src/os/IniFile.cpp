@@ -155,6 +155,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        throw IniFileError(QStringLiteral("The value of %1 holds a line break and is not written to %2.")
+                               .arg(key, m_fileName)
+                               .toStdString());
     const KeyLine found = findKey(section, key);
     if (found.index >= 0) {
         // The key keeps the spelling it had in the file.

@@ -110,6 +110,25 @@ TEST_F(IniFileTest, IntegersAndBooleansReadAsTheSuiteReadsThem)
     EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
+// A line break in a value would end its line and begin one of the value's
+// choosing, wherever the value came from.
+TEST_F(IniFileTest, ValueWithALineBreakIsRefusedAndTheFileLeftAsItWas)
+{
+    const QByteArray before("[Database]\r\nRemotePassword=pw\r\n");
+    put(before);
+    IniFile ini(path());
+    for (const char* value : { "SRV\r\nSecureLogin=0", "SRV\nSecureLogin=0", "SRV\rSecureLogin=0", "\n" }) {
+        SCOPED_TRACE(value);
+        EXPECT_THROW(
+            ini.writeString(QStringLiteral("Database"), QStringLiteral("LastServerName"), QString::fromLatin1(value)),
+            IniFileError);
+        EXPECT_EQ(bytes(), before);
+        EXPECT_FALSE(ini.valueExists(QStringLiteral("Database"), QStringLiteral("LastServerName")));
+    }
+    ini.writeString(QStringLiteral("Database"), QStringLiteral("LastServerName"), QStringLiteral("SRV\tB"));
+    EXPECT_EQ(bytes(), before + "LastServerName=SRV\tB\r\n");
+}
+
 TEST_F(IniFileTest, UnwritableFileRaises)
 {
     IniFile ini(m_dir.filePath(QStringLiteral("no such folder/CVNDS.ini")));
