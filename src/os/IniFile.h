@@ -17,7 +17,12 @@ public:
 class IniFile
 {
 public:
-    // Reads the file when it exists; a missing file reads as empty.
+    // Settings files are a few short lines; no more than this is read.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+    // Reads the file when it exists; a missing file reads as empty. A file
+    // longer than kMaxFileBytes is refused with IniFileError, naming the key
+    // whose line runs past the limit when there is one.
     explicit IniFile(const QString& fileName);
 
     QString fileName() const { return m_fileName; }

@@ -346,6 +346,64 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
         QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings + "LastServerName=PGSRV\r\n"));
 }
 
+// A value longer than its key can hold is refused, naming the key and
+// without showing the value; a huge one is not read whole.
+TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        int longest;
+    };
+    const Case cases[] = {
+        { "Database", "LocalServer", 11 },
+        { "Database", "ClearAppRegistries", 11 },
+        { "Database", "ServerName", 1024 },
+        { "Database", "LastServerName", 1024 },
+        { "Database", "ServerIP", 15 },
+        { "Network", "Adapter", 95 },
+        { "Database", "Engine", 32 },
+        { "Database", "DataFolder", 480 },
+        { "Database", "SecureLogin", 11 },
+        { "Database", "RemotePassword", 256 },
+        { "Database", "StatementTimeout", 11 },
+    };
+    for (const Case& c : cases) {
+        for (const int length : { c.longest, c.longest + 1 }) {
+            SCOPED_TRACE(std::string(c.key) + " " + std::to_string(length));
+            putSettings(QByteArray("[") + c.section + "]\r\n" + c.key + "=" + QByteArray(length, '1') + "\r\n");
+            try {
+                loadDataServerSettings(QStringLiteral("CVN"));
+                EXPECT_EQ(length, c.longest);
+            } catch (const std::exception& e) {
+                EXPECT_EQ(QString::fromStdString(e.what()),
+                    QStringLiteral("The value of %1 in %2 is longer than %3 characters.")
+                        .arg(QLatin1String(c.key), settingsPath())
+                        .arg(c.longest));
+            }
+        }
+    }
+
+    // At start-up: refused before anything is sent, in a message of one short line.
+    auto listener = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("GONE"), freeTcpPort(), 1, QString()) });
+    const std::pair<QByteArray, QString> starts[] = {
+        { "[Database]\r\nRemotePassword=" + QByteArray(10'000'000, 'p') + "\r\n",
+            QStringLiteral("The value of RemotePassword in %1 is too long.").arg(settingsPath()) },
+        { "[Database]\r\nEngine=sqlite\r\nDataFolder=" + QByteArray(10'000, 'd') + "\r\n",
+            QStringLiteral("The value of DataFolder in %1 is longer than 480 characters.").arg(settingsPath()) },
+    };
+    for (const auto& [file, message] : starts) {
+        SCOPED_TRACE(message.toStdString());
+        putSettings(file);
+        DbSession session(QStringLiteral("RemoteSession"));
+        EXPECT_FALSE(connect(session));
+        EXPECT_EQ(status, message);
+        EXPECT_FALSE(session.isActive());
+    }
+    settle();
+    EXPECT_TRUE(listener->received.isEmpty());
+}
+
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {
     DbServer pg;
