@@ -11,6 +11,7 @@
 #include "timeclock/PeriodStaffList.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
@@ -44,6 +45,7 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QStandardItemModel* m
     grid->verticalHeader()->setDefaultSectionSize(34);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    scrollByFinger(grid);
     return grid;
 }
 

@@ -949,6 +949,58 @@ TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOn
     EXPECT_FALSE(connect(session));
 }
 
+// The size of what is drawn inside area: every pixel that differs from the
+// ground at the area's top-left corner.
+QSize inkSize(const QImage& image, const QRect& area)
+{
+    const QColor ground = image.pixelColor(area.topLeft());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink.size();
+}
+
+// The name column of a line shows what "Selected Adapter" shows once the line
+// is tapped: the whole name, not a part of it cut short with "…".
+TEST_F(FindServerTest, AdapterNamesThatFitAreShownWhole)
+{
+    const QList<QStringList> adapterSets = {
+        // Names a fraction of a pixel wider than a whole number of pixels.
+        { QStringLiteral("v0\t192.168.1.20/255.255.255.0\t02-00-00-00-00-0A"),
+            QStringLiteral("v1\t10.0.0.7/255.0.0.0\t02-00-00-00-00-0B") },
+        // A long name beside more addresses than the line holds: the addresses give way.
+        { QStringLiteral("eth0\t192.168.1.20/255.255.255.0\t02-00-00-00-00-0A"),
+            QStringLiteral("enx00e04c680001\t10.1.2.3/255.255.255.010.9.8.7/255.255.0.0172.16.5.4/255.240.0.0"
+                           "\t00-E0-4C-68-00-01") },
+    };
+    for (const QStringList& adapters : adapterSets) {
+        m_network.adapters = [adapters] { return adapters; };
+        TformFindDatabaseServer form(m_network);
+        form.lbAdapters->addItems(adapters);
+        form.ShowPage(3);
+        form.show();
+        QListWidget* list = form.lbAdapters;
+        for (int row = 0; row < list->count(); ++row) {
+            tapLine(list, row);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(form.labName->text().toStdString());
+            const QList<int> starts = columnStarts(list, row);
+            ASSERT_EQ(starts.size(), 3);
+            const QRect line = list->visualItemRect(list->item(row));
+            const QSize inList = inkSize(list->viewport()->grab().toImage(),
+                QRect(QPoint(line.left(), line.top()), QPoint(starts[1] - 1, line.bottom())));
+            const QImage label = form.labName->grab().toImage();
+            const QSize underSelected = inkSize(label, label.rect());
+            EXPECT_NEAR(inList.width(), underSelected.width(), 1);
+            EXPECT_NEAR(inList.height(), underSelected.height(), 1);
+        }
+    }
+}
+
 bool onSearchingPage(TformFindDatabaseServer* form)
 {
     return form->PageControl->currentWidget() == form->tsSearching;
