@@ -13,7 +13,8 @@ enum class StressOutcome { Succeeded, Refused, Failed };
 
 // One attempt as a workstation logs it, one line each: the window between
 // pressing the button and the road returning, in the workstation clock's
-// naive time, which on this machine is also the server's.
+// naive time, which on this machine is also the server's, and whom the
+// display greeted at the end.
 struct StressAttempt {
     int workstation = 0;
     int sequence = 0;
@@ -22,6 +23,8 @@ struct StressAttempt {
     QDateTime begin;
     QDateTime end;
     StressOutcome outcome = StressOutcome::Succeeded;
+    // The staff code of the person the display named; empty when it named nobody.
+    QString greeted;
     QString message;
 
     QString toLine() const;

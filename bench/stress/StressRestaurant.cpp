@@ -25,14 +25,28 @@ QString StressRestaurant::pin(int index)
     return QString::number(5001 + index);
 }
 
+QString StressRestaurant::firstName(int index)
+{
+    return QStringLiteral("Staff%1").arg(index + 1);
+}
+
+QString StressRestaurant::codeNamedIn(const QString& text)
+{
+    const QString last = text.section(u' ', -1);
+    for (int i = 0; i < kStaffCount; ++i)
+        if (firstName(i) == last)
+            return staffCode(i);
+    return QString();
+}
+
 void StressRestaurant::load(const Database& data)
 {
     WriteTransaction tx(data);
     data.execute(kInsertGroup, { kStaffGroup, QStringLiteral("Staff") });
     for (int i = 0; i < kStaffCount; ++i)
         data.execute(kInsertStaff,
-            { staffCode(i), pin(i), QStringLiteral("Staff%1").arg(i + 1), QStringLiteral("Stress"), kStaffGroup,
-                QStringLiteral("Full Time"), QStringLiteral("Server") });
+            { staffCode(i), pin(i), firstName(i), QStringLiteral("Stress"), kStaffGroup, QStringLiteral("Full Time"),
+                QStringLiteral("Server") });
     // Allowances of 0 leave the schedule untested; break minutes above 0 show
     // the break buttons.
     for (const auto& [key, value] : { std::pair { "Break Minutes", "15" }, { "Early Clock In Allowance", "0" },

@@ -55,6 +55,7 @@ StressAttempt StressWorker::press(StressAction action, int staff)
     attempt.sequence = ++m_sequence;
     attempt.action = action;
     attempt.staffCode = StressRestaurant::staffCode(staff);
+    m_screen.display.clear();
     m_screen.errors.clear();
     m_screen.receipts.clear();
     m_shown.clear();
@@ -83,6 +84,9 @@ StressAttempt StressWorker::press(StressAction action, int staff)
         attempt.message = QString::fromUtf8(e.what());
     }
     attempt.end = workstationClock().now();
+    // Whom the screen answered: another person's name on a press shows that
+    // it gave someone else's entry as its own.
+    attempt.greeted = StressRestaurant::codeNamedIn(m_screen.display);
     if (!m_shown.isEmpty())
         attempt.message += QStringLiteral(" [message: %1]").arg(m_shown.join(QStringLiteral(" / ")));
     return attempt;
