@@ -76,6 +76,9 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
     const auto opens = match(openers, ledger.opened);
     const auto closes = match(closers, ledger.closed);
     for (const StressAttempt* a : ledger.attempts) {
+        const bool forAnother = !a->answeredFor.isEmpty() && a->answeredFor != a->staffCode;
+        if (a->outcome == StressOutcome::Refused && forAnother)
+            ++figures.refusedWithAnother;
         if (a->outcome != StressOutcome::Succeeded)
             continue;
         if ((a->opensRow() && !opens.contains(a)) || (a->closesRow() && !closes.contains(a)))
@@ -85,7 +88,7 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
         const auto inPress = [a](const Stamp& s) { return within(*a, s.at); };
         if (std::ranges::none_of(ledger.opened, inPress) && std::ranges::none_of(ledger.closed, inPress)) {
             ++figures.unchanged;
-            if (!a->greeted.isEmpty() && a->greeted != a->staffCode)
+            if (forAnother)
                 ++figures.answeredWithAnother;
         }
     }
@@ -209,6 +212,8 @@ void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
         << "  (the screen greeted another staff member)\n";
     out << "  answered with nothing:               " << figures.unchanged - figures.answeredWithAnother
         << "  (the screen greeted its own)\n";
+    out << "refused with another press's entry:   " << figures.refusedWithAnother
+        << "  (the one answer was another staff member's entry, not recorded)\n";
     out << "stray closes:       " << figures.unaccountedCloses << "  (a \"Time Out\" no entry accounts for)\n";
     out << "double-open rows:   " << figures.doubleOpenRows << "  (" << figures.doubleOpenStaff
         << " staff members with two or more open rows)\n";

@@ -34,6 +34,9 @@ public:
         // Of those, the ones whose screen greeted another staff member: the
         // press answered with another press's entry.
         int answeredWithAnother = 0;
+        // Refused presses whose one answer was another staff member's entry
+        // (that it was not recorded), none of their own.
+        int refusedWithAnother = 0;
     };
 
     // Reads every *.log of the folder.

@@ -39,7 +39,8 @@ QString stressActionName(StressAction action)
 QString StressAttempt::toLine() const
 {
     return QStringList { QString::number(workstation), QString::number(sequence), stressActionName(action), staffCode,
-        db::dateTimeText(begin), db::dateTimeText(end), kOutcomeNames[std::size_t(outcome)], greeted, oneLine(message) }
+        db::dateTimeText(begin), db::dateTimeText(end), kOutcomeNames[std::size_t(outcome)], answeredFor,
+        oneLine(message) }
         .join(u'\t');
 }
 
@@ -58,7 +59,7 @@ std::optional<StressAttempt> StressAttempt::fromLine(const QString& line)
     attempt.staffCode = fields[3];
     attempt.begin = db::readDateTime(fields[4]);
     attempt.end = db::readDateTime(fields[5]);
-    attempt.greeted = fields[7];
+    attempt.answeredFor = fields[7];
     attempt.message = fields[8];
     if (!workstationOk || !sequenceOk || !action || !outcome || !attempt.begin.isValid() || !attempt.end.isValid())
         return std::nullopt;

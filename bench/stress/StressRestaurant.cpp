@@ -2,10 +2,15 @@
 
 #include "data/dmCVNMain.h"
 
+#include <QRegularExpression>
+
 namespace
 {
 
 constexpr int kStaffGroup = 1;
+
+// A first name as firstName gives it, a whole word.
+const QRegularExpression kFirstName(QStringLiteral("\\bStaff(\\d+)\\b"));
 
 const QString kInsertStaff
     = QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"First Name\", \"Last Name\", "
@@ -30,13 +35,15 @@ QString StressRestaurant::firstName(int index)
     return QStringLiteral("Staff%1").arg(index + 1);
 }
 
-QString StressRestaurant::codeNamedIn(const QString& text)
+QStringList StressRestaurant::codesNamedIn(const QString& text)
 {
-    const QString last = text.section(u' ', -1);
-    for (int i = 0; i < kStaffCount; ++i)
-        if (firstName(i) == last)
-            return staffCode(i);
-    return QString();
+    QStringList codes;
+    for (const QRegularExpressionMatch& name : kFirstName.globalMatch(text)) {
+        const int index = name.captured(1).toInt() - 1;
+        if (index >= 0 && index < kStaffCount && !codes.contains(staffCode(index)))
+            codes << staffCode(index);
+    }
+    return codes;
 }
 
 void StressRestaurant::load(const Database& data)
