@@ -175,8 +175,10 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         break;
     }
     // A commit without an answer is checked at once, in case the
-    // connection is back already; else on the next entry.
-    if (m_session.unconfirmed) {
+    // connection is back already; else on the next entry. Only an entry
+    // this press wrote is told as its own: one an earlier press left, whose
+    // check failed just now, waits for the next press.
+    if (m_session.unconfirmed && m_writing) {
         try {
             return settleUnconfirmed(Settling::ThisPress);
         } catch (const DbError& error) {

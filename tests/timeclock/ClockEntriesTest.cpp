@@ -766,6 +766,7 @@ CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 const QString kLink = QStringLiteral("link");
+const QString kProbe = QStringLiteral("probe");
 
 // The entries write through a relay that cuts the link to the server at a
 // commit, as a server restart or a network drop does.
@@ -784,10 +785,14 @@ protected:
     void TearDown() override
     {
         Database::close(kLink);
+        Database::close(kProbe);
         ClockEntriesTest::TearDown();
     }
     // The connection opened again, as the data layer does once the server is back.
     void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), kLink); }
+    // The server back after a cut, with the program's connection left for it
+    // to open again by itself.
+    void bringServerBack() { proxy->open(server(), remoteName(QStringLiteral("data")), kProbe); }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -914,6 +919,36 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
     EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
     EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+}
+
+// The server is away when the next press checks an earlier press's
+// unconfirmed clock-out, and back before that press ends: the press makes
+// its own entry or says the server is away, never answers with the earlier
+// entry's outcome; that entry is told on a later press.
+TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
+    ASSERT_TRUE(session.unconfirmed.has_value());
+
+    screen.whenPinShown = [this] { bringServerBack(); };
+    EXPECT_FALSE(run(entries, "1234", at(17, 1), true));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_NE(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 0);
+
+    EXPECT_TRUE(run(entries, "1234", at(17, 2), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_FALSE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 1);
+    EXPECT_EQ(openRows("101"), 0);
 }
 
 // libpq words a broken link in the workstation's language: a clock-out
