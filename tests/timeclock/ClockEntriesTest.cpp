@@ -914,7 +914,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
 
     proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
-    correct("Time Out", at(16, 45));
+    correct("Time In", at(8, 50));
     relink();
     EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
@@ -949,6 +949,95 @@ TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
     EXPECT_FALSE(session.unconfirmed.has_value());
     EXPECT_EQ(openRows("100"), 1);
     EXPECT_EQ(openRows("101"), 0);
+}
+
+// A clock-out whose statement never reached the server, its row closed by
+// another workstation before the clock-out is checked: it is told not
+// recorded, with what became of the row and of its tips, whether checked
+// in its own press (the server back as its PIN clears) or in the next one.
+TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedItsRow)
+{
+    enum class Closer { SameStaffElsewhere, ManagersCorrection };
+    enum class Checked { InItsOwnPress, InTheNextPress };
+    struct Case {
+        const char* what;
+        Closer closer;
+        Checked checked;
+        qint64 tipsCents;
+        QString told;
+    };
+    const QString closedElsewhere = QStringLiteral(
+        "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile.");
+    const QString tipsAgain = QStringLiteral(" The tips entered must be recorded again.");
+    const Case cases[] = {
+        { "at another workstation, in its own press", Closer::SameStaffElsewhere, Checked::InItsOwnPress, 1250,
+            closedElsewhere + tipsAgain },
+        { "at another workstation, in the next press", Closer::SameStaffElsewhere, Checked::InTheNextPress, 0,
+            closedElsewhere },
+        { "by a correction, in its own press", Closer::ManagersCorrection, Checked::InItsOwnPress, 0, closedElsewhere },
+        { "by a correction, in the next press", Closer::ManagersCorrection, Checked::InTheNextPress, 1250,
+            closedElsewhere + tipsAgain },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen otherScreen;
+    ClockSession otherSession;
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
+    ClockCorrectionModel correction(dm(), other);
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    QDateTime in = at(6, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(entries, "1111", in, true));
+        const qint64 row = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101' "
+                                                 "AND \"Time Out\" IS NULL"))
+                               .toLongLong();
+        const QDateTime out = in.addSecs(3600);
+        const QDateTime closedAt = out.addSecs(20);
+        const auto closeElsewhere = [&] {
+            if (c.closer == Closer::SameStaffElsewhere) {
+                setServerTime(clock, closedAt);
+                otherSession.FPassword = QStringLiteral("1111");
+                EXPECT_TRUE(there.ClockInOut(false, false, false, false, false));
+            } else {
+                EXPECT_EQ(correction.correctOut(*correction.findRecord(row), closedAt, 1, QStringLiteral("100")),
+                    CorrectionResult::Written);
+            }
+        };
+        screen.tips = Money::fromCents(c.tipsCents);
+        screen.display.clear();
+        screen.receipts.clear();
+        screen.information.clear();
+        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
+        if (c.checked == Checked::InItsOwnPress) {
+            screen.whenPinShown = [&] {
+                closeElsewhere();
+                bringServerBack();
+            };
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+        } else {
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+            EXPECT_EQ(screen.errors.last(), kUnreachable);
+            closeElsewhere();
+            relink();
+            EXPECT_TRUE(run(entries, "1234", out.addSecs(60), true));
+            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+            ASSERT_TRUE(run(entries, "1234", out.addSecs(120), false));
+        }
+        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), c.told);
+        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
+        EXPECT_TRUE(screen.receipts.isEmpty());
+        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        EXPECT_EQ(db::readDateTime(
+                      scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
+            closedAt);
+        EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE "
+                                                  "\"Number\" = ?"),
+                      { row })),
+            Money());
+        relink();
+        in = out.addSecs(3600);
+    }
 }
 
 // libpq words a broken link in the workstation's language: a clock-out
