@@ -480,8 +480,8 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
     // The time worked, also across a night the clocks change.
-    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now), tips, isBreak, printReceipt,
-        timeIn, position };
+    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
+        isBreak, printReceipt, timeIn, position };
     return true;
 }
 
@@ -490,10 +490,11 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
     // The clock-in as the statement compares it: first as read, then as the
     // row holds it (on SQLite the stored text itself, whatever its form).
     QVariant heldTimeIn = db::dateTimeText(close.timeIn);
+    const db::StampZone zone = m_data.stampZone();
     for (int attempt = 0; attempt < kCloseTries; ++attempt) {
-        if (db::elapsedMsecs(close.timeIn, close.timeOut) < 0)
+        if (db::elapsedMsecs(close.timeIn, close.timeOut, zone) < 0)
             return Closing::OutBeforeIn;
-        close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut);
+        close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut, zone);
         DbQuery query(m_data, kCloseRow);
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
@@ -730,8 +731,9 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const QDateTime& start = schedule.start;
     const QDateTime& end = schedule.end;
+    const db::StampZone zone = m_data.stampZone();
     const bool outside
-        = clockIn ? db::elapsedMinutes(now, start) > allowance : db::elapsedMinutes(end, now) > allowance;
+        = clockIn ? db::elapsedMinutes(now, start, zone) > allowance : db::elapsedMinutes(end, now, zone) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.managerApproves(kOutsideSchedule);

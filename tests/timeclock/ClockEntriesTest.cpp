@@ -11,7 +11,6 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
-#include "support/TimeZoneOverride.h"
 #include "timeclock/ClockCorrectionModel.h"
 
 #include <QSqlDatabase>
@@ -290,7 +289,8 @@ TEST_P(ClockEntriesTest, EachClockInReadsTheBusinessDayItWrites)
 }
 
 // Shifts and breaks across the nights the clocks change: the minutes are the
-// time that passed, whatever the wall clock read at each end.
+// time that passed in the zone the times were stamped in, whatever the wall
+// clock read at each end and whatever the workstation's zone.
 TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
 {
     struct Case {
@@ -313,15 +313,17 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), t(2025, 4, 6, 3, 0), 150 },
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
         { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
+        // A server kept on UTC sees no change at all.
+        { "UTC", t(2025, 3, 9, 1, 30), t(2025, 3, 9, 3, 30), 120 },
     };
-    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     const auto lastMinutes
         = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 to %3")
                          .arg(QString::fromUtf8(c.zone), db::dateTimeText(c.in), db::dateTimeText(c.out))
                          .toStdString());
-        const TimeZoneOverride zone(c.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", c.in, true));
         ASSERT_TRUE(run(entries, "1234", c.out, false));
         EXPECT_EQ(lastMinutes().toLongLong(), c.minutes);
@@ -339,7 +341,8 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
     };
     for (const Break& b : breaks) {
         SCOPED_TRACE(b.zone);
-        const TimeZoneOverride zone(b.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), b.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
         setServerTime(clock, b.start);
         session.FPassword = QStringLiteral("1234");
