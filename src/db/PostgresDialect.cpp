@@ -20,6 +20,10 @@ const QString kMaintenanceDatabase = QStringLiteral("postgres");
 const QString kGetDateTime = QStringLiteral("SELECT \"GetDateTime\"()");
 const QString kServerId = QStringLiteral("SELECT \"ServerID\"()");
 const QString kUnRegApp = QStringLiteral("SELECT \"UnRegApp\"(?)");
+// The session's zone, in which LOCALTIMESTAMP ("GetDateTime") stamps times;
+// and its offset now, for a zone the workstation cannot read by its name.
+const QString kShowTimeZone = QStringLiteral("SHOW TimeZone");
+const QString kTimeZoneOffset = QStringLiteral("SELECT date_part('timezone', CURRENT_TIMESTAMP)");
 
 const QStringList kProcedures = {
     QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
@@ -248,6 +252,25 @@ QDateTime PostgresDialect::serverDateTime(const Database& db) const
 QString PostgresDialect::serverDateTimeSql() const
 {
     return QStringLiteral("\"GetDateTime\"()");
+}
+
+db::StampZone PostgresDialect::stampZone(const Database& db) const
+{
+    QString name;
+    {
+        DbQuery show(db, kShowTimeZone);
+        show.exec();
+        if (show.next())
+            name = show.text(0);
+    }
+    const QTimeZone zone(name.toUtf8());
+    if (zone.isValid())
+        return db::StampZone::named(zone);
+    // A zone the workstation's own zone data does not know (newer than it):
+    // its offset now is the best reading there is.
+    DbQuery offset(db, kTimeZoneOffset);
+    offset.exec();
+    return db::StampZone::named(QTimeZone(offset.next() ? int(offset.integer(0)) : 0));
 }
 
 QString PostgresDialect::serverId(const Database& db) const

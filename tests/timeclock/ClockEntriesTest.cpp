@@ -11,7 +11,6 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
-#include "support/TimeZoneOverride.h"
 #include "timeclock/ClockCorrectionModel.h"
 
 #include <QLocale>
@@ -326,7 +325,8 @@ TEST_P(ClockEntriesTest, EachClockInReadsTheBusinessDayItWrites)
 }
 
 // Shifts and breaks across the nights the clocks change: the minutes are the
-// time that passed, whatever the wall clock read at each end.
+// time that passed in the zone the times were stamped in, whatever the wall
+// clock read at each end and whatever the workstation's zone.
 TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
 {
     struct Case {
@@ -349,15 +349,17 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), t(2025, 4, 6, 3, 0), 150 },
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
         { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
+        // A server kept on UTC sees no change at all.
+        { "UTC", t(2025, 3, 9, 1, 30), t(2025, 3, 9, 3, 30), 120 },
     };
-    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     const auto lastMinutes
         = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 to %3")
                          .arg(QString::fromUtf8(c.zone), db::dateTimeText(c.in), db::dateTimeText(c.out))
                          .toStdString());
-        const TimeZoneOverride zone(c.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", c.in, true));
         ASSERT_TRUE(run(entries, "1234", c.out, false));
         EXPECT_EQ(lastMinutes().toLongLong(), c.minutes);
@@ -375,7 +377,8 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
     };
     for (const Break& b : breaks) {
         SCOPED_TRACE(b.zone);
-        const TimeZoneOverride zone(b.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), b.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
         setServerTime(clock, b.start);
         session.FPassword = QStringLiteral("1234");
@@ -802,6 +805,7 @@ CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 const QString kLink = QStringLiteral("link");
+const QString kProbe = QStringLiteral("probe");
 
 // The entries write through a relay that cuts the link to the server at a
 // commit, as a server restart or a network drop does.
@@ -820,10 +824,14 @@ protected:
     void TearDown() override
     {
         Database::close(kLink);
+        Database::close(kProbe);
         ClockEntriesTest::TearDown();
     }
     // The connection opened again, as the data layer does once the server is back.
     void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), kLink); }
+    // The server back after a cut, with the program's connection left for it
+    // to open again by itself.
+    void bringServerBack() { proxy->open(server(), remoteName(QStringLiteral("data")), kProbe); }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -945,11 +953,130 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
 
     proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
-    correct("Time Out", at(16, 45));
+    correct("Time In", at(8, 50));
     relink();
     EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
     EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+}
+
+// The server is away when the next press checks an earlier press's
+// unconfirmed clock-out, and back before that press ends: the press makes
+// its own entry or says the server is away, never answers with the earlier
+// entry's outcome; that entry is told on a later press.
+TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
+    ASSERT_TRUE(session.unconfirmed.has_value());
+
+    screen.whenPinShown = [this] { bringServerBack(); };
+    EXPECT_FALSE(run(entries, "1234", at(17, 1), true));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_NE(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 0);
+
+    EXPECT_TRUE(run(entries, "1234", at(17, 2), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_FALSE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 1);
+    EXPECT_EQ(openRows("101"), 0);
+}
+
+// A clock-out whose statement never reached the server, its row closed by
+// another workstation before the clock-out is checked: it is told not
+// recorded, with what became of the row and of its tips, whether checked
+// in its own press (the server back as its PIN clears) or in the next one.
+TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedItsRow)
+{
+    enum class Closer { SameStaffElsewhere, ManagersCorrection };
+    enum class Checked { InItsOwnPress, InTheNextPress };
+    struct Case {
+        const char* what;
+        Closer closer;
+        Checked checked;
+        qint64 tipsCents;
+        QString told;
+    };
+    const QString closedElsewhere = QStringLiteral(
+        "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile.");
+    const QString tipsAgain = QStringLiteral(" The tips entered must be recorded again.");
+    const Case cases[] = {
+        { "at another workstation, in its own press", Closer::SameStaffElsewhere, Checked::InItsOwnPress, 1250,
+            closedElsewhere + tipsAgain },
+        { "at another workstation, in the next press", Closer::SameStaffElsewhere, Checked::InTheNextPress, 0,
+            closedElsewhere },
+        { "by a correction, in its own press", Closer::ManagersCorrection, Checked::InItsOwnPress, 0, closedElsewhere },
+        { "by a correction, in the next press", Closer::ManagersCorrection, Checked::InTheNextPress, 1250,
+            closedElsewhere + tipsAgain },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen otherScreen;
+    ClockSession otherSession;
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
+    ClockCorrectionModel correction(dm(), other);
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    QDateTime in = at(6, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(entries, "1111", in, true));
+        const qint64 row = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101' "
+                                                 "AND \"Time Out\" IS NULL"))
+                               .toLongLong();
+        const QDateTime out = in.addSecs(3600);
+        const QDateTime closedAt = out.addSecs(20);
+        const auto closeElsewhere = [&] {
+            if (c.closer == Closer::SameStaffElsewhere) {
+                setServerTime(clock, closedAt);
+                otherSession.FPassword = QStringLiteral("1111");
+                EXPECT_TRUE(there.ClockInOut(false, false, false, false, false));
+            } else {
+                EXPECT_EQ(correction.correctOut(*correction.findRecord(row), closedAt, 1, QStringLiteral("100")),
+                    CorrectionResult::Written);
+            }
+        };
+        screen.tips = Money::fromCents(c.tipsCents);
+        screen.display.clear();
+        screen.receipts.clear();
+        screen.information.clear();
+        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
+        if (c.checked == Checked::InItsOwnPress) {
+            screen.whenPinShown = [&] {
+                closeElsewhere();
+                bringServerBack();
+            };
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+        } else {
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+            EXPECT_EQ(screen.errors.last(), kUnreachable);
+            closeElsewhere();
+            relink();
+            EXPECT_TRUE(run(entries, "1234", out.addSecs(60), true));
+            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+            ASSERT_TRUE(run(entries, "1234", out.addSecs(120), false));
+        }
+        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), c.told);
+        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
+        EXPECT_TRUE(screen.receipts.isEmpty());
+        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        EXPECT_EQ(db::readDateTime(
+                      scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
+            closedAt);
+        EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE "
+                                                  "\"Number\" = ?"),
+                      { row })),
+            Money());
+        relink();
+        in = out.addSecs(3600);
+    }
 }
 
 // libpq words a broken link in the workstation's language: a clock-out
