@@ -994,12 +994,23 @@ protected:
     }
     void TearDown() override
     {
-        Database::close(kSetupLogin);
+        for (const QString& connection : m_logins)
+            Database::close(connection);
         ClockEntriesTest::TearDown();
+    }
+
+    // Another login of the role on this case's database ("data", "system").
+    Database login(const char* role, const QString& database, const QString& connection)
+    {
+        m_logins << connection;
+        return Database::open(sessionServer(server(), QString::fromLatin1(role)), remoteName(database), connection);
     }
 
     static inline const QString kRolesAdmin = QStringLiteral("roles-admin");
     static inline const QString kSetupLogin = QStringLiteral("setup-login");
+
+private:
+    QStringList m_logins;
 };
 
 TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
@@ -1056,8 +1067,7 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
                        "EXECUTE FUNCTION \"GetDateTime\"()"),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
     };
-    const Database setup = Database::open(
-        sessionServer(server(), QStringLiteral("SUser")), remoteName(QStringLiteral("data")), kSetupLogin);
+    const Database setup = login("SUser", QStringLiteral("data"), kSetupLogin);
     for (const Database& login : { data(), setup }) {
         for (const QString& sql : refused) {
             SCOPED_TRACE(sql.toStdString());
@@ -1084,6 +1094,49 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
             found << granted.text(0);
         EXPECT_EQ(found, QStringList());
     }
+}
+
+// A role's keys ahead of a table's sequence would make every other
+// workstation's next row there a duplicate: the keys are the engine's alone.
+TEST_P(WorkstationRoleTest, NoLoginTakesAKeyAheadOfTheOthers)
+{
+    FakeMessages messages;
+    const std::pair<DbRole, QString> databases[]
+        = { { DbRole::Data, DbConnection::Data }, { DbRole::System, DbConnection::System } };
+    for (const auto& [role, connection] : databases) {
+        const QString name = role == DbRole::Data ? QStringLiteral("data") : QStringLiteral("system");
+        const Database setup = login("SUser", name, kSetupLogin + u'-' + name);
+        for (const Database& workstation : { Database(connection), setup }) {
+            for (const TableDef& table : tablesOf(role)) {
+                const auto key = std::find_if(table.fields.begin(), table.fields.end(),
+                    [](const FieldDef& f) { return f.kind == DbFieldKind::AutoIncrement; });
+                if (key == table.fields.end())
+                    continue;
+                const QString t = quoteIdentifier(table.name), k = quoteIdentifier(key->name);
+                for (const QString& sql : { QStringLiteral("INSERT INTO %1 (%2) SELECT n FROM generate_series(1, 5) n"),
+                         QStringLiteral("UPDATE %1 SET %2 = %2 + 5") }) {
+                    SCOPED_TRACE(workstation.connectionName().toStdString() + ": " + sql.arg(t, k).toStdString());
+                    try {
+                        workstation.execute(sql.arg(t, k));
+                        ADD_FAILURE() << "allowed";
+                    } catch (const DbError& e) {
+                        EXPECT_EQ(e.nativeCode(), QStringLiteral("42501")) << e.what();
+                    }
+                }
+            }
+        }
+    }
+
+    // The other workstations' rows still go in.
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    session.FPassword = QStringLiteral("1111");
+    EXPECT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 1);
+    for (const char* comment : { "first", "second" })
+        dm().WriteAuditRecord(
+            autAccess, QString(), QString(), QString::fromLatin1(comment), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 2);
+    EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 // Roles are the server's.
