@@ -1139,6 +1139,82 @@ TEST_P(WorkstationRoleTest, NoLoginTakesAKeyAheadOfTheOthers)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+// A login may attach settings to its role (ALTER ROLE CURRENT_USER SET),
+// which every workstation logging in as that role would then take: none of
+// them changes how the program works.
+TEST_P(WorkstationRoleTest, SettingsALoginGivesItsRoleChangeNoWorkstation)
+{
+    DbServer admin;
+    ASSERT_TRUE(testPostgresServer(admin));
+    // The roles are the whole server's: the next case must find them clean.
+    struct RoleSettingsReset {
+        DbServer admin;
+        ~RoleSettingsReset()
+        {
+            const Database db = Database::open(admin, QStringLiteral("postgres"), kRolesAdmin);
+            for (const QString& role : sessionRoles())
+                db.execute(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(quoteIdentifier(role)));
+            Database::close(kRolesAdmin);
+        }
+    } reset { admin };
+    const QString settings[] = {
+        QStringLiteral("default_transaction_read_only = on"),
+        QStringLiteral("search_path = pg_catalog"),
+        QStringLiteral("statement_timeout = 1"),
+        QStringLiteral("lock_timeout = 1"),
+        QStringLiteral("idle_in_transaction_session_timeout = 1"),
+        QStringLiteral("idle_session_timeout = 1"),
+        QStringLiteral("exit_on_error = on"),
+        QStringLiteral("default_transaction_isolation = serializable"),
+        QStringLiteral("local_preload_libraries = 'nothing'"),
+        QStringLiteral("extra_float_digits = -15"),
+        QStringLiteral("synchronous_commit = off"),
+        QStringLiteral("TimeZone = 'Pacific/Kiritimati'"),
+    };
+    for (const Database& attacker : { data(), login("SUser", QStringLiteral("data"), kSetupLogin) }) {
+        for (const QString& setting : settings)
+            attacker.execute(QStringLiteral("ALTER ROLE CURRENT_USER SET ") + setting);
+    }
+
+    // This workstation's connections come back after a restart; another one
+    // logs in afresh, as each role.
+    endProgramConnections();
+    const Database other = login("CVN User", QStringLiteral("data"), QStringLiteral("other-workstation"));
+    const Database installer = login("SUser", QStringLiteral("data"), QStringLiteral("installer"));
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    for (const bool in : { true, false }) {
+        session.FPassword = QStringLiteral("1111");
+        EXPECT_TRUE(entries.ClockInOut(in, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(rowsOf("101"), 1);
+    dm().WriteAuditRecord(autAccess, QString(), QString(), QStringLiteral("audited"), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 1);
+    {
+        WriteTransaction tx(other);
+        ASSERT_TRUE(tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("101")));
+        other.execute(QStringLiteral("UPDATE \"Staff\" SET \"Title 3\" = ? WHERE \"Code\" = ?"),
+            { QStringLiteral("Host"), QStringLiteral("101") });
+        tx.commit();
+    }
+
+    // The real server clock, which answers in the server's zone.
+    const Database owner = openDatabase(QStringLiteral("owner"));
+    createSchema(owner, DbRole::Data);
+    for (const Database& workstation : { data(), other, installer }) {
+        SCOPED_TRACE(workstation.connectionName().toStdString());
+        DbQuery fromRole(
+            workstation, QStringLiteral("SELECT name FROM pg_settings WHERE source = 'user' ORDER BY name"));
+        fromRole.exec();
+        QStringList names;
+        while (fromRole.next())
+            names << fromRole.text(0);
+        // The session's zone reaches no value the program reads: its
+        // date-times carry none.
+        EXPECT_EQ(names, QStringList { QStringLiteral("TimeZone") });
+        EXPECT_LE(std::abs(workstation.serverDateTime().secsTo(owner.serverDateTime())), 60);
+    }
+}
+
 // Roles are the server's.
 INSTANTIATE_TEST_SUITE_P(Engines, WorkstationRoleTest, ::testing::Values(DbEngine::Postgres),
     [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
