@@ -1157,12 +1157,23 @@ protected:
     }
     void TearDown() override
     {
-        Database::close(kSetupLogin);
+        for (const QString& connection : m_logins)
+            Database::close(connection);
         ClockEntriesTest::TearDown();
+    }
+
+    // Another login of the role on this case's database ("data", "system").
+    Database login(const char* role, const QString& database, const QString& connection)
+    {
+        m_logins << connection;
+        return Database::open(sessionServer(server(), QString::fromLatin1(role)), remoteName(database), connection);
     }
 
     static inline const QString kRolesAdmin = QStringLiteral("roles-admin");
     static inline const QString kSetupLogin = QStringLiteral("setup-login");
+
+private:
+    QStringList m_logins;
 };
 
 TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
@@ -1219,8 +1230,7 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
                        "EXECUTE FUNCTION \"GetDateTime\"()"),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
     };
-    const Database setup = Database::open(
-        sessionServer(server(), QStringLiteral("SUser")), remoteName(QStringLiteral("data")), kSetupLogin);
+    const Database setup = login("SUser", QStringLiteral("data"), kSetupLogin);
     for (const Database& login : { data(), setup }) {
         for (const QString& sql : refused) {
             SCOPED_TRACE(sql.toStdString());
@@ -1246,6 +1256,125 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
         while (granted.next())
             found << granted.text(0);
         EXPECT_EQ(found, QStringList());
+    }
+}
+
+// A role's keys ahead of a table's sequence would make every other
+// workstation's next row there a duplicate: the keys are the engine's alone.
+TEST_P(WorkstationRoleTest, NoLoginTakesAKeyAheadOfTheOthers)
+{
+    FakeMessages messages;
+    const std::pair<DbRole, QString> databases[]
+        = { { DbRole::Data, DbConnection::Data }, { DbRole::System, DbConnection::System } };
+    for (const auto& [role, connection] : databases) {
+        const QString name = role == DbRole::Data ? QStringLiteral("data") : QStringLiteral("system");
+        const Database setup = login("SUser", name, kSetupLogin + u'-' + name);
+        for (const Database& workstation : { Database(connection), setup }) {
+            for (const TableDef& table : tablesOf(role)) {
+                const auto key = std::find_if(table.fields.begin(), table.fields.end(),
+                    [](const FieldDef& f) { return f.kind == DbFieldKind::AutoIncrement; });
+                if (key == table.fields.end())
+                    continue;
+                const QString t = quoteIdentifier(table.name), k = quoteIdentifier(key->name);
+                for (const QString& sql : { QStringLiteral("INSERT INTO %1 (%2) SELECT n FROM generate_series(1, 5) n"),
+                         QStringLiteral("UPDATE %1 SET %2 = %2 + 5") }) {
+                    SCOPED_TRACE(workstation.connectionName().toStdString() + ": " + sql.arg(t, k).toStdString());
+                    try {
+                        workstation.execute(sql.arg(t, k));
+                        ADD_FAILURE() << "allowed";
+                    } catch (const DbError& e) {
+                        EXPECT_EQ(e.nativeCode(), QStringLiteral("42501")) << e.what();
+                    }
+                }
+            }
+        }
+    }
+
+    // The other workstations' rows still go in.
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    session.FPassword = QStringLiteral("1111");
+    EXPECT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 1);
+    for (const char* comment : { "first", "second" })
+        dm().WriteAuditRecord(
+            autAccess, QString(), QString(), QString::fromLatin1(comment), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 2);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A login may attach settings to its role (ALTER ROLE CURRENT_USER SET),
+// which every workstation logging in as that role would then take: none of
+// them changes how the program works.
+TEST_P(WorkstationRoleTest, SettingsALoginGivesItsRoleChangeNoWorkstation)
+{
+    DbServer admin;
+    ASSERT_TRUE(testPostgresServer(admin));
+    // The roles are the whole server's: the next case must find them clean.
+    struct RoleSettingsReset {
+        DbServer admin;
+        ~RoleSettingsReset()
+        {
+            const Database db = Database::open(admin, QStringLiteral("postgres"), kRolesAdmin);
+            for (const QString& role : sessionRoles())
+                db.execute(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(quoteIdentifier(role)));
+            Database::close(kRolesAdmin);
+        }
+    } reset { admin };
+    const QString settings[] = {
+        QStringLiteral("default_transaction_read_only = on"),
+        QStringLiteral("search_path = pg_catalog"),
+        QStringLiteral("statement_timeout = 1"),
+        QStringLiteral("lock_timeout = 1"),
+        QStringLiteral("idle_in_transaction_session_timeout = 1"),
+        QStringLiteral("idle_session_timeout = 1"),
+        QStringLiteral("exit_on_error = on"),
+        QStringLiteral("default_transaction_isolation = serializable"),
+        QStringLiteral("local_preload_libraries = 'nothing'"),
+        QStringLiteral("extra_float_digits = -15"),
+        QStringLiteral("synchronous_commit = off"),
+        QStringLiteral("TimeZone = 'Pacific/Kiritimati'"),
+    };
+    for (const Database& attacker : { data(), login("SUser", QStringLiteral("data"), kSetupLogin) }) {
+        for (const QString& setting : settings)
+            attacker.execute(QStringLiteral("ALTER ROLE CURRENT_USER SET ") + setting);
+    }
+
+    // This workstation's connections come back after a restart; another one
+    // logs in afresh, as each role.
+    endProgramConnections();
+    const Database other = login("CVN User", QStringLiteral("data"), QStringLiteral("other-workstation"));
+    const Database installer = login("SUser", QStringLiteral("data"), QStringLiteral("installer"));
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    for (const bool in : { true, false }) {
+        session.FPassword = QStringLiteral("1111");
+        EXPECT_TRUE(entries.ClockInOut(in, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(rowsOf("101"), 1);
+    dm().WriteAuditRecord(autAccess, QString(), QString(), QStringLiteral("audited"), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 1);
+    {
+        WriteTransaction tx(other);
+        ASSERT_TRUE(tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("101")));
+        other.execute(QStringLiteral("UPDATE \"Staff\" SET \"Title 3\" = ? WHERE \"Code\" = ?"),
+            { QStringLiteral("Host"), QStringLiteral("101") });
+        tx.commit();
+    }
+
+    // The real server clock, which answers in the server's zone.
+    const Database owner = openDatabase(QStringLiteral("owner"));
+    createSchema(owner, DbRole::Data);
+    for (const Database& workstation : { data(), other, installer }) {
+        SCOPED_TRACE(workstation.connectionName().toStdString());
+        DbQuery fromRole(
+            workstation, QStringLiteral("SELECT name FROM pg_settings WHERE source = 'user' ORDER BY name"));
+        fromRole.exec();
+        QStringList names;
+        while (fromRole.next())
+            names << fromRole.text(0);
+        // The session's zone reaches no value the program reads: its
+        // date-times carry none.
+        EXPECT_EQ(names, QStringList { QStringLiteral("TimeZone") });
+        EXPECT_LE(std::abs(workstation.serverDateTime().secsTo(owner.serverDateTime())), 60);
     }
 }
 
