@@ -20,10 +20,16 @@ const QString kMaintenanceDatabase = QStringLiteral("postgres");
 const QString kGetDateTime = QStringLiteral("SELECT \"GetDateTime\"()");
 const QString kServerId = QStringLiteral("SELECT \"ServerID\"()");
 const QString kUnRegApp = QStringLiteral("SELECT \"UnRegApp\"(?)");
-// The session's zone, in which LOCALTIMESTAMP ("GetDateTime") stamps times;
-// and its offset now, for a zone the workstation cannot read by its name.
-const QString kShowTimeZone = QStringLiteral("SHOW TimeZone");
-const QString kTimeZoneOffset = QStringLiteral("SELECT date_part('timezone', CURRENT_TIMESTAMP)");
+// The zone "GetDateTime" stamps times in: the one it was made with, which no
+// role's own setting moves, or the session's where it carries none; and that
+// zone's offset now, for a zone the workstation cannot read by its name.
+const QString kStampTimeZone = QStringLiteral(
+    "SELECT COALESCE((SELECT substr(\"setting\", 10) FROM \"pg_proc\", unnest(\"proconfig\") AS \"setting\" "
+    "WHERE \"oid\" = to_regproc('\"GetDateTime\"') AND \"setting\" LIKE 'TimeZone=%' LIMIT 1), "
+    "current_setting('TimeZone'))");
+const QString kTimeZoneOffset = QStringLiteral(
+    "SELECT CAST(extract(epoch FROM (CURRENT_TIMESTAMP AT TIME ZONE ?) - (CURRENT_TIMESTAMP AT TIME ZONE 'UTC')) "
+    "AS INTEGER)");
 
 const QStringList kProcedures = {
     // In the server's own zone, kept when it is made: a zone a role sets
@@ -300,7 +306,7 @@ db::StampZone PostgresDialect::stampZone(const Database& db) const
 {
     QString name;
     {
-        DbQuery show(db, kShowTimeZone);
+        DbQuery show(db, kStampTimeZone);
         show.exec();
         if (show.next())
             name = show.text(0);
@@ -311,7 +317,7 @@ db::StampZone PostgresDialect::stampZone(const Database& db) const
     // A zone the workstation's own zone data does not know (newer than it):
     // its offset now is the best reading there is.
     DbQuery offset(db, kTimeZoneOffset);
-    offset.exec();
+    offset.bind(name).exec();
     return db::StampZone::named(QTimeZone(offset.next() ? int(offset.integer(0)) : 0));
 }
 
