@@ -2,6 +2,7 @@
 
 #include "data/FindServer.h"
 
+#include "data/KnownServer.h"
 #include "discovery/NetworkAdapters.h"
 #include "os/RemoteSession.h"
 #include "widgets/MessageSink.h"
@@ -211,7 +212,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         server.host = ip;
         server.port = mainPort;
         aSession.server() = server;
-        aSession.activate();
+        KnownServer(sAppCode, settings).logIn(aSession);
         if (!addressToSave.isEmpty())
             saveServerAddress(sAppCode, addressToSave);
         sStatus = QStringLiteral("Connected to ") + sServerName;
