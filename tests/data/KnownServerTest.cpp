@@ -1,5 +1,6 @@
 // The workstation knows its database server by the server's certificate:
-// strangers answering in its place never get the login.
+// strangers answering in its place, at its address or to discovery, never
+// get the login, and no password goes to a server nobody chose.
 
 #include "data/KnownServer.h"
 #include "data/FindServer.h"
@@ -8,10 +9,16 @@
 #include "support/FakePostgresServer.h"
 #include "support/Fakes.h"
 #include "support/FileModes.h"
+#include "support/LoopbackResponder.h"
+#include "support/ModalDriver.h"
+#include "support/Tap.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSslCertificate>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -122,6 +129,83 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
         EXPECT_TRUE(connect()) << m_status.toStdString();
         EXPECT_EQ(m_session.server().serverCertificate, c.named ? m_pg.serverCertificate : kept);
         EXPECT_EQ(QFile::exists(kept), !c.named) << "a named certificate leaves nothing to keep";
+    }
+}
+
+// Several servers answer discovery under the server's name: three strangers
+// and the real one, which the user picks. The servers not chosen are asked to
+// drop the data connection only when they prove they hold a certificate the
+// workstation knows; the strangers get no login, and the user no warnings.
+TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
+{
+    QUdpSocket queryPortHolder;
+    ASSERT_TRUE(queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    DiscoveryNetwork network;
+    network.queryAddress = kLoopbackBroadcast;
+    network.queryPort = queryPortHolder.localPort();
+    network.answerPort = freeUdpPort();
+    network.adapters = [] { return QStringList(); };
+    setDiscoveryNetwork(network);
+
+    struct Case {
+        const char* name;
+        bool named;
+        const char* why;
+    } cases[] = {
+        { "no certificate known yet", false, "no server certificate is known yet" },
+        { "the server's certificate named", true, "it did not prove that it is the restaurant's server" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(KnownServer::keptCertificatePath());
+        putSettings("LastServerName=BACKOFFICE\r\n" + (c.named ? certificateLine() : QByteArray()));
+        m_messages.shown.clear();
+
+        std::vector<std::unique_ptr<FakePostgresServer>> strangers;
+        std::vector<std::unique_ptr<LoopbackResponder>> answering;
+        const auto answer = [&](const char* address, int port, int delayMs) {
+            auto responder = std::make_unique<LoopbackResponder>(
+                QString::fromLatin1(address), network.queryPort, network.answerPort);
+            responder->answers
+                << discoveryAnswer(QStringLiteral("BACKOFFICE"), port, port + 1, QStringLiteral("1")).toLatin1();
+            responder->answerDelayMs = delayMs;
+            answering.push_back(std::move(responder));
+        };
+        answer("127.0.0.1", m_pg.port, 0);
+        for (const char* address : { "127.0.0.2", "127.0.0.3", "127.0.0.4" }) {
+            strangers.push_back(std::make_unique<FakePostgresServer>(FakePostgresServer::Login::ScramPlus, address));
+            ASSERT_NE(strangers.back()->port(), 0);
+            answer(address, strangers.back()->port(), 50 * int(strangers.size()));
+        }
+
+        ModalDriver driver;
+        driver.then([&](QWidget* dialog) {
+            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
+            ASSERT_TRUE(form);
+            ASSERT_EQ(form->lbServers->count(), 4);
+            const QList<QListWidgetItem*> real
+                = form->lbServers->findItems(QStringLiteral("\\\\BACKOFFICE  - 127.0.0.1"), Qt::MatchExactly);
+            ASSERT_EQ(real.size(), 1);
+            modal::tap(form->lbServers, form->lbServers->indexFromItem(real[0]));
+            modal::click(form->btnClose);
+        });
+        ASSERT_TRUE(connect()) << m_status.toStdString();
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(m_session.server().port, m_pg.port);
+        EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+
+        const QString trace = QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt")));
+        for (const auto& stranger : strangers) {
+            EXPECT_TRUE(stranger->proofs().isEmpty());
+            EXPECT_EQ(stranger->logins(), 0);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString line = QStringLiteral(" - UnRegApp skipped for 127.0.0.%1:%2: %3<<")
+                                     .arg(i + 2)
+                                     .arg(strangers[size_t(i)]->port())
+                                     .arg(QLatin1String(c.why));
+            EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\nin\n" << trace.toStdString();
+        }
     }
 }
 
