@@ -132,10 +132,13 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
     }
 }
 
-// Several servers answer discovery under the server's name: three strangers
-// and the real one, which the user picks. The servers not chosen are asked to
-// drop the data connection only when they prove they hold a certificate the
-// workstation knows; the strangers get no login, and the user no warnings.
+// Several servers answer discovery under the server's name: three strangers,
+// another server the workstation knows (a standby, say) and the real one,
+// which the user picks. The servers not chosen are asked to drop the data
+// connection only when they prove they hold a certificate the workstation
+// knows: the known one gets the login (and, as it then fails the call, the
+// user its warning); the strangers get no login, and the user no warnings for
+// them. While no certificate is known yet, no server not chosen gets a login.
 TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
 {
     QUdpSocket queryPortHolder;
@@ -147,42 +150,42 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
     network.adapters = [] { return QStringList(); };
     setDiscoveryNetwork(network);
 
-    struct Case {
-        const char* name;
-        bool named;
-        const char* why;
-    } cases[] = {
-        { "no certificate known yet", false, "no server certificate is known yet" },
-        { "the server's certificate named", true, "it did not prove that it is the restaurant's server" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool named : { false, true }) {
+        SCOPED_TRACE(named ? "both servers' certificates named" : "no certificate known yet");
+        FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.5");
+        ASSERT_NE(standby.port(), 0);
         QFile::remove(KnownServer::keptCertificatePath());
-        putSettings("LastServerName=BACKOFFICE\r\n" + (c.named ? certificateLine() : QByteArray()));
+        const QString both = m_folder + QStringLiteral("/servers.pem");
+        QFile file(both);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents(m_pg.serverCertificate) + standby.certificate());
+        file.close();
+        putSettings("LastServerName=BACKOFFICE\r\n" + (named ? QByteArray("ServerCertificate=servers.pem\r\n") : ""));
         m_messages.shown.clear();
 
         std::vector<std::unique_ptr<FakePostgresServer>> strangers;
         std::vector<std::unique_ptr<LoopbackResponder>> answering;
-        const auto answer = [&](const char* address, int port, int delayMs) {
+        const auto answer = [&](const char* address, int port) {
             auto responder = std::make_unique<LoopbackResponder>(
                 QString::fromLatin1(address), network.queryPort, network.answerPort);
             responder->answers
                 << discoveryAnswer(QStringLiteral("BACKOFFICE"), port, port + 1, QStringLiteral("1")).toLatin1();
-            responder->answerDelayMs = delayMs;
+            responder->answerDelayMs = 50 * int(answering.size());
             answering.push_back(std::move(responder));
         };
-        answer("127.0.0.1", m_pg.port, 0);
+        answer("127.0.0.1", m_pg.port);
         for (const char* address : { "127.0.0.2", "127.0.0.3", "127.0.0.4" }) {
             strangers.push_back(std::make_unique<FakePostgresServer>(FakePostgresServer::Login::ScramPlus, address));
             ASSERT_NE(strangers.back()->port(), 0);
-            answer(address, strangers.back()->port(), 50 * int(strangers.size()));
+            answer(address, strangers.back()->port());
         }
+        answer("127.0.0.5", standby.port());
 
         ModalDriver driver;
         driver.then([&](QWidget* dialog) {
             auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
             ASSERT_TRUE(form);
-            ASSERT_EQ(form->lbServers->count(), 4);
+            ASSERT_EQ(form->lbServers->count(), 5);
             const QList<QListWidgetItem*> real
                 = form->lbServers->findItems(QStringLiteral("\\\\BACKOFFICE  - 127.0.0.1"), Qt::MatchExactly);
             ASSERT_EQ(real.size(), 1);
@@ -192,19 +195,28 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
         ASSERT_TRUE(connect()) << m_status.toStdString();
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(m_session.server().port, m_pg.port);
-        EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
 
         const QString trace = QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt")));
-        for (const auto& stranger : strangers) {
-            EXPECT_TRUE(stranger->proofs().isEmpty());
-            EXPECT_EQ(stranger->logins(), 0);
-        }
-        for (int i = 0; i < 3; ++i) {
-            const QString line = QStringLiteral(" - UnRegApp skipped for 127.0.0.%1:%2: %3<<")
-                                     .arg(i + 2)
-                                     .arg(strangers[size_t(i)]->port())
-                                     .arg(QLatin1String(c.why));
+        const auto skipped = [&](const QString& address, int port, const char* why) {
+            const QString line = QStringLiteral(" - UnRegApp skipped for %1:%2: %3<<").arg(address).arg(port).arg(why);
             EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\nin\n" << trace.toStdString();
+        };
+        for (size_t i = 0; i < strangers.size(); ++i) {
+            EXPECT_TRUE(strangers[i]->proofs().isEmpty());
+            EXPECT_EQ(strangers[i]->logins(), 0);
+            skipped(QStringLiteral("127.0.0.%1").arg(i + 2), strangers[i]->port(),
+                named ? "it did not prove that it is the restaurant's server" : "no server certificate is known yet");
+        }
+        if (named) {
+            EXPECT_EQ(standby.proofs().size(), 1);
+            ASSERT_EQ(m_messages.shown.size(), 1);
+            EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+            EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
+                << m_messages.shown[0].second.toStdString();
+        } else {
+            EXPECT_EQ(standby.logins(), 0);
+            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+            skipped(QStringLiteral("127.0.0.5"), standby.port(), "no server certificate is known yet");
         }
     }
 }
