@@ -108,10 +108,9 @@ QString connectionValue(const QString& value)
     return u'\'' + escaped + u'\'';
 }
 
-QString loginOptions(const DbServer& server)
+// The secure login, checking the server by its certificate when one is given.
+QString requiredLogin(const DbServer& server)
 {
-    if (server.loginSecurity != DbLoginSecurity::Required)
-        return kRelaxedLogin;
     if (server.serverCertificate.isEmpty())
         return kRequiredLogin;
     return kVerifiedLogin.arg(connectionValue(server.serverCertificate));
@@ -149,14 +148,15 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
     connection.setPassword(server.password);
     connection.setDatabaseName(remoteName);
     const int timeoutMs = std::max(server.statementTimeoutMs, 0);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                                                "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
-                                     .arg(std::max(server.connectTimeoutSeconds, 1))
-                                     .arg(kKeepaliveIdleSeconds)
-                                     .arg(kKeepaliveIntervalSeconds)
-                                     .arg(kKeepaliveCount)
-                                     .arg(timeoutMs)
-                                     .arg(loginOptions(server)));
+    connection.setConnectOptions(
+        QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                       "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
+            .arg(std::max(server.connectTimeoutSeconds, 1))
+            .arg(kKeepaliveIdleSeconds)
+            .arg(kKeepaliveIntervalSeconds)
+            .arg(kKeepaliveCount)
+            .arg(timeoutMs)
+            .arg(server.loginSecurity == DbLoginSecurity::Required ? requiredLogin(server) : kRelaxedLogin));
 }
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
