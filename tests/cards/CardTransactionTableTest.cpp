@@ -82,6 +82,19 @@ protected:
         return values;
     }
     int rows() { return scalar(QStringLiteral("SELECT Count(*) FROM \"CardTransaction\"")).toInt(); }
+    // What an approved transaction's user must know: one warning, and the
+    // same text at the end of invoice 1001's audit row.
+    void expectWarnedAndAudited(const QString& told)
+    {
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
+        EXPECT_EQ(messages.shown.first().second, told);
+        const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
+                                                    "AND \"Item ID\" = ? AND \"User Code\" = ?"),
+            { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
+                                  .toString();
+        EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+    }
     QString auditFile(const QString& name)
     {
         QFile file(QDir(GetAppDataFolder()).filePath(name));
@@ -252,14 +265,7 @@ TEST_P(CardTransactionTable, AnApprovalWhoseRowCannotBeSavedStaysAnApproval)
     EXPECT_TRUE(told.startsWith(QStringLiteral("The card transaction is approved: Credit Sale of 12.50, invoice 1001, "
                                                "authorization code A1. But its record could not be saved: ")))
         << told.toStdString();
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
-    EXPECT_EQ(messages.shown.first().second, told);
-    const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
-                                                "AND \"Item ID\" = ? AND \"User Code\" = ?"),
-        { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
-                              .toString();
-    EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+    expectWarnedAndAudited(told);
 }
 
 // The processor approves a sale for more than was asked: the card is
@@ -291,14 +297,7 @@ TEST_P(CardTransactionTable, AnApprovalAboveTheAmountAskedStaysAnApproval)
         QStringLiteral("The card transaction is approved: Credit Sale, invoice 1001, authorization code A1. But the "
                        "processor authorized 125.00 where 12.50 was asked: check the amount with the processor.\n\n"
                        "Do not send it again: the processor holds the approval."));
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
-    EXPECT_EQ(messages.shown.first().second, told);
-    const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
-                                                "AND \"Item ID\" = ? AND \"User Code\" = ?"),
-        { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
-                              .toString();
-    EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+    expectWarnedAndAudited(told);
 }
 
 // A pre-authorisation keeps the processor's token in its row, and its capture
