@@ -260,4 +260,22 @@ TEST(DbSetupProgramTest, TakesThePasswordsFromTheEnvironmentOrStandardInput)
     Database::close(adminConnection);
 }
 
+// A port is decimal digits, as everywhere else: a sign, blanks or a
+// hexadecimal form are refused before anything is sent.
+TEST(DbSetupProgramTest, RefusesAPortThatIsNotDecimalDigits)
+{
+    for (const char* port : { "+22007", " 22007", "22007 ", "0x10", "0", "65536" }) {
+        SCOPED_TRACE(port);
+        QProcess setup;
+        setup.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbsetup"),
+            { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"),
+                QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::fromLatin1(port),
+                QStringLiteral("--user"), QStringLiteral("postgres"), QStringLiteral("--password"), QStringLiteral("x"),
+                QStringLiteral("--session-password"), QStringLiteral("y") });
+        ASSERT_TRUE(setup.waitForFinished(30000));
+        EXPECT_EQ(setup.exitCode(), 2);
+        EXPECT_TRUE(setup.readAllStandardError().contains("--port must be a number from 1 to 65535"));
+    }
+}
+
 } // namespace

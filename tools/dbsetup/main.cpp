@@ -2,6 +2,7 @@
 #include "dbsetup/Schema.h"
 
 #include "db/Clock.h"
+#include "format/NumberText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -100,12 +101,12 @@ int main(int argc, char* argv[])
         }
     } else {
         server.host = parser.value(host);
-        bool ok = false;
-        server.port = parser.value(port).toInt(&ok);
-        if (!ok || server.port < 1 || server.port > 65535) {
+        quint16 number = 0;
+        if (!parsePort(parser.value(port), number) || number == 0) {
             print(stderr, QStringLiteral("cvn-dbsetup: --port must be a number from 1 to 65535."));
             return 2;
         }
+        server.port = number;
         server.user = parser.value(user);
     }
     QString adminPassword = qEnvironmentVariable(qPrintable(kPasswordVariable));
