@@ -422,9 +422,12 @@ DbQuery& DbQuery::exec()
                 q.bindValue(i, m_values[i]);
             ok = q.exec();
         }
+        // A write is done when it is committed, not when its first row is back.
+        if (ok && m_dialect->commitsAtItsEnd(query()))
+            ok = readToItsEnd();
         watch.finish();
         if (!ok)
-            fail(watch);
+            fail(&watch);
     }
     m_rowsRead = 0;
     m_readCounted = std::chrono::steady_clock::now();
@@ -433,10 +436,25 @@ DbQuery& DbQuery::exec()
     return *this;
 }
 
+bool DbQuery::readToItsEnd()
+{
+    QSqlQuery& q = query();
+    while (q.next()) { }
+    if (q.lastError().isValid())
+        return false;
+    // The rows are kept: the reader gets them from the first.
+    q.seek(QSql::BeforeFirstRow);
+    return true;
+}
+
 bool DbQuery::next()
 {
-    if (!query().next())
+    if (!query().next()) {
+        // The end of the rows, or a step towards it that failed.
+        if (query().lastError().isValid())
+            fail(nullptr);
         return false;
+    }
     if (m_readDeadline && ++m_rowsRead % kRowsPerTimeCheck == 0) {
         const auto now = std::chrono::steady_clock::now();
         WaitBudget::spend(std::chrono::ceil<std::chrono::milliseconds>(now - m_readCounted));
@@ -450,7 +468,7 @@ bool DbQuery::next()
     return true;
 }
 
-void DbQuery::fail(const StatementWatchdog::Watch& watch)
+void DbQuery::fail(const StatementWatchdog::Watch* watch)
 {
     const QSqlError error = query().lastError();
     if (m_cached)
@@ -459,11 +477,11 @@ void DbQuery::fail(const StatementWatchdog::Watch& watch)
     if (code == DbErrorCode::ConnectionLost || m_dialect->connectionBroken(m_db.handle())) {
         code = DbErrorCode::ConnectionLost;
         m_db.markLost(Database::Loss::WholeServer);
-    } else if (watch.connectionCut()) {
+    } else if (watch && watch->connectionCut()) {
         m_db.markLost(Database::Loss::ThisConnection);
     }
     QString message = messageOf(error, {});
-    if (watch.expired()) {
+    if (watch && watch->expired()) {
         code = DbErrorCode::StatementTimeout;
         message = QStringLiteral("The statement was stopped after %1 ms: %2").arg(m_limitMs).arg(message);
     }

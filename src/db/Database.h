@@ -183,9 +183,13 @@ public:
     DbQuery& bind(Money value);
     DbQuery& bindNull();
 
+    // Done when the statement is: a write that returns rows (on SQLite,
+    // committed only at its end) is read to its end first, and a commit that
+    // fails there throws as the statement would.
     DbQuery& exec();
     // Reading the rows counts towards the statement's limit: a result too
-    // large to read within it raises StatementTimeout.
+    // large to read within it raises StatementTimeout. A row that cannot be
+    // read throws, as the statement would.
     bool next();
     // Lets go of the result: on SQLite an open read keeps its snapshot, and a
     // write on the same connection (an audit row) would then fail at once.
@@ -213,8 +217,12 @@ private:
     QSqlQuery& query();
     const QSqlQuery& query() const;
     bool prepare();
-    // Throws the classified error of a statement that failed under the watch.
-    [[noreturn]] void fail(const StatementWatchdog::Watch& watch);
+    // Steps a write that returns rows to its end, where SQLite commits it,
+    // keeping its rows for the reader; false when the end failed.
+    bool readToItsEnd();
+    // Throws the classified error of a statement that failed, under the
+    // watch while it ran, or (null) while its rows were read.
+    [[noreturn]] void fail(const StatementWatchdog::Watch* watch);
 
     Database m_db;
     const SqlDialect* m_dialect;

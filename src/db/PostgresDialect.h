@@ -18,6 +18,8 @@ public:
     QStringList sessionSetup(const DbServer& server) const override;
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
     bool connectionBroken(const QSqlDatabase& connection) const override;
+    // The server commits a statement before it sends its rows.
+    bool commitsAtItsEnd(const QSqlQuery&) const override { return false; }
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return false; }

@@ -11,6 +11,7 @@
 class Database;
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 struct DbServer;
 
 enum class DbEngine { Sqlite, Postgres };
@@ -59,6 +60,10 @@ public:
     // The connection's link to its server is gone, as the driver's own state
     // tells after a failed statement (its message is in the user's language).
     virtual bool connectionBroken(const QSqlDatabase& connection) const = 0;
+    // The statement just run writes and still has rows to give (a RETURNING
+    // clause): the engine commits it only when it is stepped to its end, so
+    // its rows are read to the end before it may be called done.
+    virtual bool commitsAtItsEnd(const QSqlQuery& query) const = 0;
 
     // Short write transactions: how one starts, and how a row is read so
     // that no other writer can take it until the commit.

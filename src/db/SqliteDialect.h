@@ -18,6 +18,7 @@ public:
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
     // Files have no link to lose.
     bool connectionBroken(const QSqlDatabase&) const override { return false; }
+    bool commitsAtItsEnd(const QSqlQuery& query) const override;
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return true; }
