@@ -24,6 +24,7 @@ public:
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return false; }
     QString lockRowSql(const QString& table, const QString& keyField) const override;
+    QString nullSafeEqual() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
 
     QString columnType(DbFieldKind kind, int size = 0) const override;
     QString columnCollation(TextCase textCase) const override;

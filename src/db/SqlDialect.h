@@ -72,6 +72,10 @@ public:
     // The write transaction's start already keeps every other writer out.
     virtual bool writeHoldsDatabase() const = 0;
 
+    // The operator that compares two values as equal when both are NULL
+    // too, for a write that names the state a nullable column must still be in.
+    virtual QString nullSafeEqual() const = 0;
+
     // The schema.
     virtual QString columnType(DbFieldKind kind, int size = 0) const = 0;
     // What follows a text column's type so that it compares regardless of case.

@@ -23,6 +23,7 @@ public:
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return true; }
     QString lockRowSql(const QString& table, const QString& keyField) const override;
+    QString nullSafeEqual() const override { return QStringLiteral("IS"); }
 
     QString columnType(DbFieldKind kind, int size = 0) const override;
     QString columnCollation(TextCase textCase) const override;
