@@ -168,12 +168,17 @@ void Database::reopen() const
 {
     ConnectionState& state = connectionStates()[m_name];
     const SqlDialect& dialect = state.server.dialect();
-    QSqlDatabase db = handle();
     state.interrupt.reset();
-    // Its statements were prepared on the connection that went; closing it
-    // first keeps their release off the dead link.
-    const StatementCache stale = std::exchange(state.statements, {});
-    db.close();
+    {
+        // Its statements were prepared on the connection that went, and go
+        // with its driver: released after it, they send nothing. Released
+        // while their driver is open, each would ask a link to free a
+        // statement: the dead one, or the new one, which never had it.
+        const StatementCache stale = std::exchange(state.statements, {});
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), m_name);
     // Within a press, reaching the server gets what is left of its wait;
     // too little for a connection to be made is none at all.
     DbServer reaching = state.server;
@@ -282,6 +287,9 @@ std::shared_ptr<Database::CachedStatement> Database::takeStatement(const QString
 
 void Database::giveBack(const std::shared_ptr<CachedStatement>& statement) const
 {
+    // One of a connection that was reopened meanwhile went with its driver.
+    if (!statement->query.driver())
+        return;
     // Reset, so that a kept SQLite statement holds no read open.
     statement->query.finish();
     statement->inUse = false;
@@ -343,12 +351,26 @@ DbQuery::~DbQuery()
 
 QSqlQuery& DbQuery::query()
 {
-    return m_cached ? m_cached->query : m_query;
+    return const_cast<QSqlQuery&>(std::as_const(*this).query());
 }
 
 const QSqlQuery& DbQuery::query() const
 {
-    return m_cached ? m_cached->query : m_query;
+    const QSqlQuery& query = m_cached ? m_cached->query : m_query;
+    // Another statement reopened the connection while this one's rows were
+    // being read: they went with the driver of the connection that was lost.
+    if (!query.driver())
+        throw DbError(DbErrorCode::ConnectionLost,
+            QStringLiteral("The connection %1 was lost while a statement's rows were read").arg(m_db.connectionName()));
+    return query;
+}
+
+void DbQuery::finish()
+{
+    QSqlQuery& query = m_cached ? m_cached->query : m_query;
+    // Rows that went with a reopened connection's driver hold nothing open.
+    if (query.driver())
+        query.finish();
 }
 
 bool DbQuery::prepare()
@@ -409,6 +431,14 @@ DbQuery& DbQuery::exec()
         if (forStatement <= 0)
             throw DbError(DbErrorCode::StatementTimeout, QStringLiteral("No time is left to run a statement"));
         m_limitMs = int(std::min<qint64>(m_limitMs, forStatement));
+    }
+    // Another statement reopened the connection since this one was made or
+    // last run: what it held of the lost connection went with its driver.
+    if (m_cached && !m_cached->query.driver())
+        m_cached.reset();
+    if (!m_query.driver()) {
+        m_query = QSqlQuery(m_db.prepareStatement());
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     }
     const auto started = std::chrono::steady_clock::now();
     {

@@ -194,7 +194,7 @@ public:
     // Lets go of the result: on SQLite an open read keeps its snapshot, and a
     // write on the same connection (an audit row) would then fail at once.
     // A query lets go of it by itself when it ends.
-    void finish() { query().finish(); }
+    void finish();
     int rowsAffected() const { return query().numRowsAffected(); }
 
     QVariant value(int column) const { return query().value(column); }

@@ -114,6 +114,36 @@ TEST_P(ServerLossTest, StatementsKeptOnALostConnectionGoWithIt)
     EXPECT_EQ(rowCount(db), 2);
 }
 
+// The statements kept on a lost connection go with it: the new connection
+// is asked to free none of them, as it never had them.
+TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
+{
+    openDatabase(QStringLiteral("data"));
+    LinkCuttingProxy relay(server().host, quint16(server().port));
+    const QString name = QStringLiteral("relayed");
+    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+    db.execute(insert, { 1, QStringLiteral("first") });
+    db.execute(QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Number\" > ?"), { 0 });
+    {
+        // One in use while the link goes, one free in the connection's keeping.
+        DbQuery reading(db, QStringLiteral("SELECT \"Name\" FROM \"Sample\" WHERE \"Number\" = ?"));
+        reading.bind(1).exec();
+        ASSERT_TRUE(reading.next());
+        relay.cutAtNextStatementHolding("SELECT 2", LinkCut::BeforeCommit);
+        expectLost(db, QStringLiteral("SELECT 2"));
+        relay.bringBack();
+        EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
+        // Its rows went with the lost connection's driver.
+        EXPECT_THROW(reading.text(0), DbError);
+    }
+    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_EQ(rowCount(db), 3);
+    EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
+    Database::close(name);
+}
+
 TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)
 {
     Database data = openDatabase(QStringLiteral("data"));

@@ -987,6 +987,25 @@ TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
     EXPECT_EQ(openRows("101"), 1);
 }
 
+// The server restarts between two presses, ending every link: the first
+// entry after it reconnects and is made, and the statements the lost
+// connection kept go with it, the new one asked to free none of them.
+TEST_P(ClockEntriesLinkTest, TheFirstEntryAfterARestartFreesNoStatementOfTheLostConnection)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+
+    proxy->thaw();
+    proxy->forgetSent();
+    EXPECT_TRUE(run(entries, "1111", at(13, 0), true));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+    EXPECT_EQ(openRows("101"), 1);
+    EXPECT_GT(proxy->sentHolding("Hours"), 0) << "the entry went another way than through the relay";
+    EXPECT_EQ(proxy->sentHolding("DEALLOCATE"), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
+}
+
 // Only a server has a link to lose.
 INSTANTIATE_TEST_SUITE_P(Engines, ClockEntriesLinkTest, ::testing::Values(DbEngine::Postgres),
     [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
