@@ -86,9 +86,10 @@ def check_data_module_reach():
 
 STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 SQL_START = re.compile(r"^\s*(SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|WITH)\b")
-# The engines' own catalogs are written as their manuals write them.
+# The engines' own catalogs are written as their manuals write them; a
+# function's "SET name FROM CURRENT" names a setting, not a table.
 BARE_TABLE = re.compile(
-    r'\b(FROM|JOIN|INTO|UPDATE|TABLE)\s+(?!\\"|\(|%|\?|IF\b|ONLY\b|pg_|sqlite_|information_schema\b)([A-Za-z_]\w*)'
+    r'\b(FROM|JOIN|INTO|UPDATE|TABLE)\s+(?!\\"|\(|%|\?|IF\b|ONLY\b|CURRENT\b|pg_|sqlite_|information_schema\b)([A-Za-z_]\w*)'
 )
 
 

@@ -18,9 +18,17 @@ if [ ! -f "$workstation" ]; then
   echo "Workstation settings written to $workstation; receipts go to $receipt"
 fi
 export CVN_DB_ENGINE=sqlite CVN_DB_FOLDER="$folder"
+# Without a session manager nobody gives the user a runtime folder, and Qt
+# says so at every start; the program gets a private one (0700) for its run.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/cvn-timeclock-runtime.XXXXXX")
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 # A machine left in the C locale shows the demo with month-first dates and am/pm.
 locale=()
 case "${LC_ALL:-${LANG:-C}}" in
   C|C.*|POSIX) locale=(LC_ALL=en_US.UTF-8) ;;
 esac
-exec env "${locale[@]}" "$build/cvn-timeclock/timeclock"
+env "${locale[@]}" "$build/cvn-timeclock/timeclock"

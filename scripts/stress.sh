@@ -4,13 +4,20 @@
 # server with durable settings that is restarted midway, then against one
 # SQLite data folder; after each run the checker compares logs and rows.
 #   scripts/stress.sh [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]
+#                     [--full-disk [--disk-size KB] [--disk-free KB]]
 #                     [--keep]   (leaves the logs and databases in the temporary folder it names)
+# --full-disk puts the SQLite data folder on a tmpfs of its own (8192 KB) filled
+# after the load until 400 KB stay free; it needs a mount (root) and stops
+# where it cannot have one.
 set -euo pipefail
 
 workstations=8
 seconds=60
 engine=both
 restart=fast
+full_disk=
+disk_size=8192
+disk_free=400
 keep=
 build=${BUILD:-build}
 while [ $# -gt 0 ]; do
@@ -19,11 +26,19 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --engine) engine=$2; shift 2 ;;
     --restart) restart=$2; shift 2 ;;
+    --full-disk) full_disk=1; shift ;;
+    --disk-size) disk_size=$2; shift 2 ;;
+    --disk-free) disk_free=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate] [--keep]" >&2
+    *) echo "usage: $0 [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]" \
+         "[--full-disk [--disk-size KB] [--disk-free KB]] [--keep]" >&2
        exit 2 ;;
   esac
 done
+case "$disk_size$disk_free" in
+  *[!0-9]*) echo "--disk-size and --disk-free take whole kilobytes" >&2; exit 2 ;;
+esac
+[ "$disk_free" -lt "$disk_size" ] || { echo "--disk-free must be below --disk-size" >&2; exit 2; }
 cmake --build "$build" --target cvn-stress cvn-dbsetup >/dev/null
 stress=$build/cvn-stress
 dbsetup=$build/cvn-dbsetup
@@ -32,16 +47,43 @@ tmp=$(mktemp -d /tmp/cvn-stress.XXXXXX)
 bindir=
 as_owner=()
 workers=()
+disk=
 cleanup() {
   for pid in "${workers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A worker still holding its database open would keep the small disk busy.
+  for pid in "${workers[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$bindir" ]; then
     "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m immediate stop >/dev/null 2>&1 || true
+  fi
+  if [ -n "$disk" ]; then
+    [ -z "$keep" ] || cp -a "$disk/sqlite" "$tmp/" 2>/dev/null || true
+    umount "$disk" 2>/dev/null || umount -l "$disk" || echo "could not unmount $disk" >&2
   fi
   if [ -n "$keep" ]; then echo "logs and databases kept in $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
 
 now() { date '+%Y-%m-%d %H:%M:%S.%3N'; }
+
+# A nearly full disk for SQLite, mounted before anything runs so that a
+# machine that cannot have one says so at once.
+if [ -n "$full_disk" ] && [ "$engine" != postgres ]; then
+  mkdir "$tmp/disk"
+  if ! error=$(mount -t tmpfs -o "size=${disk_size}k,mode=0700" cvn-stress "$tmp/disk" 2>&1); then
+    echo "--full-disk needs to mount a tmpfs (as root, or where mount is allowed): ${error:-mount failed}" >&2
+    exit 1
+  fi
+  disk=$tmp/disk
+fi
+
+# Fills the small disk until only --disk-free kilobytes stay.
+fill_disk() {
+  local avail
+  avail=$(df -Pk "$disk" | awk 'NR == 2 { print $4 }')
+  if [ "$avail" -gt "$disk_free" ]; then
+    dd if=/dev/zero of="$disk/filler" bs=1K count=$((avail - disk_free)) status=none || true
+  fi
+}
 
 # Starts the workstations in the background; their ids go to workers.
 start_workers() {
@@ -116,14 +158,22 @@ run_postgres() {
 }
 
 run_sqlite() {
-  local folder=$tmp/sqlite
+  local folder=$tmp/sqlite where=
+  [ -z "$disk" ] || folder=$disk/sqlite
   "$dbsetup" --engine sqlite --folder "$folder" >/dev/null
   "$stress" load --engine sqlite --folder "$folder"
+  if [ -n "$disk" ]; then
+    fill_disk
+    where=" on a $disk_size KB file system with $(df -Pk "$disk" | awk 'NR == 2 { print $4 }') KB free"
+  fi
   logs=$tmp/sqlite-logs
   mkdir -p "$logs"
-  echo "== SQLite, one data folder: $workstations workstations, $seconds s"
+  echo "== SQLite, one data folder$where: $workstations workstations, $seconds s"
   start_workers --engine sqlite --folder "$folder"
   wait_workers
+  # The run is over and the check only reads; opening may want room for
+  # the shared-memory index.
+  [ -z "$disk" ] || rm -f "$disk/filler"
   "$stress" check --engine sqlite --folder "$folder" --logs "$logs"
 }
 

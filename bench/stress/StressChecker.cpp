@@ -59,17 +59,7 @@ struct StaffLedger {
     int openRows = 0;
 };
 
-struct Figures {
-    int lost = 0;
-    int unaccountedRows = 0;
-    int rowsOfUnsuccessfulAttempts = 0;
-    int unaccountedCloses = 0;
-    int doubleOpenStaff = 0;
-    int doubleOpenRows = 0;
-    int halfDoneBreaks = 0;
-};
-
-void account(StaffLedger& ledger, Figures& figures)
+void account(StaffLedger& ledger, StressChecker::Figures& figures)
 {
     std::vector<const StressAttempt*> openers, closers, otherOpeners, otherClosers;
     for (const StressAttempt* a : ledger.attempts) {
@@ -85,7 +75,23 @@ void account(StaffLedger& ledger, Figures& figures)
     // Successes first: each must find its own row and its own close.
     const auto opens = match(openers, ledger.opened);
     const auto closes = match(closers, ledger.closed);
-    figures.lost += int(openers.size() - opens.size() + closers.size() - closes.size());
+    for (const StressAttempt* a : ledger.attempts) {
+        const bool forAnother = !a->answeredFor.isEmpty() && a->answeredFor != a->staffCode;
+        if (a->outcome == StressOutcome::Refused && forAnother)
+            ++figures.refusedWithAnother;
+        if (a->outcome != StressOutcome::Succeeded)
+            continue;
+        if ((a->opensRow() && !opens.contains(a)) || (a->closesRow() && !closes.contains(a)))
+            ++figures.lost;
+        // Another entry of the same person within the press hides this one;
+        // the matching above still counts it lost.
+        const auto inPress = [a](const Stamp& s) { return within(*a, s.at); };
+        if (std::ranges::none_of(ledger.opened, inPress) && std::ranges::none_of(ledger.closed, inPress)) {
+            ++figures.unchanged;
+            if (forAnother)
+                ++figures.answeredWithAnother;
+        }
+    }
 
     // What is left was written by an attempt the workstation was told had
     // failed or been refused, or by nobody.
@@ -158,14 +164,16 @@ StressChecker::StressChecker(const Database& data, const QString& logFolder)
         m_rows.push_back({ rows.text(0), rows.dateTime(1), rows.dateTime(2) });
 }
 
-void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
+StressChecker::StressChecker(std::vector<StressAttempt> attempts, std::vector<HoursRow> rows)
+    : m_attempts(std::move(attempts)), m_rows(std::move(rows))
+{
+}
+
+StressChecker::Figures StressChecker::figures() const
 {
     std::map<QString, StaffLedger> ledgers;
-    int outcomes[3] = {};
-    for (const StressAttempt& a : m_attempts) {
+    for (const StressAttempt& a : m_attempts)
         ledgers[a.staffCode].attempts.push_back(&a);
-        ++outcomes[int(a.outcome)];
-    }
     for (const HoursRow& row : m_rows) {
         StaffLedger& ledger = ledgers[row.staffCode];
         ledger.opened.push_back({ row.timeIn });
@@ -177,18 +185,35 @@ void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
     Figures figures;
     for (auto& [code, ledger] : ledgers)
         account(ledger, figures);
+    return figures;
+}
+
+void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
+{
+    int outcomes[3] = {};
+    for (const StressAttempt& a : m_attempts)
+        ++outcomes[int(a.outcome)];
+    const Figures figures = this->figures();
 
     out << "entries attempted:  " << m_attempts.size() << "\n";
-    out << "  succeeded:        " << outcomes[int(StressOutcome::Succeeded)] << "\n";
+    out << "  confirmed:        " << outcomes[int(StressOutcome::Succeeded)] << "  (logged as succeeded)\n";
     out << "  refused:          " << outcomes[int(StressOutcome::Refused)] << "\n";
     for (const QString& line : topMessages(m_attempts, StressOutcome::Refused, 3))
         out << line << "\n";
     out << "  failed:           " << outcomes[int(StressOutcome::Failed)] << "\n";
     for (const QString& line : topMessages(m_attempts, StressOutcome::Failed, 3))
         out << line << "\n";
-    out << "lost:               " << figures.lost << "  (successes the database does not hold)\n";
-    out << "doubled:            " << figures.unaccountedRows << "  (rows no success accounts for; "
+    out << "lost:               " << figures.lost << "  (confirmed entries the database does not hold)\n";
+    out << "doubled:            " << figures.unaccountedRows << "  (rows no confirmed entry accounts for; "
         << figures.rowsOfUnsuccessfulAttempts << " of them written by an entry reported failed or refused)\n";
+    out << "no change in press: " << figures.unchanged
+        << "  (confirmed entries whose staff member's rows show no change within the press)\n";
+    out << "  answered with another press's entry: " << figures.answeredWithAnother
+        << "  (the screen greeted another staff member)\n";
+    out << "  answered with nothing:               " << figures.unchanged - figures.answeredWithAnother
+        << "  (the screen greeted its own)\n";
+    out << "refused with another press's entry:   " << figures.refusedWithAnother
+        << "  (the one answer was another staff member's entry, not recorded)\n";
     out << "stray closes:       " << figures.unaccountedCloses << "  (a \"Time Out\" no entry accounts for)\n";
     out << "double-open rows:   " << figures.doubleOpenRows << "  (" << figures.doubleOpenStaff
         << " staff members with two or more open rows)\n";

@@ -12,20 +12,43 @@
 class StressChecker
 {
 public:
-    // Reads every *.log of the folder.
-    StressChecker(const Database& data, const QString& logFolder);
-
-    // serverBack is when the restarted server took connections again;
-    // invalid when it was not restarted.
-    void print(QTextStream& out, const QDateTime& serverBack) const;
-
-private:
     struct HoursRow {
         QString staffCode;
         QDateTime timeIn;
         QDateTime timeOut; // invalid while open
     };
 
+    // What the logs and the rows disagree on.
+    struct Figures {
+        // Confirmed entries with a close or an open the database does not hold.
+        int lost = 0;
+        int unaccountedRows = 0;
+        int rowsOfUnsuccessfulAttempts = 0;
+        int unaccountedCloses = 0;
+        int doubleOpenStaff = 0;
+        int doubleOpenRows = 0;
+        int halfDoneBreaks = 0;
+        // Confirmed entries whose own staff member's rows show no "Time In"
+        // or "Time Out" within the press: nothing of theirs was written then.
+        int unchanged = 0;
+        // Of those, the ones whose screen greeted another staff member: the
+        // press answered with another press's entry.
+        int answeredWithAnother = 0;
+        // Refused presses whose one answer was another staff member's entry
+        // (that it was not recorded), none of their own.
+        int refusedWithAnother = 0;
+    };
+
+    // Reads every *.log of the folder.
+    StressChecker(const Database& data, const QString& logFolder);
+    StressChecker(std::vector<StressAttempt> attempts, std::vector<HoursRow> rows);
+
+    Figures figures() const;
+    // serverBack is when the restarted server took connections again;
+    // invalid when it was not restarted.
+    void print(QTextStream& out, const QDateTime& serverBack) const;
+
+private:
     std::vector<StressAttempt> m_attempts;
     std::vector<HoursRow> m_rows;
 };

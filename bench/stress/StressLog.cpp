@@ -39,14 +39,15 @@ QString stressActionName(StressAction action)
 QString StressAttempt::toLine() const
 {
     return QStringList { QString::number(workstation), QString::number(sequence), stressActionName(action), staffCode,
-        db::dateTimeText(begin), db::dateTimeText(end), kOutcomeNames[std::size_t(outcome)], oneLine(message) }
+        db::dateTimeText(begin), db::dateTimeText(end), kOutcomeNames[std::size_t(outcome)], answeredFor,
+        oneLine(message) }
         .join(u'\t');
 }
 
 std::optional<StressAttempt> StressAttempt::fromLine(const QString& line)
 {
     const QStringList fields = line.split(u'\t');
-    if (fields.size() != 8)
+    if (fields.size() != 9)
         return std::nullopt;
     StressAttempt attempt;
     bool workstationOk = false;
@@ -58,7 +59,8 @@ std::optional<StressAttempt> StressAttempt::fromLine(const QString& line)
     attempt.staffCode = fields[3];
     attempt.begin = db::readDateTime(fields[4]);
     attempt.end = db::readDateTime(fields[5]);
-    attempt.message = fields[7];
+    attempt.answeredFor = fields[7];
+    attempt.message = fields[8];
     if (!workstationOk || !sequenceOk || !action || !outcome || !attempt.begin.isValid() || !attempt.end.isValid())
         return std::nullopt;
     attempt.action = *action;

@@ -13,7 +13,8 @@ enum class StressOutcome { Succeeded, Refused, Failed };
 
 // One attempt as a workstation logs it, one line each: the window between
 // pressing the button and the road returning, in the workstation clock's
-// naive time, which on this machine is also the server's.
+// naive time, which on this machine is also the server's, and whom the
+// screen answered for.
 struct StressAttempt {
     int workstation = 0;
     int sequence = 0;
@@ -22,6 +23,10 @@ struct StressAttempt {
     QDateTime begin;
     QDateTime end;
     StressOutcome outcome = StressOutcome::Succeeded;
+    // The staff code of the person the screen answered for: the one its
+    // greeting named, else the one named by an error shown alone; empty when
+    // neither named one person.
+    QString answeredFor;
     QString message;
 
     QString toLine() const;

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <QStringList>
+
 class TDataModuleMain;
 
 // The restaurant the workstations punch in: staff with PINs in one group that
@@ -13,6 +15,9 @@ public:
 
     static QString staffCode(int index);
     static QString pin(int index);
+    static QString firstName(int index);
+    // The staff codes of the people the text names by first name, each once.
+    static QStringList codesNamedIn(const QString& text);
     // Fills the empty tables that cvn-dbsetup made.
     static void load(const Database& data);
     // Opens the data and system databases through the module's session, as

@@ -55,6 +55,7 @@ StressAttempt StressWorker::press(StressAction action, int staff)
     attempt.sequence = ++m_sequence;
     attempt.action = action;
     attempt.staffCode = StressRestaurant::staffCode(staff);
+    m_screen.display.clear();
     m_screen.errors.clear();
     m_screen.receipts.clear();
     m_shown.clear();
@@ -75,14 +76,29 @@ StressAttempt StressWorker::press(StressAction action, int staff)
             m_entries.endBreak();
             break;
         }
-        // Every refusal on the road shows its error; an entry that shows none was written.
-        attempt.outcome = m_screen.errors.isEmpty() ? StressOutcome::Succeeded : StressOutcome::Refused;
+        // Every refusal on the road shows its error; an entry that shows none
+        // was written. A line on an earlier press's entry may stand beside
+        // this one's greeting, which still says it was written.
+        const QStringList greeted = StressRestaurant::codesNamedIn(m_screen.display);
+        attempt.outcome = m_screen.errors.isEmpty() || greeted == QStringList { attempt.staffCode }
+            ? StressOutcome::Succeeded
+            : StressOutcome::Refused;
         attempt.message = m_screen.errors.join(QStringLiteral(" / "));
     } catch (const std::exception& e) {
         attempt.outcome = StressOutcome::Failed;
         attempt.message = QString::fromUtf8(e.what());
     }
     attempt.end = workstationClock().now();
+    // Whom the screen answered for: the person its greeting named, else the
+    // one person named by an error shown alone. Another person's name there
+    // shows a press that gave an earlier press's outcome as its own.
+    const QStringList greeted = StressRestaurant::codesNamedIn(m_screen.display);
+    const QStringList named
+        = m_screen.errors.size() == 1 ? StressRestaurant::codesNamedIn(m_screen.errors.first()) : QStringList();
+    if (greeted.size() == 1)
+        attempt.answeredFor = greeted.first();
+    else if (greeted.isEmpty() && named.size() == 1)
+        attempt.answeredFor = named.first();
     if (!m_shown.isEmpty())
         attempt.message += QStringLiteral(" [message: %1]").arg(m_shown.join(QStringLiteral(" / ")));
     return attempt;

@@ -115,9 +115,9 @@ public:
     // "Invalid Transaction Type" and sends nothing.
     void BuildAndSendTransaction(TCardTransaction& aTrans);
     // Reads the last answer into the transaction; true when approved. An
-    // answer without a readable status fails with RequestResult "Failed", and
-    // so does an approval whose authorised amount is below nothing or above
-    // what was asked.
+    // answer without a readable status fails with RequestResult "Failed". An
+    // approval stays one whatever its amounts: an authorised amount below
+    // nothing or above what was asked is told apart (noteAfterApproval).
     bool ParseTransactionResponse(TCardTransaction& aTrans);
     // Decides whether the transaction goes through the EMV control.
     void DecideUseEMVX(TCardTransaction& aTrans);
@@ -330,6 +330,10 @@ private:
     // laterFailure and the audit trail, and the user is told when the
     // request ends.
     void keepApproval(TCardTransaction& t, const QString& what, const std::exception& error);
+    // Something the user has to know of an approved transaction: kept in t's
+    // laterFailure, shown when the request ends, and written to the audit
+    // trail.
+    void noteAfterApproval(TCardTransaction& t, const QString& text);
 
     std::unique_ptr<CardControlFactory> m_factory;
 

@@ -4,6 +4,7 @@
 #include "cards/CardServices.h"
 #include "cards/CardServicesInternal.h"
 #include "cards/CardServicesText.h"
+#include "format/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,12 +26,6 @@ using SendRequestCall = const char16_t* (*)(GiftRequestType, std::int32_t, std::
 const char16_t* wide(const QString& text)
 {
     return reinterpret_cast<const char16_t*>(text.utf16());
-}
-
-// JSON numbers always use ".", whatever the workstation's separator.
-bool toJsonAmount(const QString& text, Money& amount)
-{
-    return !text.isEmpty() && Money::tryParse(text, amount, u'.');
 }
 
 // Four hex digits at `at`, or -1.
@@ -158,10 +153,9 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
 
     const QString merchant = t.MerchantNumber();
     const QString cardNumber = t.CardNumber();
-    // The library takes a "." as it answers with one: not every region's
-    // separator reaches it (Arabic's is no ASCII character).
-    const QString amount = processorAmount(t.PurchaseAmount());
-    const QString gratuity = processorAmount(t.GratuityAmount());
+    // With the workstation's decimal separator, as the library expects them.
+    const QString amount = formatFloat(QStringLiteral("0.00"), t.PurchaseAmount());
+    const QString gratuity = formatFloat(QStringLiteral("0.00"), t.GratuityAmount());
     const QString invoice = t.InvoiceNumber();
     const QString cashier = t.Cashier();
     const QString reference = t.ReferenceNumber();
@@ -201,9 +195,9 @@ bool TvtCardServices::ProcessAdaptGiftCard(TCardTransaction& transaction)
         t.setRequestResult(QStringLiteral("Error"));
     }
     Money value;
-    if (toJsonAmount(GetJsonValue(QStringLiteral("CardBalance"), answer), value))
+    if (answerAmount(GetJsonValue(QStringLiteral("CardBalance"), answer), value))
         t.setBalanceAmount(value);
-    if (toJsonAmount(GetJsonValue(QStringLiteral("FinalTransactionAmount"), answer), value))
+    if (answerAmount(GetJsonValue(QStringLiteral("FinalTransactionAmount"), answer), value))
         t.setAuthorizedAmount(value);
     t.setReferenceNumber(GetJsonValue(QStringLiteral("ReferenceCode"), answer));
     saveOutcome(t);

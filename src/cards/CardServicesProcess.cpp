@@ -245,6 +245,11 @@ void TvtCardServices::keepApproval(TCardTransaction& t, const QString& what, con
     const QString text
         = kApprovedThenFailed.arg(t.ActionCodeDescription(), formatFloat(QStringLiteral("#0.00"), amount),
             t.InvoiceNumber(), t.AuthorizationCode(), what, maskCardNumbers(errorText(error)));
+    noteAfterApproval(t, text);
+}
+
+void TvtCardServices::noteAfterApproval(TCardTransaction& t, const QString& text)
+{
     t.setLaterFailure(t.laterFailure().isEmpty() ? text : t.laterFailure() + QStringLiteral("\n\n") + text);
     // Where a manager finds it; the audit write reports its own failures.
     if (DataModuleMain) {

@@ -14,9 +14,11 @@ const QString kUserTrace = QStringLiteral("Vantrel Card Service");
 const QString kSequenceNo = QStringLiteral("0010010010");
 const QString kPrePaid = QStringLiteral("PrePaid");
 const QString kUnreadableAnswer = QStringLiteral("The card device's answer could not be read.");
-const QString kImpossibleAuthorization
-    = QStringLiteral("The card processor answered Approved for an authorized amount of %1 where %2 was asked. "
-                     "The transaction is not taken as approved: check it with the processor.");
+// Told apart from the approval, which stands: the processor holds it.
+const QString kUnexpectedAuthorization
+    = QStringLiteral("The card transaction is approved: %1, invoice %2, authorization code %3. But the processor "
+                     "authorized %4 where %5 was asked: check the amount with the processor.\n\n"
+                     "Do not send it again: the processor holds the approval.");
 // Far above any answer of the controls; a longer one is not read at all.
 constexpr qsizetype kMaxAnswerLength = 1 << 20;
 
@@ -26,12 +28,6 @@ QString joinedLines(const QStringList& lines)
     for (const QString& line : lines)
         text += line + QStringLiteral("\r\n");
     return text;
-}
-
-// A processor writes its amounts with a ".", whatever the workstation's region.
-bool toAmount(const QString& text, Money& amount)
-{
-    return !text.isEmpty() && Money::tryParse(text, amount, u'.');
 }
 
 } // namespace
@@ -156,6 +152,9 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
     aTrans.setResponseXML(narrowedToCodePage(QString(answer).remove(u'\t')));
     const auto tag
         = [this, &answer](const char* name) { return narrowedToCodePage(tagValueIn(QLatin1String(name), answer)); };
+    // Amounts are read before any narrowing: a region's separator (Arabic's)
+    // may be no character of the code page.
+    const auto amountTag = [&answer](const char* name) { return tagValueIn(QLatin1String(name), answer); };
     // Read by its elements, whatever text faults the rest carries (a device
     // puts a merchant's "&" in its print data as it stands); an answer without
     // a status of its own is no answer at all.
@@ -192,7 +191,7 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
 
     const bool prePaid = aTrans.TransactionType() == kPrePaid;
     Money amount;
-    if (prePaid && toAmount(tag("Purchase"), amount))
+    if (prePaid && answerAmount(amountTag("Purchase"), amount))
         aTrans.setPurchaseAmount(amount);
 
     // Exactly one of the two words, in any case: "NotApproved" or
@@ -207,25 +206,25 @@ bool TvtCardServices::ParseTransactionResponse(TCardTransaction& aTrans)
         if (prePaid || textResponse.toUpper() == u"PARTIAL AP" || action == cacSale) {
             const bool tipPrompted = aTrans.PromptForGratuity() && action == cacSale;
             Money tip = aTrans.GratuityAmount();
-            const bool tipAnswered = tipPrompted && toAmount(tag("Gratuity"), tip);
-            const QString authorize = tag("Authorize");
-            Money authorized;
-            const Money asked = aTrans.PurchaseAmount() + tip;
-            // Approved for what it authorises: an amount below nothing, or
-            // above what was asked (a tip the card holder keyed in apart),
-            // would otherwise stand as the whole amount asked.
-            if (!authorize.isEmpty()
-                && (!toAmount(authorize, authorized) || authorized < Money()
-                    || (authorized > asked && !(tipPrompted && !tipAnswered)))) {
-                fail(aTrans, kImpossibleAuthorization.arg(authorize, formatFloat(QStringLiteral("#0.00"), asked)));
-                aTrans.setCardReceipt(narrowedToCodePage(GetReceiptPrintData()));
-                return false;
-            }
-            if (!authorize.isEmpty())
-                aTrans.setAuthorizedAmount(authorized);
+            const bool tipAnswered = tipPrompted && answerAmount(amountTag("Gratuity"), tip);
             if (tipAnswered)
                 aTrans.setGratuityAmount(tip);
-            if (toAmount(tag("Balance"), amount))
+            // An amount that does not read leaves the one held; one that
+            // reads stands as answered, and is told apart when it is below
+            // nothing or above what was asked (a tip keyed on the device and
+            // not told may lie above it).
+            Money authorized;
+            if (answerAmount(amountTag("Authorize"), authorized)) {
+                aTrans.setAuthorizedAmount(authorized);
+                const Money asked = aTrans.PurchaseAmount() + tip;
+                if (authorized < Money() || (authorized > asked && !(tipPrompted && !tipAnswered))) {
+                    noteAfterApproval(aTrans,
+                        kUnexpectedAuthorization.arg(aTrans.ActionCodeDescription(), aTrans.InvoiceNumber(),
+                            aTrans.AuthorizationCode(), formatFloat(QStringLiteral("#0.00"), authorized),
+                            formatFloat(QStringLiteral("#0.00"), asked)));
+                }
+            }
+            if (answerAmount(amountTag("Balance"), amount))
                 aTrans.setBalanceAmount(amount);
         }
     } else {

@@ -1,6 +1,7 @@
 #include "cards/CardServicesText.h"
 
 #include "data/CVNCommon.h"
+#include "format/FormatSettings.h"
 #include "format/Windows1252.h"
 
 namespace
@@ -75,4 +76,11 @@ QString maskCardNumbers(const QString& text)
         at = end;
     }
     return result;
+}
+
+bool answerAmount(const QString& text, Money& amount)
+{
+    if (text.isEmpty())
+        return false;
+    return Money::tryParse(text, amount, formatSettings().decimalSeparator) || Money::tryParse(text, amount, u'.');
 }

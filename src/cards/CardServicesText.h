@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardcontrols/CardControlText.h"
+#include "format/Money.h"
 
 #include <QString>
 
@@ -24,3 +25,8 @@ QString narrowedToCodePage(const QString& text);
 // that passes the Luhn check becomes "X"s followed by its last four digits.
 // Other runs of digits (references, amounts, dates) stay as they are.
 QString maskCardNumbers(const QString& text);
+
+// An amount of an answer: read with the workstation's decimal separator, and
+// where that does not read, with the "." every processor writes. False (the
+// amount untouched) for an empty text and anything else.
+bool answerAmount(const QString& text, Money& amount);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QtMath>
 #include <algorithm>
 
 DiscoveryListDelegate::DiscoveryListDelegate(QAbstractItemView* view, Fields fieldsOf)
@@ -24,7 +25,9 @@ const QList<int>& DiscoveryListDelegate::columnWidths(const QFont& font) const
     if (m_widthsValid && m_available == available)
         return m_widths;
     m_available = available;
-    const QFontMetrics metrics(font);
+    // Rounded up: a column one fraction of a pixel narrower than its text
+    // shows the text elided, and a short name as "…" alone.
+    const QFontMetricsF metrics(font);
     const QAbstractItemModel* model = m_view->model();
     m_widths.clear();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -32,16 +35,17 @@ const QList<int>& DiscoveryListDelegate::columnWidths(const QFont& font) const
         for (int i = 0; i < fields.size(); ++i) {
             if (i >= m_widths.size())
                 m_widths << 0;
-            m_widths[i] = std::max(m_widths[i], metrics.horizontalAdvance(fields[i]) + kColumnGap);
+            m_widths[i] = std::max(m_widths[i], qCeil(metrics.horizontalAdvance(fields[i])) + kColumnGap);
         }
     }
     int total = 0;
     for (int width : m_widths)
         total += width;
     // Too wide for the list: the columns before the last give up what is too
-    // much, the first ones first, each keeping a sixth of the width.
+    // much, the first one (the name a finger chooses by) last, each keeping a
+    // sixth of the width.
     int excess = total - available;
-    for (int i = 0; excess > 0 && i + 1 < m_widths.size(); ++i) {
+    for (qsizetype i = m_widths.size() - 2; excess > 0 && i >= 0; --i) {
         const int cut = std::min(excess, std::max(0, m_widths[i] - available / 6));
         m_widths[i] -= cut;
         excess -= cut;

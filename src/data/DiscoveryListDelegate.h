@@ -29,8 +29,8 @@ public:
 
 private:
     // Widths of the columns for the lines the list holds now, gap included;
-    // columns before the last are narrowed (their fields cut short with "…")
-    // when all would not fit the list.
+    // columns before the last are narrowed (their fields cut short with "…"),
+    // the first one last, when all would not fit the list.
     const QList<int>& columnWidths(const QFont& font) const;
 
     QAbstractItemView* m_view;

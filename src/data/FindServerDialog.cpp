@@ -4,6 +4,7 @@
 
 #include "data/DiscoveryListDelegate.h"
 #include "discovery/NetworkAdapters.h"
+#include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageSink.h"
 
@@ -133,6 +134,7 @@ QListWidget* touchList(QWidget* parent, const char* name, const QRect& geometry,
     list->setGeometry(touch(geometry));
     list->setItemDelegate(new DiscoveryListDelegate(list, std::move(fields)));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollByFinger(list);
     return list;
 }
 

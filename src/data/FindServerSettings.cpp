@@ -33,6 +33,56 @@ const QString kStatementTimeout = QStringLiteral("StatementTimeout");
 
 const QString kTraceFileName = QStringLiteral("SDTraceLog.txt");
 
+// The longest value of each key that the program can use. A longer one is
+// refused rather than cut or passed on, so a wrong value is never half taken
+// and a huge one costs nothing.
+struct ValueLimit {
+    const QString& section;
+    const QString& key;
+    qsizetype maxLength;
+};
+// The longest 32-bit integer as read: "-2147483648".
+constexpr qsizetype kMaxIntegerLength = 11;
+// The longest dotted IPv4 address: "255.255.255.255".
+constexpr qsizetype kMaxAddressLength = 15;
+// The longest hardware address the system has (32 bytes), as "XX-" pairs.
+constexpr qsizetype kMaxAdapterLength = 32 * 3 - 1;
+// SQLite opens no path longer than 512 bytes; the folder leaves room for the
+// longest database file's name and its journal's ending.
+constexpr qsizetype kMaxDataFolderLength = 480;
+// Far beyond any password an administrator chooses.
+constexpr qsizetype kMaxPasswordLength = 256;
+// "sqlite", "postgres" or "network", with room to spare.
+constexpr qsizetype kMaxEngineLength = 32;
+const ValueLimit kValueLimits[] = {
+    { kDatabase, kLocalServer, kMaxIntegerLength },
+    { kDatabase, kClearAppRegistries, kMaxIntegerLength },
+    // Every name an answer can carry fits, so no answer makes the file unreadable.
+    { kDatabase, kServerName, kMaxDiscoveryAnswerBytes },
+    { kDatabase, kLastServerName, kMaxDiscoveryAnswerBytes },
+    { kDatabase, kServerIP, kMaxAddressLength },
+    { kNetwork, kAdapter, kMaxAdapterLength },
+    { kDatabase, kEngine, kMaxEngineLength },
+    { kDatabase, kDataFolder, kMaxDataFolderLength },
+    { kDatabase, kSecureLogin, kMaxIntegerLength },
+    { kDatabase, kRemotePassword, kMaxPasswordLength },
+    { kDatabase, kStatementTimeout, kMaxIntegerLength },
+};
+
+// The settings file, refused when a value is longer than its key can hold.
+IniFile readSettingsFile(const QString& path)
+{
+    IniFile ini(path);
+    for (const ValueLimit& limit : kValueLimits) {
+        if (ini.readString(limit.section, limit.key).size() > limit.maxLength)
+            throw IniFileError(QStringLiteral("The value of %1 in %2 is longer than %3 characters.")
+                                   .arg(limit.key, path)
+                                   .arg(limit.maxLength)
+                                   .toStdString());
+    }
+    return ini;
+}
+
 QString settingsFilePath(const QString& appCode)
 {
     QString folder;
@@ -59,7 +109,7 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
     // A settings folder that cannot be created holds no settings: the
     // environment may still name the engine and a data folder elsewhere.
     const QString folder = GetAppDataFolder();
-    const IniFile ini(folder + u'/' + discoverySettingsFileName(sAppCode));
+    const IniFile ini = readSettingsFile(folder + u'/' + discoverySettingsFileName(sAppCode));
 
     DataServerSettings result;
     QString engine = qEnvironmentVariable("CVN_DB_ENGINE");
@@ -115,7 +165,7 @@ void TformFindDatabaseServer::LoadDiscoverySettings()
     if (FAppCode.isEmpty())
         return;
 
-    const IniFile ini(settingsFilePath(FAppCode));
+    const IniFile ini = readSettingsFile(settingsFilePath(FAppCode));
     const int localServer = ini.readInteger(kDatabase, kLocalServer, 0);
     if (FSetupMode) {
         FClearAppRegistries = false;

@@ -45,6 +45,8 @@ struct ConnectionState {
     bool lost = false;
     bool inTransaction = false;
     StatementCache statements;
+    // Read on the first use of this connection's link.
+    std::optional<db::StampZone> stampZone;
 };
 
 QHash<QString, ConnectionState>& connectionStates()
@@ -112,7 +114,8 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
             throw DbError(DbErrorCode::None, refusal, error.nativeErrorCode());
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
-    connectionStates().insert(connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {} });
+    connectionStates().insert(
+        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, std::nullopt });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -205,6 +208,8 @@ void Database::reopen() const
     }
     state.interrupt = dialect.statementInterrupt(db);
     state.lost = false;
+    // The new session may stamp in another zone (the server's setting changed).
+    state.stampZone.reset();
     try {
         for (const QString& statement : dialect.sessionSetup(state.server))
             execute(statement);
@@ -324,6 +329,18 @@ QStringList Database::tableNames() const
 QDateTime Database::serverDateTime() const
 {
     return dialect().serverDateTime(*this);
+}
+
+db::StampZone Database::stampZone() const
+{
+    if (const auto state = connectionStates().constFind(m_name);
+        state != connectionStates().cend() && state->stampZone && !state->lost)
+        return *state->stampZone;
+    // Reading it may open the connection again, which starts a new state.
+    const db::StampZone zone = dialect().stampZone(*this);
+    if (const auto state = connectionStates().find(m_name); state != connectionStates().end())
+        state->stampZone = zone;
+    return zone;
 }
 
 QString Database::serverId() const

@@ -123,6 +123,9 @@ public:
 
     // The server's remote procedures. On SQLite the workstation is the server.
     QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer
+    // The zone the server stamps times in, read once per connection: elapsed
+    // time between stored times is counted in it.
+    db::StampZone stampZone() const;
     QString serverId() const; // "ServerID"
     void unRegApp(const QString& code) const; // "UnRegApp"
 

@@ -11,24 +11,18 @@ namespace
 const QDate kDayZero(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
 
-// The workstation zone's offset from UTC at an instant, in milliseconds.
-qint64 localOffsetMs(qint64 msecsSinceEpoch)
-{
-    return qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime).offsetFromUtc()) * 1000;
-}
-
-// The instants a wall-clock value stands for in the workstation's zone.
-QList<qint64> instantsOf(const QDateTime& wallClock)
+// The instants a wall-clock value stands for in the zone.
+QList<qint64> instantsOf(const QDateTime& wallClock, const db::StampZone& zone)
 {
     const qint64 asUtc = db::naive(wallClock).toMSecsSinceEpoch();
     // A day either side lies beyond any one change of the clocks and short of
     // the next; an offset counts where the instant it gives really has it.
-    const qint64 before = localOffsetMs(asUtc - kMsPerDay);
-    const qint64 after = localOffsetMs(asUtc + kMsPerDay);
+    const qint64 before = zone.offsetMs(asUtc - kMsPerDay);
+    const qint64 after = zone.offsetMs(asUtc + kMsPerDay);
     QList<qint64> instants;
     for (const qint64 offset : { before, after }) {
         const qint64 instant = asUtc - offset;
-        if (localOffsetMs(instant) == offset && !instants.contains(instant))
+        if (zone.offsetMs(instant) == offset && !instants.contains(instant))
             instants.append(instant);
     }
     if (instants.isEmpty())
@@ -100,14 +94,28 @@ QDate readDate(const QVariant& value)
     return QDate::fromString(value.toString().trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-qint64 elapsedMsecs(const QDateTime& from, const QDateTime& to)
+StampZone StampZone::named(const QTimeZone& zone)
+{
+    StampZone stamp;
+    stamp.m_zone = zone;
+    return stamp;
+}
+
+qint64 StampZone::offsetMs(qint64 msecsSinceEpoch) const
+{
+    if (m_zone)
+        return qint64(m_zone->offsetFromUtc(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC))) * 1000;
+    return qint64(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+qint64 elapsedMsecs(const QDateTime& from, const QDateTime& to, const StampZone& zone)
 {
     if (!from.isValid() || !to.isValid())
         return 0;
     std::optional<qint64> shortest;
     std::optional<qint64> latestBehind;
-    for (const qint64 start : instantsOf(from)) {
-        for (const qint64 end : instantsOf(to)) {
+    for (const qint64 start : instantsOf(from, zone)) {
+        for (const qint64 end : instantsOf(to, zone)) {
             const qint64 span = end - start;
             if (span >= 0 && (!shortest || span < *shortest))
                 shortest = span;
@@ -118,9 +126,9 @@ qint64 elapsedMsecs(const QDateTime& from, const QDateTime& to)
     return shortest ? *shortest : latestBehind.value_or(0);
 }
 
-qint64 elapsedMinutes(const QDateTime& from, const QDateTime& to)
+qint64 elapsedMinutes(const QDateTime& from, const QDateTime& to, const StampZone& zone)
 {
-    return std::max<qint64>(elapsedMsecs(from, to), 0) / 60000;
+    return std::max<qint64>(elapsedMsecs(from, to, zone), 0) / 60000;
 }
 
 bool readBool(const QVariant& value)

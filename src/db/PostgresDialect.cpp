@@ -20,10 +20,16 @@ const QString kMaintenanceDatabase = QStringLiteral("postgres");
 const QString kGetDateTime = QStringLiteral("SELECT \"GetDateTime\"()");
 const QString kServerId = QStringLiteral("SELECT \"ServerID\"()");
 const QString kUnRegApp = QStringLiteral("SELECT \"UnRegApp\"(?)");
+// The session's zone, in which LOCALTIMESTAMP ("GetDateTime") stamps times;
+// and its offset now, for a zone the workstation cannot read by its name.
+const QString kShowTimeZone = QStringLiteral("SHOW TimeZone");
+const QString kTimeZoneOffset = QStringLiteral("SELECT date_part('timezone', CURRENT_TIMESTAMP)");
 
 const QStringList kProcedures = {
+    // In the server's own zone, kept when it is made: a zone a role sets
+    // for itself would move every workstation's clock.
     QStringLiteral("CREATE OR REPLACE FUNCTION \"GetDateTime\"() RETURNS TIMESTAMP(3) WITHOUT TIME ZONE "
-                   "LANGUAGE sql STABLE AS $$ SELECT LOCALTIMESTAMP(3) $$"),
+                   "LANGUAGE sql STABLE SET \"TimeZone\" FROM CURRENT AS $$ SELECT LOCALTIMESTAMP(3) $$"),
     QStringLiteral("CREATE OR REPLACE FUNCTION \"ServerID\"() RETURNS TEXT LANGUAGE sql STABLE AS $$ "
                    "SELECT COALESCE(NULLIF(current_setting('cluster_name', true), ''), "
                    "host(inet_server_addr()), 'localhost') $$"),
@@ -45,6 +51,45 @@ constexpr int kKeepaliveCount = 3;
 // login without SCRAM, and a server without TLS, before the password goes.
 const QString kRequiredLogin = QStringLiteral("sslmode=require;channel_binding=require");
 const QString kRelaxedLogin = QStringLiteral("sslmode=prefer;channel_binding=prefer");
+
+// What every session relies on, given in the login itself: a role may attach
+// settings to itself (ALTER ROLE CURRENT_USER SET ...), which then reach every
+// workstation logging in as that role, and the login's own come before them.
+// Transactions that write, the suite's tables by name, the program's own
+// limits (its watchdog stops statements; the lock wait is added below), an
+// error that ends the statement and not the session, no library loaded at
+// login, floating-point values in full, commits that wait for the disk and
+// the standby.
+const std::pair<const char*, const char*> kSessionSettings[] = {
+    { "default_transaction_read_only", "off" },
+    { "default_transaction_isolation", "read committed" },
+    { "search_path", "public" },
+    { "statement_timeout", "0" },
+    { "idle_in_transaction_session_timeout", "0" },
+    { "idle_session_timeout", "0" },
+    { "exit_on_error", "off" },
+    { "local_preload_libraries", "" },
+    { "extra_float_digits", "1" },
+    { "synchronous_commit", "on" },
+    { "client_min_messages", "warning" },
+};
+
+// The settings as libpq's "options": "-c name=value" switches, a blank or a
+// backslash inside a value escaped for the server, the whole quoted for libpq.
+QString sessionOptions(const DbServer& server)
+{
+    QStringList switches;
+    const auto add = [&switches](const QString& name, QString value) {
+        value.replace(u'\\', QStringLiteral("\\\\")).replace(u' ', QStringLiteral("\\ "));
+        switches << QStringLiteral("-c %1=%2").arg(name, value);
+    };
+    for (const auto& [name, value] : kSessionSettings)
+        add(QString::fromLatin1(name), QString::fromLatin1(value));
+    add(QStringLiteral("lock_timeout"), QString::number(server.lockWaitMs));
+    QString options = switches.join(u' ');
+    options.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return QStringLiteral("options='%1'").arg(options);
+}
 
 // What libpq says when it refuses such a server (its texts, without the line
 // end, as they come in English and in the workstation's language).
@@ -133,6 +178,7 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
             .arg(kKeepaliveCount)
             .arg(timeoutMs)
             .arg(server.loginSecurity == DbLoginSecurity::Required ? kRequiredLogin : kRelaxedLogin));
+    connection.setConnectOptions(connection.connectOptions() + u';' + sessionOptions(server));
 }
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
@@ -149,10 +195,10 @@ bool PostgresDialect::connectionBroken(const QSqlDatabase& connection) const
     return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
-QStringList PostgresDialect::sessionSetup(const DbServer& server) const
+QStringList PostgresDialect::sessionSetup(const DbServer&) const
 {
-    return { QStringLiteral("SET lock_timeout = %1").arg(server.lockWaitMs),
-        QStringLiteral("SET client_min_messages = warning") };
+    // The login's options set everything (configure).
+    return {};
 }
 
 QString PostgresDialect::beginWriteSql() const
@@ -248,6 +294,25 @@ QDateTime PostgresDialect::serverDateTime(const Database& db) const
 QString PostgresDialect::serverDateTimeSql() const
 {
     return QStringLiteral("\"GetDateTime\"()");
+}
+
+db::StampZone PostgresDialect::stampZone(const Database& db) const
+{
+    QString name;
+    {
+        DbQuery show(db, kShowTimeZone);
+        show.exec();
+        if (show.next())
+            name = show.text(0);
+    }
+    const QTimeZone zone(name.toUtf8());
+    if (zone.isValid())
+        return db::StampZone::named(zone);
+    // A zone the workstation's own zone data does not know (newer than it):
+    // its offset now is the best reading there is.
+    DbQuery offset(db, kTimeZoneOffset);
+    offset.exec();
+    return db::StampZone::named(QTimeZone(offset.next() ? int(offset.integer(0)) : 0));
 }
 
 QString PostgresDialect::serverId(const Database& db) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbTypes.h"
 #include "format/Money.h"
 
 #include <QDateTime>
@@ -97,6 +98,8 @@ public:
     // "GetDateTime" as an expression, to read the server's time with another
     // read; empty where the workstation is the server.
     virtual QString serverDateTimeSql() const = 0;
+    // The zone the server's times are stamped in, read from the connection.
+    virtual db::StampZone stampZone(const Database& db) const = 0;
     virtual QString serverId(const Database& db) const = 0;
     virtual void unRegApp(const Database& db, const QString& code) const = 0;
     virtual QStringList procedureDefinitions() const = 0;

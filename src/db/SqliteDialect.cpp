@@ -200,6 +200,12 @@ QString SqliteDialect::serverDateTimeSql() const
     return {};
 }
 
+db::StampZone SqliteDialect::stampZone(const Database&) const
+{
+    // The workstation's clock stamps the times.
+    return db::StampZone::workstation();
+}
+
 QString SqliteDialect::serverId(const Database&) const
 {
     return QHostInfo::localHostName();

@@ -1,7 +1,9 @@
 #include "discovery/DiscoveryProtocol.h"
 
+#include "format/NumberText.h"
 #include "format/Windows1252.h"
-#include "os/IniFile.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -15,13 +17,18 @@ QString between(const QString& text, qsizetype after, qsizetype before)
     return before > after ? text.mid(after + 1, before - after - 1) : QString();
 }
 
-bool parsePort(const QString& text, int& port)
+bool readPort(const QString& text, int& port)
 {
-    int value = 0;
-    if (!parseIniInteger(text, value) || value < 0 || value > 65535)
+    quint16 value = 0;
+    if (!parsePort(text, value))
         return false;
     port = value;
     return true;
+}
+
+bool isControlCharacter(QChar c)
+{
+    return c.unicode() < 0x20;
 }
 
 } // namespace
@@ -66,6 +73,24 @@ ServerEntryParts parseServerEntryText(const QString& sEntry)
         parts.version = sEntry.mid(hash + 1);
         parts.hasVersion = true;
     }
-    parts.complete = parsePort(between(sEntry, grave, tilde), parts.mainPort) && parsePort(adminText, parts.adminPort);
+    // The name goes into the settings file and onto the screen: a line break
+    // there would write keys of the sender's choosing.
+    parts.malformed = std::any_of(parts.name.cbegin(), parts.name.cend(), isControlCharacter)
+        || std::any_of(parts.version.cbegin(), parts.version.cend(), isControlCharacter);
+    parts.complete = !parts.malformed && readPort(between(sEntry, grave, tilde), parts.mainPort)
+        && readPort(adminText, parts.adminPort);
     return parts;
+}
+
+QString traceableText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (isControlCharacter(c))
+            result += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            result += c;
+    }
+    return result;
 }

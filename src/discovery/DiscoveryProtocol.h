@@ -29,8 +29,9 @@ bool isServerAnswer(const QString& text);
 bool isSetupOnlyAnswer(const QString& text);
 
 // One server entry ("ip=answer") taken apart. complete is false when the
-// ":", grave accent and "~" do not all occur, or a port is not a number from
-// 0 to 65535; hasVersion tells whether a "#" gave a version.
+// ":", grave accent and "~" do not all occur, a port is not decimal digits
+// from 0 to 65535, or the entry is malformed: its name or version holds a
+// control character (below 0x20). hasVersion tells whether a "#" gave a version.
 struct ServerEntryParts {
     QString ip;
     QString name;
@@ -38,6 +39,11 @@ struct ServerEntryParts {
     int adminPort = 0;
     QString version;
     bool hasVersion = false;
+    bool malformed = false;
     bool complete = false;
 };
 ServerEntryParts parseServerEntryText(const QString& sEntry);
+
+// A datagram's text as the trace shows it: each control character written as
+// "\x" and two hexadecimal digits, so no line of the trace is broken by it.
+QString traceableText(const QString& text);

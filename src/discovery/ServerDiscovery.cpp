@@ -149,19 +149,25 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
         bytes.truncate(zero);
     const QString text = fromWindows1252(bytes);
     const QString sender = QHostAddress(senderAddress.toIPv4Address()).toString();
+    const QString entry = sender + u'=' + text;
+    const bool answer = isServerAnswer(text);
+    const ServerEntryParts parts = parseServerEntryText(entry);
     ++m_responseCount;
     Q_EMIT answerHeard(m_responseCount);
-    if (m_tracedAnswers < kMaxTracedAnswers)
-        Q_EMIT traceLine(QStringLiteral("Response %1: ").arg(m_responseCount) + text + QStringLiteral("<>") + sender);
-    else if (m_tracedAnswers == kMaxTracedAnswers)
+    if (m_tracedAnswers < kMaxTracedAnswers) {
+        const QString label
+            = answer && parts.malformed ? QStringLiteral("Response %1 (malformed): ") : QStringLiteral("Response %1: ");
+        Q_EMIT traceLine(label.arg(m_responseCount) + traceableText(text) + QStringLiteral("<>") + sender);
+    } else if (m_tracedAnswers == kMaxTracedAnswers) {
         Q_EMIT traceLine(QStringLiteral("Further responses not traced"));
+    }
     if (m_tracedAnswers <= kMaxTracedAnswers)
         ++m_tracedAnswers;
 
-    const QString entry = sender + u'=' + text;
-    // An answer without usable ports is as good as none: it is counted and
-    // traced above and leaves the search as it was.
-    if (!isServerAnswer(text) || !parseServerEntryText(entry).complete)
+    // An answer without usable ports, or with a control character in its
+    // name or version, is as good as none: it is counted and traced above and
+    // leaves the search as it was.
+    if (!answer || !parts.complete)
         return;
     m_wait.setInterval(m_network.answerWaitMs);
     if ((m_setupAnswers == SetupAnswers::Ignore && isSetupOnlyAnswer(text)) || m_servers.contains(entry)

@@ -38,6 +38,22 @@ int strToInt(const QString& text)
     return value;
 }
 
+bool parsePort(const QString& text, quint16& port)
+{
+    if (text.isEmpty())
+        return false;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 65535)
+            return false;
+    }
+    port = quint16(value);
+    return true;
+}
+
 bool tryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
 {
     const QString c = cNotation(text, decimalSeparator);

@@ -21,6 +21,11 @@ private:
 // Anything else raises "'<text>' is not a valid integer value".
 int strToInt(const QString& text);
 
+// A TCP or UDP port as answers, settings and command lines give it: decimal
+// digits only (no sign, blank or hexadecimal), 0 to 65535. False for anything
+// else, leaving port as it was.
+bool parsePort(const QString& text, quint16& port);
+
 // A decimal number written with the given separator: an optional sign,
 // digits, an optional exponent and blanks around it; no thousands
 // separators. False for anything else.

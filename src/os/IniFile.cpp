@@ -9,6 +9,9 @@
 namespace
 {
 
+// A key longer than this is no key of a settings file, and not named in a message.
+constexpr qsizetype kMaxKeyShown = 64;
+
 bool isHeader(const QString& line, QString* name = nullptr)
 {
     const QString t = line.trimmed();
@@ -81,9 +84,22 @@ IniFile::IniFile(const QString& fileName) : m_fileName(fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = fromWindows1252(file.readAll());
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    QString text = fromWindows1252(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_lines = text.split(u'\n');
+    if (bytes.size() > kMaxFileBytes) {
+        // Nothing after the limit is read, so the file can be neither read
+        // nor written back whole.
+        const QString& cut = m_lines.back();
+        const qsizetype eq = cut.indexOf(u'=');
+        if (eq > 0 && eq <= kMaxKeyShown && !isComment(cut) && !isHeader(cut))
+            throw IniFileError(QStringLiteral("The value of %1 in %2 is too long.")
+                                   .arg(cut.left(eq).trimmed(), fileName)
+                                   .toStdString());
+        throw IniFileError(
+            QStringLiteral("%1 is longer than %2 bytes.").arg(fileName).arg(kMaxFileBytes).toStdString());
+    }
     // The line end of the last line is not a line of its own.
     if (!m_lines.isEmpty() && m_lines.back().isEmpty())
         m_lines.removeLast();
@@ -155,6 +171,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool defaultV
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        throw IniFileError(QStringLiteral("The value of %1 holds a line break and is not written to %2.")
+                               .arg(key, m_fileName)
+                               .toStdString());
     const KeyLine found = findKey(section, key);
     if (found.index >= 0) {
         // The key keeps the spelling it had in the file.

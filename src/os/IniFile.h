@@ -17,7 +17,12 @@ public:
 class IniFile
 {
 public:
-    // Reads the file when it exists; a missing file reads as empty.
+    // Settings files are a few short lines; no more than this is read.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+    // Reads the file when it exists; a missing file reads as empty. A file
+    // longer than kMaxFileBytes is refused with IniFileError, naming the key
+    // whose line runs past the limit when there is one.
     explicit IniFile(const QString& fileName);
 
     QString fileName() const { return m_fileName; }
@@ -32,7 +37,9 @@ public:
     // An integer; any value other than 0 is true.
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Throw IniFileError when the file cannot be written.
+    // Throw IniFileError when the file cannot be written, and writeString
+    // when the value holds a line break, which would end its line and begin
+    // another of the value's choosing.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // 1 or 0

@@ -1,5 +1,7 @@
 #include "reportengine/PrintService.h"
 
+#include "format/NumberText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,9 +34,8 @@ QString serverNameIn(const QString& path)
 
 quint16 defaultPort()
 {
-    bool ok = false;
-    const uint port = qEnvironmentVariable("IPP_PORT").toUInt(&ok);
-    return ok && port > 0 && port <= 0xFFFF ? quint16(port) : kIppPort;
+    quint16 port = 0;
+    return parsePort(qEnvironmentVariable("IPP_PORT"), port) && port > 0 ? port : kIppPort;
 }
 
 } // namespace
@@ -61,11 +62,10 @@ PrintServiceAddress printServiceAddress()
     PrintServiceAddress address { QString(), server, defaultPort() };
     const qsizetype colon = server.lastIndexOf(u':');
     if (colon > 0 && colon > server.lastIndexOf(u']')) {
-        bool ok = false;
-        const uint port = server.mid(colon + 1).toUInt(&ok);
-        if (ok && port > 0 && port <= 0xFFFF) {
+        quint16 port = 0;
+        if (parsePort(server.mid(colon + 1), port) && port > 0) {
             address.host = server.left(colon);
-            address.port = quint16(port);
+            address.port = port;
         }
     }
     if (address.host.startsWith(u'[') && address.host.endsWith(u']'))

@@ -2,8 +2,38 @@
 
 #include "data/dmCVNMain.h"
 #include "db/DbTypes.h"
+#include "format/DateTimeFormat.h"
+#include "format/DateTimeParse.h"
 #include "format/NumberText.h"
 #include "reportengine/ReportEngine.h"
+
+namespace
+{
+
+// Whether the report engine reads text back as the day it was written for.
+bool readsBackAs(const QString& text, const QDate& day)
+{
+    QDateTime back;
+    return tryStrToDateTime(text, back) && back.date() == day;
+}
+
+} // namespace
+
+QString criteriaDatesText(const QList<QDate>& days)
+{
+    QStringList texts;
+    for (const QDate& day : days) {
+        const QString text = formatDateTime(QStringLiteral("ddddd"), db::naive(day));
+        if (text.contains(u',') || text.contains(u';') || !readsBackAs(text, day)) {
+            texts.clear();
+            for (const QDate& each : days)
+                texts << db::dateText(each);
+            break;
+        }
+        texts << text;
+    }
+    return texts.join(u',');
+}
 
 void NextToken(QString& s, QChar separator, QString& token)
 {
@@ -106,8 +136,11 @@ void TReportParam::ResolveTodayValue(int& nOperator, QString& sValue, bool& boWh
     sValue = sValue.toLower();
     if (sValue != u"today")
         throw ReportError(QStringLiteral("\"%1\" is not a known date word; only \"today\" is").arg(sValue));
-    // As the database writes it, which every region reads back the same.
-    sValue = db::dateTimeText(ServerNow());
+    // The process's standard form, unless its two-digit year would read
+    // back in another century: then as the database writes it.
+    const QDateTime now = ServerNow();
+    const QString text = formatDateTime(QStringLiteral("c"), now);
+    sValue = readsBackAs(text, now.date()) ? text : db::dateTimeText(now);
     nOperator = ctEqual;
     boWholeDay = true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +31,12 @@ enum TCriteriaOperatorType {
 // token := the text before the first separator, s := the text after it; with
 // no separator in s, token := all of s and s becomes empty.
 void NextToken(QString& s, QChar separator, QString& token);
+
+// Days as a criteria value, joined by ",": in the process's short date
+// format, or all as the database writes them where that format cannot carry
+// one of them through (a two-digit year outside what it reads back, a "," or
+// ";" that would cut the value or the line). The report engine reads both.
+QString criteriaDatesText(const QList<QDate>& days);
 
 // The search conditions a caller hands to printing, one line per criterion:
 // pipeline;field;alias;operator number;values;T or F (mandatory);

@@ -11,6 +11,7 @@
 #include "timeclock/PeriodStaffList.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
@@ -44,6 +45,7 @@ QTableView* makeGrid(QWidget* parent, const QString& name, QStandardItemModel* m
     grid->verticalHeader()->setDefaultSectionSize(34);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    scrollByFinger(grid);
     return grid;
 }
 
@@ -71,7 +73,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDi
     labTitle->setPalette(strip);
     setTag(labTitle, kTagExempt);
     labTitle->setIndent(8);
-    setCaptionStrip(labTitle);
+    setCaptionStrip(labTitle, QStringLiteral(" Edit Cash Tips"));
 
     labDates = new QLabel(this);
     labDates->setObjectName(QStringLiteral("labDates"));
@@ -213,7 +215,7 @@ void TformCashTipEdit::tblHoursCalcFields(int row)
 
 void TformCashTipEdit::SumCashTips()
 {
-    FTotalCashTips = totalCashTips(m_db, period(), FboAllStaff ? PeriodStaff::All : PeriodStaff::Own, FUserCode);
+    FTotalCashTips = totalCashTips(m_db, period());
     labTotalCashTips->setText(formatCurrency(FTotalCashTips));
 }
 

@@ -10,7 +10,6 @@ const QString kRecords = QStringLiteral(
     "SELECT \"Number\", \"Time In\", \"Time Out\", \"Minutes\", \"Cash Tips\" FROM \"Hours\" "
     "WHERE \"Staff Code\" = ? AND \"Time In\" >= ? AND \"Time In\" < ? ORDER BY \"Time In\", \"Number\"");
 const QString kTotal = QStringLiteral("SELECT %1 FROM \"Hours\" WHERE \"Time In\" >= ? AND \"Time In\" < ?");
-const QString kOwnTotal = kTotal + QStringLiteral(" AND \"Staff Code\" = ?");
 const QString kSetCashTips = QStringLiteral("UPDATE \"Hours\" SET \"Cash Tips\" = ? WHERE \"Number\" = ?");
 
 } // namespace
@@ -33,14 +32,10 @@ QList<CashTipRecord> cashTipRecords(const Database& db, const QString& code, con
     return records;
 }
 
-Money totalCashTips(const Database& db, const PayPeriod& period, PeriodStaff mode, const QString& userCode)
+Money totalCashTips(const Database& db, const PayPeriod& period)
 {
-    const QString& sql = mode == PeriodStaff::All ? kTotal : kOwnTotal;
-    DbQuery query(db, sql.arg(db.dialect().moneySumSql(QStringLiteral("\"Cash Tips\""))));
-    query.bind(period.firstInstant()).bind(period.endExclusive());
-    if (mode == PeriodStaff::Own)
-        query.bind(userCode);
-    query.exec();
+    DbQuery query(db, kTotal.arg(db.dialect().moneySumSql(QStringLiteral("\"Cash Tips\""))));
+    query.bind(period.firstInstant()).bind(period.endExclusive()).exec();
     return query.next() ? query.moneySum(0) : Money();
 }
 

@@ -21,9 +21,9 @@ struct CashTipRecord {
 // The staff member's rows clocked in during the period, by clock-in.
 QList<CashTipRecord> cashTipRecords(const Database& db, const QString& code, const PayPeriod& period);
 
-// The cash tips of the period, whoever is shown: every staff member's, or in
-// own-records mode the user's alone, so nobody sees another's tips.
-Money totalCashTips(const Database& db, const PayPeriod& period, PeriodStaff mode, const QString& userCode = QString());
+// The restaurant's cash tips of the period: every staff member's, in both
+// modes and whoever is selected.
+Money totalCashTips(const Database& db, const PayPeriod& period);
 
 // Writes the row's cash tips and nothing else, so a clock-out written
 // meanwhile on another workstation keeps its times. Raises DbError

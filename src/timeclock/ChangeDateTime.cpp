@@ -10,6 +10,7 @@
 #include "widgets/BgrColor.h"
 #include "widgets/DateDropDown.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
@@ -55,6 +56,7 @@ QListWidget* makeChoiceList(
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::NoFocus);
+    scrollByFinger(list);
     for (const QString& entry : entries) {
         auto* item = new QListWidgetItem(entry, list);
         item->setTextAlignment(Qt::AlignCenter);

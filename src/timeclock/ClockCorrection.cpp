@@ -9,6 +9,7 @@
 #include "timeclock/PeriodStaffList.h"
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/SmoothButton.h"
@@ -97,7 +98,7 @@ TformClockCorrection::TformClockCorrection(QWidget* owner, const Database& db) :
         Qt::AlignLeft | Qt::AlignVCenter);
     labTitle->setIndent(12);
     setTag(labTitle, kTagWhiteText);
-    setCaptionStrip(labTitle);
+    setCaptionStrip(labTitle, QStringLiteral("  Time Clock Correction"));
 
     qryStaff = new QStandardItemModel(0, 1, this);
     qryStaff->setObjectName(QStringLiteral("qryStaff"));
@@ -115,6 +116,7 @@ TformClockCorrection::TformClockCorrection(QWidget* owner, const Database& db) :
     gridStaff->setSelectionMode(QAbstractItemView::SingleSelection);
     gridStaff->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridStaff->setShowGrid(false);
+    scrollByFinger(gridStaff);
 
     labDates = makeLabel(
         this, QStringLiteral("labDates"), QRect(), captionFont, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);
@@ -148,6 +150,7 @@ TformClockCorrection::TformClockCorrection(QWidget* owner, const Database& db) :
     lbHours->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_delegate = new HoursLineDelegate(lbHours);
     lbHours->setItemDelegate(m_delegate);
+    scrollByFinger(lbHours);
 
     labTotalBreakTime = makeLabel(
         this, QStringLiteral("labTotalBreakTime"), QRect(), captionFont, Qt::black, Qt::AlignLeft | Qt::AlignVCenter);

@@ -174,6 +174,7 @@ CorrectionResult ClockCorrectionModel::correct(Field field, const HoursRecord& s
     const QDate& businessDay, int position, const QString& managerCode)
 {
     const bool in = field == Field::TimeIn;
+    const db::StampZone zone = m_data.stampZone();
     HoursRecord now;
     {
         // The dialog left time for other workstations: the row is read again
@@ -189,9 +190,9 @@ CorrectionResult ClockCorrectionModel::correct(Field field, const HoursRecord& s
             return CorrectionResult::ChangedElsewhere;
         // Compared as the time that really passed, so a shift across the
         // night the clocks go back is not taken for one that ends first.
-        if (in && !now.isOpen() && db::elapsedMsecs(newTime, now.timeOut) < 0)
+        if (in && !now.isOpen() && db::elapsedMsecs(newTime, now.timeOut, zone) < 0)
             return CorrectionResult::InAfterOut;
-        if (!in && db::elapsedMsecs(now.timeIn, newTime) < 0)
+        if (!in && db::elapsedMsecs(now.timeIn, newTime, zone) < 0)
             return CorrectionResult::OutBeforeIn;
         // A position outside the staff member's three is never written.
         const int keptPosition = position >= 1 && position <= 3 ? position : (now.position > 0 ? now.position : 1);
@@ -200,13 +201,13 @@ CorrectionResult ClockCorrectionModel::correct(Field field, const HoursRecord& s
             DbQuery update(m_data, now.isOpen() ? kCorrectInOpen : kCorrectInWithMinutes);
             update.bind(newTime).bind(managerCode).bind(true);
             if (!now.isOpen())
-                update.bind(db::elapsedMinutes(newTime, now.timeOut));
+                update.bind(db::elapsedMinutes(newTime, now.timeOut, zone));
             update.bind(modified).bind(businessDay).bind(keptPosition).bind(seen.number).exec();
             if (update.rowsAffected() != 1)
                 return CorrectionResult::RecordNotFound;
         } else {
             DbQuery update(m_data, kCorrectOut);
-            update.bind(newTime).bind(managerCode).bind(true).bind(db::elapsedMinutes(now.timeIn, newTime));
+            update.bind(newTime).bind(managerCode).bind(true).bind(db::elapsedMinutes(now.timeIn, newTime, zone));
             update.bind(modified).bind(keptPosition).bind(seen.number).exec();
             if (update.rowsAffected() != 1)
                 return CorrectionResult::RecordNotFound;

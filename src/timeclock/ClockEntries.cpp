@@ -79,11 +79,12 @@ const QString kScheduleColumns
 const QString kScheduleOfOpenRow = kScheduleColumns.arg(QStringLiteral("COALESCE(h.\"Position\", 0)"));
 const QString kScheduleOfFirstPosition = kScheduleColumns.arg(QStringLiteral("1"));
 const QString kOpen = QStringLiteral("Open");
-// Whether an unconfirmed entry's row is there, or closed: by its key and
-// state alone, as another workstation may have corrected its times since.
+// Whether an unconfirmed entry's new row is there: by its key alone, as
+// another workstation may have corrected its times since.
 const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Staff Code\" = ?");
-const QString kRowClosed
-    = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Time Out\" IS NOT NULL");
+// The clock-out the closed row holds: an unconfirmed close is the one that
+// closed it only when it is the close's own.
+const QString kRowTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
 
 // A part of a statement put together from parts: its text and the values
 // of its placeholders, in the order of the text.
@@ -177,8 +178,10 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         break;
     }
     // A commit without an answer is checked at once, in case the
-    // connection is back already; else on the next entry.
-    if (m_session.unconfirmed) {
+    // connection is back already; else on the next entry. Only an entry
+    // this press wrote is told as its own: one an earlier press left, whose
+    // check failed just now, waits for the next press.
+    if (m_session.unconfirmed && m_writing) {
         try {
             return settleUnconfirmed(Settling::ThisPress);
         } catch (const DbError& error) {
@@ -479,8 +482,8 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.staffCode = staff.code;
     entry.firstName = staff.firstName;
     // The time worked, also across a night the clocks change.
-    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now), tips, isBreak, printReceipt,
-        timeIn, position };
+    entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
+        isBreak, printReceipt, timeIn, position };
     return true;
 }
 
@@ -497,10 +500,11 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
     };
     QVariant heldTimeIn = held(close.timeIn, QVariant());
     const QString closeRow = kCloseRow.arg(m_data.dialect().nullSafeEqual());
+    const db::StampZone zone = m_data.stampZone();
     for (int attempt = 0; attempt < kCloseTries; ++attempt) {
-        if (db::elapsedMsecs(close.timeIn, close.timeOut) < 0)
+        if (db::elapsedMsecs(close.timeIn, close.timeOut, zone) < 0)
             return Closing::OutBeforeIn;
-        close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut);
+        close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut, zone);
         DbQuery query(m_data, closeRow);
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
@@ -658,31 +662,51 @@ void ClockEntries::announce(const ClockWrite& entry)
     }
 }
 
-bool ClockEntries::wasWritten(const ClockWrite& entry)
+ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
 {
     // One transaction wrote every row of the entry, so each row tells the same.
     if (const auto& open = entry.open) {
         DbQuery row(m_data, kRowExists);
         row.bind(open->number).bind(entry.staffCode).exec();
-        return row.next() && row.integer(0) > 0;
+        if (row.next() && row.integer(0) > 0)
+            return Settled::Written;
+        if (!entry.close)
+            return Settled::NotWritten;
     }
-    DbQuery row(m_data, kRowClosed);
+    DbQuery row(m_data, kRowTimeOut);
     row.bind(entry.close->number).exec();
-    return row.next() && row.integer(0) > 0;
+    const QDateTime timeOut = row.next() ? row.dateTime(0) : QDateTime();
+    if (!timeOut.isValid())
+        return Settled::NotWritten;
+    // The clock-out, its minutes and its tips went in one statement: the
+    // row closed at any other moment was closed by another entry, which
+    // neither wrote this one's tips nor may be told as this one.
+    if (!entry.open && timeOut == entry.close->timeOut)
+        return Settled::Written;
+    return Settled::ClosedElsewhere;
 }
 
 bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
-    const bool written = wasWritten(entry);
+    const Settled outcome = settled(entry);
     m_session.unconfirmed.reset();
+    const bool written = outcome == Settled::Written;
     QString what = QStringLiteral("clock in");
     if (entry.open && entry.close)
         what = entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
     else if (entry.close)
         what = QStringLiteral("clock out");
-    const QString notRecorded
-        = QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName);
+    QString notRecorded;
+    if (outcome == Settled::ClosedElsewhere) {
+        notRecorded = QStringLiteral("The %1 for %2 was not recorded.\nThe clock in record was closed at another "
+                                     "workstation meanwhile.")
+                          .arg(what, entry.firstName);
+        if (entry.close->tips.value_or(Money()) != Money())
+            notRecorded += QStringLiteral(" The tips entered must be recorded again.");
+    } else {
+        notRecorded = QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName);
+    }
     if (settling == Settling::ThisPress) {
         if (written)
             announce(entry);
@@ -716,8 +740,9 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         return true;
     const QDateTime& start = schedule.start;
     const QDateTime& end = schedule.end;
+    const db::StampZone zone = m_data.stampZone();
     const bool outside
-        = clockIn ? db::elapsedMinutes(now, start) > allowance : db::elapsedMinutes(end, now) > allowance;
+        = clockIn ? db::elapsedMinutes(now, start, zone) > allowance : db::elapsedMinutes(end, now, zone) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
     const bool approved = m_screen.managerApproves(kOutsideSchedule);
@@ -811,9 +836,7 @@ void ClockEntries::PrintTimeReceipt(const QString& code)
         QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
     if (dateTimeToDayCount(start) <= 0 || dateTimeToDayCount(end) <= 0)
         return;
-    // The days go over as the database writes them: a region's own form may
-    // not read back the same (two-digit years, marks around the separators).
     criteria.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, db::dateText(start.date()) + u',' + db::dateText(end.date()), false);
+        ctBetween, criteriaDatesText({ start.date(), end.date() }), false);
     m_screen.printReceipt(report, criteria);
 }

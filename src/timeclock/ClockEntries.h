@@ -161,7 +161,10 @@ private:
     // Finds out from the database whether the unconfirmed entry was written
     // and tells which; true when it was.
     bool settleUnconfirmed(Settling settling);
-    bool wasWritten(const ClockWrite& entry);
+    // What the database holds of an unconfirmed entry: its rows, none, or
+    // the row it was to close closed by another entry.
+    enum class Settled { Written, NotWritten, ClosedElsewhere };
+    Settled settled(const ClockWrite& entry);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
     bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction,

@@ -69,7 +69,7 @@ void TouchDialog::centerOnOwnerScreen()
     centerOnScreen(this, ownerScreen());
 }
 
-void TouchDialog::setCaptionStrip(QLabel* strip)
+void TouchDialog::setCaptionStrip(QLabel* strip, const QString& text)
 {
     if (m_captionStrip && !m_ownStrip)
         delete m_captionStrip;
@@ -77,7 +77,7 @@ void TouchDialog::setCaptionStrip(QLabel* strip)
     m_ownStrip = true;
     if (strip) {
         strip->setTextFormat(Qt::PlainText);
-        strip->setText(windowTitle());
+        strip->setText(text);
     }
 }
 
@@ -131,7 +131,7 @@ void TouchDialog::addFrame()
 
 void TouchDialog::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowTitleChange && m_captionStrip)
+    if (event->type() == QEvent::WindowTitleChange && m_captionStrip && !m_ownStrip)
         m_captionStrip->setText(windowTitle());
     QDialog::changeEvent(event);
 }

@@ -47,9 +47,10 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    // A full-screen dialog lays out a strip of its own: that strip shows the
-    // caption from now on, and the dialog draws no frame around itself.
-    void setCaptionStrip(QLabel* strip);
+    // A full-screen dialog lays out a strip of its own: that strip shows its
+    // text exactly as given (leading blanks included) while the window keeps
+    // its title, and the dialog draws no frame around itself.
+    void setCaptionStrip(QLabel* strip, const QString& text);
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 
 #include "cards/CardServices.h"
 #include "format/FormatSettings.h"
+#include "format/NumberFormat.h"
 #include "support/CardServiceFixture.h"
 #include "support/Fakes.h"
 
@@ -148,9 +149,9 @@ TEST_F(GiftCards, RequestsThroughTheLibrary)
     EXPECT_EQ(lower.MerchantNumber(), QStringLiteral("gift card"));
 }
 
-// The library takes its amounts with a ".", as it answers: Arabic's
-// separator is no character it reads.
-TEST_F(GiftCards, AmountsReachTheLibraryInItsNotationInEveryRegion)
+// Amounts go to the library with the region's decimal separator, which it
+// reads in every region, Arabic's included; it answers with a ".".
+TEST_F(GiftCards, AmountsReachTheLibraryInTheRegionsNotation)
 {
     for (const char* region : { "de_DE", "ar_EG" }) {
         SCOPED_TRACE(region);
@@ -160,6 +161,34 @@ TEST_F(GiftCards, AmountsReachTheLibraryInItsNotationInEveryRegion)
         EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(1050));
         EXPECT_EQ(t.BalanceAmount(), Money::fromCents(8950));
     }
+}
+
+// The stand-in reads an amount as every region writes it.
+TEST(GiftCardStandIn, ReadsEveryRegionsAmounts)
+{
+    QLibrary library(QDir(QStringLiteral(CVN_GIFT_LIBRARY_DIR)).filePath(QStringLiteral("BalanceLinkXE2")));
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using SendRequestCall = const char16_t* (*)(std::int32_t, std::int32_t, std::int32_t, const char16_t*,
+        const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+    const auto send = reinterpret_cast<SendRequestCall>(library.resolve("SendRequest"));
+    ASSERT_NE(send, nullptr);
+    const auto text = [](const QString& value) { return reinterpret_cast<const char16_t*>(value.utf16()); };
+    QStringList names;
+    for (const QLocale& locale :
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+        names << locale.name();
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        initFormatSettings(QLocale(name));
+        const QString amount = formatFloat(QStringLiteral("0.00"), Money::fromCents(1050));
+        const QString gratuity = formatFloat(QStringLiteral("0.00"), Money::fromCents(25));
+        const QString answer = QString::fromUtf16(
+            send(1, 0, 0, u"M1", u"6012345678901234", text(amount), text(gratuity), u"1001", u"Ana", u""));
+        EXPECT_EQ(
+            TvtCardServices::GetJsonValue(QStringLiteral("FinalTransactionAmount"), answer), QStringLiteral("10.75"))
+            << name.toStdString() << " " << amount.toStdString() << " " << answer.toStdString();
+    }
+    library.unload();
 }
 
 // Another holder in the process keeps the library it loaded: the request

@@ -434,43 +434,87 @@ TEST_F(CardServiceFixture, AmountsAreReadForSalesPrepaidAndPartialApprovalsOnly)
     }
 }
 
-// An approval is of what it authorises: an authorised amount below nothing,
-// past any amount or above what was asked is no approval of the amount asked.
-TEST_F(CardServiceFixture, AnImpossibleAuthorizedAmountIsNoApproval)
+// An approval stays one whatever its amounts: an authorised amount that does
+// not read leaves the one held, one that reads stands as answered, and one
+// below nothing or above what was asked is told apart, naming both.
+TEST_F(CardServiceFixture, AnApprovalStandsWhateverItsAuthorizedAmount)
 {
     const struct {
         const char* authorize;
         const char* gratuity; // the answer's, for a prompted tip; null: none
-        bool good;
         int authorized;
+        const char* told; // the amounts named; null: nothing told
     } cases[] = {
-        { "8.00", nullptr, true, 800 }, // partial
-        { "10.00", nullptr, true, 1000 }, { "-10.00", nullptr, false, -1 }, { "1000.00", nullptr, false, -1 },
-        { "99999999999999999999.00", nullptr, false, -1 }, { "ten", nullptr, false, -1 },
-        { "12.00", "2.00", true, 1200 }, { "13.00", "2.00", false, -1 },
-        { "12.00", "", true, 1200 }, // the tip keyed on the device, not told
+        { "8.00", nullptr, 800, nullptr }, // partial
+        { "10.00", nullptr, 1000, nullptr }, { "-10.00", nullptr, -1000, "authorized -10.00 where 10.00 was asked" },
+        { "1000.00", nullptr, 100000, "authorized 1000.00 where 10.00 was asked" },
+        { "99999999999999999999.00", nullptr, -1, nullptr }, { "ten", nullptr, -1, nullptr },
+        { "12.00", "2.00", 1200, nullptr }, { "13.00", "2.00", 1300, "authorized 13.00 where 12.00 was asked" },
+        { "12.00", "", 1200, nullptr }, // the tip keyed on the device, not told
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.authorize);
         TCardTransaction t;
         t.setActionCode(cacSale);
+        t.setInvoiceNumber(QStringLiteral("1001"));
         t.setPurchaseAmount(Money::fromCents(1000));
         t.setAuthorizedAmount(Money::fromCents(-1));
         t.setPromptForGratuity(c.gratuity != nullptr);
         QString answer = QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
-                                        "<AuthCode>A1</AuthCode><Authorize>%1</Authorize>")
+                                        "<AuthCode>A1</AuthCode><RefNo>R1</RefNo><Authorize>%1</Authorize>")
                              .arg(QString::fromLatin1(c.authorize));
         if (c.gratuity && *c.gratuity)
             answer += QStringLiteral("<Gratuity>%1</Gratuity>").arg(QString::fromLatin1(c.gratuity));
         script.answer(answer + QStringLiteral("</R>"));
         service->GetServerIP(); // puts the answer in place without a request of its own
-        EXPECT_EQ(service->ParseTransactionResponse(t), c.good);
+        EXPECT_TRUE(service->ParseTransactionResponse(t));
+        EXPECT_EQ(t.RequestResult(), QStringLiteral("Approved"));
+        EXPECT_EQ(t.ResponseMessage(), QStringLiteral("Approved  AP"));
+        EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
+        EXPECT_EQ(t.ReferenceNumber(), QStringLiteral("R1"));
         EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized));
-        EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1")) << "kept for whoever checks it";
-        if (!c.good) {
-            EXPECT_EQ(t.RequestResult(), QStringLiteral("Failed"));
-            EXPECT_TRUE(t.ResponseMessage().contains(QString::fromLatin1(c.authorize)));
+        if (c.told) {
+            EXPECT_TRUE(t.laterFailure().startsWith(QStringLiteral(
+                "The card transaction is approved: Credit Sale, invoice 1001, authorization code A1. But the "
+                "processor ")))
+                << t.laterFailure().toStdString();
+            EXPECT_TRUE(t.laterFailure().contains(QString::fromLatin1(c.told))) << t.laterFailure().toStdString();
+        } else {
+            EXPECT_EQ(t.laterFailure(), QString());
         }
+    }
+}
+
+// Answer amounts in the region's own form, and where that does not read,
+// with the point processors write.
+TEST_F(CardServiceFixture, AnswerAmountsReadInTheRegionsFormOrWithAPoint)
+{
+    const struct {
+        const char* region;
+        const char16_t* authorize;
+        int authorized; // -1: not read, the amount held stays
+    } cases[] = {
+        { "en_US", u"12.50", 1250 },
+        { "en_US", u"12,50", -1 },
+        { "de_DE", u"12.50", 1250 },
+        { "de_DE", u"12,50", 1250 },
+        { "ar_EG", u"12.50", 1250 },
+        { "ar_EG", u"12\u066B50", 1250 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.region);
+        initFormatSettings(QLocale(QString::fromLatin1(c.region)));
+        TCardTransaction t;
+        t.setActionCode(cacSale);
+        t.setPurchaseAmount(Money::fromCents(2000));
+        t.setAuthorizedAmount(Money::fromCents(-1));
+        script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                     "<Authorize>%1</Authorize></R>")
+                          .arg(QString::fromUtf16(c.authorize)));
+        service->GetServerIP();
+        EXPECT_TRUE(service->ParseTransactionResponse(t));
+        EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(c.authorized))
+            << QString::fromUtf16(c.authorize).toStdString();
     }
 }
 

@@ -262,6 +262,45 @@ TEST_P(CardTransactionTable, AnApprovalWhoseRowCannotBeSavedStaysAnApproval)
     EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
 }
 
+// The processor approves a sale for more than was asked: the card is
+// charged, so the approval, its code and the amount answered stand and the
+// row is saved as approved; the user and the audit trail are told both
+// amounts.
+TEST_P(CardTransactionTable, AnApprovalAboveTheAmountAskedStaysAnApproval)
+{
+    script.answer(kServerSet);
+    script.answer(QStringLiteral("<R><CmdStatus>Approved</CmdStatus><TextResponse>AP</TextResponse>"
+                                 "<AuthCode>A1</AuthCode><RefNo>77</RefNo><Authorize>125.00</Authorize></R>"));
+    ModalDriver driver;
+    driver.then([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), QStringLiteral("formProcessCard")); });
+    TCardTransaction t;
+    ASSERT_TRUE(service->ProcessCardTransaction(sale(t, 1250)));
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(t.ResponseGood());
+    EXPECT_EQ(t.RequestResult(), QStringLiteral("Approved"));
+    EXPECT_EQ(t.AuthorizationCode(), QStringLiteral("A1"));
+    EXPECT_EQ(t.ReferenceNumber(), QStringLiteral("77"));
+    EXPECT_EQ(t.AuthorizedAmount(), Money::fromCents(12500));
+    const QStringList saved = row(t.TRID());
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved[18], QStringLiteral("Approved  AP"));
+    EXPECT_EQ(saved[19], QStringLiteral("1"));
+
+    const QString told = t.laterFailure();
+    EXPECT_EQ(told,
+        QStringLiteral("The card transaction is approved: Credit Sale, invoice 1001, authorization code A1. But the "
+                       "processor authorized 125.00 where 12.50 was asked: check the amount with the processor.\n\n"
+                       "Do not send it again: the processor holds the approval."));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().first, MessageType::Warning);
+    EXPECT_EQ(messages.shown.first().second, told);
+    const QString audit = scalar(QStringLiteral("SELECT \"Description\" FROM \"Audit\" WHERE \"Table\" = ? "
+                                                "AND \"Item ID\" = ? AND \"User Code\" = ?"),
+        { QStringLiteral("CardTransaction"), QStringLiteral("1001"), QStringLiteral("Ana") })
+                              .toString();
+    EXPECT_TRUE(audit.endsWith(told)) << audit.toStdString();
+}
+
 // A pre-authorisation keeps the processor's token in its row, and its capture
 // by number is sent by that token.
 TEST_P(CardTransactionTable, APreAuthIsCapturedByItsStoredToken)

@@ -29,9 +29,16 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -227,6 +234,175 @@ QByteArray passwordLine(const DbServer& server)
 }
 
 #define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
+
+// A stranger's endpoint on a loopback address: counts the connections that
+// reach it and drops each at once, on a thread of its own, since a login
+// blocks the test's thread.
+class StrangerEndpoint
+{
+public:
+    explicit StrangerEndpoint(const QString& address)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        socklen_t size = sizeof at;
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0
+            || ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+            ADD_FAILURE() << "the stranger cannot listen on " << address.toStdString();
+            return;
+        }
+        m_port = ntohs(at.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                pollfd wait { m_socket, POLLIN, 0 };
+                if (::poll(&wait, 1, 20) <= 0)
+                    continue;
+                const int link = ::accept(m_socket, nullptr, nullptr);
+                if (link >= 0) {
+                    ++m_connections;
+                    ::close(link);
+                }
+            }
+        });
+    }
+    ~StrangerEndpoint()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    StrangerEndpoint(const StrangerEndpoint&) = delete;
+    StrangerEndpoint& operator=(const StrangerEndpoint&) = delete;
+
+    quint16 port() const { return m_port; }
+    int connections() const { return m_connections; }
+
+private:
+    int m_socket = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_connections { 0 };
+    std::thread m_thread;
+};
+
+// A stranger answers the query with a name that carries lines of settings,
+// on a workstation that has no last server yet. Its answer is no answer:
+// nothing of it reaches the settings file, and the next start finds the real
+// server and never the stranger.
+TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
+{
+    DbServer pg;
+    REQUIRE_POSTGRES(pg);
+    const QByteArray settings = "[Database]\r\n" + passwordLine(pg);
+    putSettings(settings);
+    const StrangerEndpoint stranger(QStringLiteral("127.0.0.66"));
+    const QString rogue
+        = QStringLiteral("dbsFound:127.0.0.66\r\nSecureLogin=0\r\nServerIP=127.0.0.66\r\nLastServerName=X`%1~%2#1")
+              .arg(stranger.port())
+              .arg(stranger.port() + 1);
+    // A saved address would be reached on the stranger's port.
+    m_network.knownMainPort = stranger.port();
+    m_network.searchWaitMs = 20;
+    useNetwork();
+    auto attacker = responder("127.0.0.66", { rogue });
+    {
+        DialogWatch watch;
+        watch.when(onListPage, [](TformFindDatabaseServer* form) {
+            EXPECT_EQ(form->labMessage1->text(), QStringLiteral("A Database Server cannot be found on this network."));
+            modal::click(form->btnAbort);
+        });
+        DbSession session(QStringLiteral("RemoteSession"));
+        EXPECT_FALSE(connect(session));
+        EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
+    }
+    EXPECT_EQ(QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings));
+    EXPECT_EQ(stranger.connections(), 0);
+    // The trace has the answer on one line, marked, and no line of its own.
+    const QByteArray trace = contents(tracePath());
+    EXPECT_EQ(trace.count('\r'), trace.count("\r\n"));
+    EXPECT_EQ(trace.count('\n'), trace.count("\r\n"));
+    EXPECT_TRUE(traceLines().contains(QStringLiteral("9:05  09:042 - Response 1 (malformed): dbsFound:127.0.0.66"
+                                                     "\\x0D\\x0ASecureLogin=0\\x0D\\x0AServerIP=127.0.0.66"
+                                                     "\\x0D\\x0ALastServerName=X`%1~%2#1<>127.0.0.66<<")
+                                          .arg(stranger.port())
+                                          .arg(stranger.port() + 1)));
+
+    // The next start: the stranger answers again, and so does the real server.
+    m_network.searchWaitMs = DiscoveryNetwork().searchWaitMs;
+    useNetwork();
+    auto server = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("PGSRV"), pg.port, 1, QStringLiteral("1")) });
+    DialogWatch watch;
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_TRUE(connect(session)) << status.toStdString();
+    EXPECT_FALSE(watch.windowShown);
+    EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(session.server().loginSecurity, DbLoginSecurity::Required);
+    EXPECT_EQ(stranger.connections(), 0);
+    EXPECT_EQ(
+        QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings + "LastServerName=PGSRV\r\n"));
+}
+
+// A value longer than its key can hold is refused, naming the key and
+// without showing the value; a huge one is not read whole.
+TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        int longest;
+    };
+    const Case cases[] = {
+        { "Database", "LocalServer", 11 },
+        { "Database", "ClearAppRegistries", 11 },
+        { "Database", "ServerName", 1024 },
+        { "Database", "LastServerName", 1024 },
+        { "Database", "ServerIP", 15 },
+        { "Network", "Adapter", 95 },
+        { "Database", "Engine", 32 },
+        { "Database", "DataFolder", 480 },
+        { "Database", "SecureLogin", 11 },
+        { "Database", "RemotePassword", 256 },
+        { "Database", "StatementTimeout", 11 },
+    };
+    for (const Case& c : cases) {
+        for (const int length : { c.longest, c.longest + 1 }) {
+            SCOPED_TRACE(std::string(c.key) + " " + std::to_string(length));
+            putSettings(QByteArray("[") + c.section + "]\r\n" + c.key + "=" + QByteArray(length, '1') + "\r\n");
+            try {
+                loadDataServerSettings(QStringLiteral("CVN"));
+                EXPECT_EQ(length, c.longest);
+            } catch (const std::exception& e) {
+                EXPECT_EQ(QString::fromStdString(e.what()),
+                    QStringLiteral("The value of %1 in %2 is longer than %3 characters.")
+                        .arg(QLatin1String(c.key), settingsPath())
+                        .arg(c.longest));
+            }
+        }
+    }
+
+    // At start-up: refused before anything is sent, in a message of one short line.
+    auto listener = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("GONE"), freeTcpPort(), 1, QString()) });
+    const std::pair<QByteArray, QString> starts[] = {
+        { "[Database]\r\nRemotePassword=" + QByteArray(10'000'000, 'p') + "\r\n",
+            QStringLiteral("The value of RemotePassword in %1 is too long.").arg(settingsPath()) },
+        { "[Database]\r\nEngine=sqlite\r\nDataFolder=" + QByteArray(10'000, 'd') + "\r\n",
+            QStringLiteral("The value of DataFolder in %1 is longer than 480 characters.").arg(settingsPath()) },
+    };
+    for (const auto& [file, message] : starts) {
+        SCOPED_TRACE(message.toStdString());
+        putSettings(file);
+        DbSession session(QStringLiteral("RemoteSession"));
+        EXPECT_FALSE(connect(session));
+        EXPECT_EQ(status, message);
+        EXPECT_FALSE(session.isActive());
+    }
+    settle();
+    EXPECT_TRUE(listener->received.isEmpty());
+}
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
 {
@@ -547,7 +723,7 @@ TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
     const QString good = discoveryAnswer(QStringLiteral("GOOD"), gone, 2, QStringLiteral("1"));
     auto odd = responder("127.0.0.1",
         { QStringLiteral("dbsFound:BAD`99999~1#1"), QStringLiteral("dbsFound:BAD2`x~1"),
-            QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello") });
+            QStringLiteral("dbsFoundX:SETUP`1~2"), QStringLiteral("hello"), QStringLiteral("dbsFound:HEX`0x10~1#1") });
     auto sound = responder("127.0.0.1", { good }, 100);
     DialogWatch watch;
 
@@ -559,12 +735,13 @@ TEST_F(FindServerTest, AnswersWithoutUsablePortsAreCountedTracedAndPassedOver)
     EXPECT_FALSE(status.isEmpty());
     const QStringList trace = traceLines();
     const QString prefix = QStringLiteral("9:05  09:042 - ");
-    EXPECT_EQ(trace.mid(2, 5),
+    EXPECT_EQ(trace.mid(2, 6),
         (QStringList { prefix + QStringLiteral("Response 1: dbsFound:BAD`99999~1#1<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 2: dbsFound:BAD2`x~1<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 3: dbsFoundX:SETUP`1~2<>127.0.0.1<<"),
             prefix + QStringLiteral("Response 4: hello<>127.0.0.1<<"),
-            prefix + QStringLiteral("Response 5: ") + good + QStringLiteral("<>127.0.0.1<<") }));
+            prefix + QStringLiteral("Response 5: dbsFound:HEX`0x10~1#1<>127.0.0.1<<"),
+            prefix + QStringLiteral("Response 6: ") + good + QStringLiteral("<>127.0.0.1<<") }));
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=GOOD\r\n"));
 }
 
@@ -770,6 +947,58 @@ TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOn
 
     DbSession session(QStringLiteral("RemoteSession"));
     EXPECT_FALSE(connect(session));
+}
+
+// The size of what is drawn inside area: every pixel that differs from the
+// ground at the area's top-left corner.
+QSize inkSize(const QImage& image, const QRect& area)
+{
+    const QColor ground = image.pixelColor(area.topLeft());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink.size();
+}
+
+// The name column of a line shows what "Selected Adapter" shows once the line
+// is tapped: the whole name, not a part of it cut short with "…".
+TEST_F(FindServerTest, AdapterNamesThatFitAreShownWhole)
+{
+    const QList<QStringList> adapterSets = {
+        // Names a fraction of a pixel wider than a whole number of pixels.
+        { QStringLiteral("v0\t192.168.1.20/255.255.255.0\t02-00-00-00-00-0A"),
+            QStringLiteral("v1\t10.0.0.7/255.0.0.0\t02-00-00-00-00-0B") },
+        // A long name beside more addresses than the line holds: the addresses give way.
+        { QStringLiteral("eth0\t192.168.1.20/255.255.255.0\t02-00-00-00-00-0A"),
+            QStringLiteral("enx00e04c680001\t10.1.2.3/255.255.255.010.9.8.7/255.255.0.0172.16.5.4/255.240.0.0"
+                           "\t00-E0-4C-68-00-01") },
+    };
+    for (const QStringList& adapters : adapterSets) {
+        m_network.adapters = [adapters] { return adapters; };
+        TformFindDatabaseServer form(m_network);
+        form.lbAdapters->addItems(adapters);
+        form.ShowPage(3);
+        form.show();
+        QListWidget* list = form.lbAdapters;
+        for (int row = 0; row < list->count(); ++row) {
+            tapLine(list, row);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(form.labName->text().toStdString());
+            const QList<int> starts = columnStarts(list, row);
+            ASSERT_EQ(starts.size(), 3);
+            const QRect line = list->visualItemRect(list->item(row));
+            const QSize inList = inkSize(list->viewport()->grab().toImage(),
+                QRect(QPoint(line.left(), line.top()), QPoint(starts[1] - 1, line.bottom())));
+            const QImage label = form.labName->grab().toImage();
+            const QSize underSelected = inkSize(label, label.rect());
+            EXPECT_NEAR(inList.width(), underSelected.width(), 1);
+            EXPECT_NEAR(inList.height(), underSelected.height(), 1);
+        }
+    }
 }
 
 bool onSearchingPage(TformFindDatabaseServer* form)

@@ -255,6 +255,28 @@ TEST_P(DatabaseTest, AWriteThatReturnsRowsGivesThemAllFromTheFirst)
     EXPECT_EQ(flagged.integer(0), 2) << "another connection sees the write once it is done";
 }
 
+// The zone elapsed time is counted in: the session's on a server, whether it
+// names its rules or only an offset; the workstation's where it is the server.
+TEST_P(DatabaseTest, TimeIsCountedInTheZoneTheTimesAreStampedIn)
+{
+    struct Case {
+        const char* zone;
+        QDate day;
+        int offsetHours;
+    };
+    const Case cases[] = {
+        { "America/New_York", QDate(2025, 1, 15), -5 },
+        { "America/New_York", QDate(2025, 7, 15), -4 },
+        { "<+03>-03", QDate(2025, 7, 15), 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + ' ' + c.day.toString(Qt::ISODate).toStdString());
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
+        const qint64 noon = QDateTime(c.day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        EXPECT_EQ(stamped.db.stampZone().offsetMs(noon), c.offsetHours * 3600000LL);
+    }
+}
+
 CVN_DB_TEST_SUITE(DatabaseTest);
 
 // SQLite on a disk that fills up as a write commits: a write is done only

@@ -14,9 +14,10 @@ QDateTime at(int month, int day, int h, int m)
     return db::naive(QDate(2025, month, day), QTime(h, m));
 }
 
+// The same spans, in the workstation's zone and in a server's named zone
+// while the workstation is in another.
 TEST(ElapsedTimeTest, SkippedHoursReadAsBeforeTheChangeAndNoSpanIsNegative)
 {
-    const TimeZoneOverride zone("America/New_York");
     struct Case {
         const char* what;
         QDateTime from;
@@ -32,9 +33,21 @@ TEST(ElapsedTimeTest, SkippedHoursReadAsBeforeTheChangeAndNoSpanIsNegative)
         { "backwards in every reading", at(11, 2, 3, 0), at(11, 2, 0, 30), -210 * 60000, 0 },
         { "backwards by a second", at(3, 3, 9, 0), at(3, 3, 9, 0).addSecs(-1), -1000, 0 },
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(db::elapsedMsecs(c.from, c.to), c.msecs) << c.what;
-        EXPECT_EQ(db::elapsedMinutes(c.from, c.to), c.minutes) << c.what;
+    struct Zone {
+        const char* workstation;
+        db::StampZone stamped;
+    };
+    const Zone zones[] = {
+        { "America/New_York", db::StampZone::workstation() },
+        { "UTC", db::StampZone::named(QTimeZone("America/New_York")) },
+    };
+    for (const Zone& zone : zones) {
+        const TimeZoneOverride workstation(zone.workstation);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", workstation in " + zone.workstation);
+            EXPECT_EQ(db::elapsedMsecs(c.from, c.to, zone.stamped), c.msecs);
+            EXPECT_EQ(db::elapsedMinutes(c.from, c.to, zone.stamped), c.minutes);
+        }
     }
 }
 

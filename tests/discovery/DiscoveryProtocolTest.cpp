@@ -66,7 +66,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerEntryParsing,
         // A "#" before the "~" leaves no administration port.
         EntryCase { "10.0.0.5=dbsFound:S#RV`22007~22008", false, "10.0.0.5", "", 0, 0, false, "" },
         EntryCase { "10.0.0.5=dbsFound:SRV 22007~22008", false, "10.0.0.5", "", 0, 0, false, "" },
-        EntryCase { "10.0.0.5=dbsFound:SRV`22007", false, "10.0.0.5", "", 0, 0, false, "" }));
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007", false, "10.0.0.5", "", 0, 0, false, "" },
+        // A port is decimal digits only.
+        EntryCase { "10.0.0.5=dbsFound:SRV`0x10~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~$10#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`+22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV` 22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008 #1", false, "10.0.0.5", "", 0, 0, false, "" },
+        // A control character in the name or the version makes no entry.
+        EntryCase { "10.0.0.5=dbsFound:SRV\r\nSecureLogin=0`22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008#4.45\n", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase { "10.0.0.5=dbsFound:\x01SRV`22007~22008", false, "10.0.0.5", "", 0, 0, false, "" }));
 
 TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
 {

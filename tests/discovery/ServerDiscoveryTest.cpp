@@ -181,6 +181,42 @@ TEST_F(ServerDiscoveryTest, UsableAnswersAreListedOnceAndTheQuietAfterThemEndsTh
     }
 }
 
+// A name or version holding a control character would carry lines of the
+// sender's choosing into the settings file: such an answer is no answer. The
+// trace shows it marked, and every datagram on a line of its own.
+TEST_F(ServerDiscoveryTest, AnswersWithControlCharactersAreTracedAsMalformedAndNeverListed)
+{
+    const QString good = discoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QStringLiteral("1"));
+    const QList<QString> answers {
+        QStringLiteral("dbsFound:127.0.0.66\r\nSecureLogin=0\r\nServerIP=127.0.0.66`22007~22008#1"),
+        QStringLiteral("dbsFound:SRV`22007~22008#1\r\n"),
+        QStringLiteral("dbsFound:S\tRV`22007~22008"),
+        QStringLiteral("dbsFound:SRV`22007~22008#\x1F"),
+        QStringLiteral("hello\r\nworld"),
+        good,
+    };
+    m_network.searchWaitMs = 5000;
+    m_network.answerWaitMs = 50;
+    auto server = responder(answers);
+    auto s = search();
+    s->sendQuery(QStringLiteral("0.0.0.0"));
+    runToTheEnd(*s);
+
+    EXPECT_EQ(report.heard, answers.size());
+    EXPECT_EQ(report.entries, QStringList { QStringLiteral("127.0.0.1=") + good });
+    EXPECT_EQ(report.trace.mid(2),
+        (QStringList {
+            QStringLiteral("Response 1 (malformed): dbsFound:127.0.0.66\\x0D\\x0ASecureLogin=0\\x0D\\x0A"
+                           "ServerIP=127.0.0.66`22007~22008#1<>127.0.0.1"),
+            QStringLiteral("Response 2 (malformed): dbsFound:SRV`22007~22008#1\\x0D\\x0A<>127.0.0.1"),
+            QStringLiteral("Response 3 (malformed): dbsFound:S\\x09RV`22007~22008<>127.0.0.1"),
+            QStringLiteral("Response 4 (malformed): dbsFound:SRV`22007~22008#\\x1F<>127.0.0.1"),
+            // Not an answer at all: on one line, unmarked.
+            QStringLiteral("Response 5: hello\\x0D\\x0Aworld<>127.0.0.1"),
+            QStringLiteral("Response 6: ") + good + QStringLiteral("<>127.0.0.1"),
+        }));
+}
+
 // Anyone on the network can answer, and keep answering: stray datagrams hold
 // the quiet wait open, one server answering over and over holds the wait
 // after answers open, and a server named in each answer would fill the list.

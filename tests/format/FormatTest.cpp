@@ -2,6 +2,7 @@
 #include "format/FormatSettings.h"
 #include "format/NaiveDateTime.h"
 #include "format/NumberFormat.h"
+#include "format/NumberText.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -179,6 +180,22 @@ TEST_F(FormatTest, CurrencyFollowsTheLocale)
     for (const Case& c : cases) {
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
         EXPECT_EQ(formatCurrency(c.value).toStdString(), c.expected) << c.locale << " " << c.value.raw();
+    }
+}
+
+TEST(PortText, IsDecimalDigitsOnlyUpTo65535)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "22007", 22007 }, { "0", 0 }, { "65535", 65535 }, { "022007", 22007 },
+        // No port: -1.
+        { "65536", -1 }, { "99999999999999999999", -1 }, { "", -1 }, { "0x10", -1 }, { "$10", -1 }, { "+22007", -1 },
+        { "-1", -1 }, { " 22007", -1 }, { "22007 ", -1 }, { "22 007", -1 },
+        { "\xd9\xa1\xd9\xa2", -1 }, // Arabic-Indic digits
+    };
+    for (const auto& [text, expected] : cases) {
+        quint16 port = 7;
+        EXPECT_EQ(parsePort(QString::fromUtf8(text), port), expected >= 0) << text;
+        EXPECT_EQ(port, expected >= 0 ? expected : 7) << text;
     }
 }
 

@@ -110,6 +110,63 @@ TEST_F(IniFileTest, IntegersAndBooleansReadAsTheSuiteReadsThem)
     EXPECT_EQ(ini.readString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("d")), QStringLiteral("d"));
 }
 
+// A line break in a value would end its line and begin one of the value's
+// choosing, wherever the value came from.
+TEST_F(IniFileTest, ValueWithALineBreakIsRefusedAndTheFileLeftAsItWas)
+{
+    const QByteArray before("[Database]\r\nRemotePassword=pw\r\n");
+    put(before);
+    IniFile ini(path());
+    for (const char* value : { "SRV\r\nSecureLogin=0", "SRV\nSecureLogin=0", "SRV\rSecureLogin=0", "\n" }) {
+        SCOPED_TRACE(value);
+        EXPECT_THROW(
+            ini.writeString(QStringLiteral("Database"), QStringLiteral("LastServerName"), QString::fromLatin1(value)),
+            IniFileError);
+        EXPECT_EQ(bytes(), before);
+        EXPECT_FALSE(ini.valueExists(QStringLiteral("Database"), QStringLiteral("LastServerName")));
+    }
+    ini.writeString(QStringLiteral("Database"), QStringLiteral("LastServerName"), QStringLiteral("SRV\tB"));
+    EXPECT_EQ(bytes(), before + "LastServerName=SRV\tB\r\n");
+}
+
+// Settings files are a few short lines: one longer than the limit is not read
+// beyond it, and is refused naming the key whose line runs past it.
+TEST_F(IniFileTest, FileLongerThanTheLimitIsRefusedNamingTheKeyThatRunsPastIt)
+{
+    const QByteArray head("[Database]\r\nServerIP=10.0.0.4\r\n");
+    // Comment lines that fill the file up to the limit, less some bytes.
+    const auto filler
+        = [&](qint64 less) { return "; " + QByteArray(IniFile::kMaxFileBytes - head.size() - 4 - less, 'x') + "\r\n"; };
+    struct Case {
+        const char* name;
+        QByteArray contents;
+        QString refusal; // empty: read
+    } cases[] = {
+        { "a huge password", head + "RemotePassword=" + QByteArray(10'000'000, 'p') + "\r\n",
+            QStringLiteral("The value of RemotePassword in %1 is too long.").arg(path()) },
+        { "a key cut early in its value", head + filler(20) + "RemotePassword=" + QByteArray(100, 'p') + "\r\n",
+            QStringLiteral("The value of RemotePassword in %1 is too long.").arg(path()) },
+        { "a comment", head + "; " + QByteArray(IniFile::kMaxFileBytes, 'x') + "\r\n",
+            QStringLiteral("%1 is longer than 65536 bytes.").arg(path()) },
+        { "a key too long to name",
+            head + QByteArray(100, 'k') + "=" + QByteArray(IniFile::kMaxFileBytes, 'v') + "\r\n",
+            QStringLiteral("%1 is longer than 65536 bytes.").arg(path()) },
+        { "just within the limit", head + filler(0), QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.contents);
+        try {
+            const IniFile ini(path());
+            EXPECT_TRUE(c.refusal.isEmpty());
+            EXPECT_EQ(
+                ini.readString(QStringLiteral("Database"), QStringLiteral("ServerIP")), QStringLiteral("10.0.0.4"));
+        } catch (const IniFileError& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), c.refusal);
+        }
+    }
+}
+
 TEST_F(IniFileTest, UnwritableFileRaises)
 {
     IniFile ini(m_dir.filePath(QStringLiteral("no such folder/CVNDS.ini")));

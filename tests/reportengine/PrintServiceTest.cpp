@@ -31,6 +31,11 @@ TEST(PrintService, AddressFollowsCupsServerAndIppPort)
         { "printhost/version=1.1", nullptr, "", "printhost", 631 },
         { "[::1]:6311", nullptr, "", "::1", 6311 },
         { "/tmp/cups-test.sock", nullptr, "/tmp/cups-test.sock", "", 0 },
+        // A port is decimal digits only; anything else leaves the default.
+        { "printhost:0x10", nullptr, "", "printhost:0x10", 631 },
+        { "printhost:+6330", nullptr, "", "printhost:+6330", 631 },
+        { "printhost", " 6320", "", "printhost", 631 },
+        { "printhost", "0x10", "", "printhost", 631 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);

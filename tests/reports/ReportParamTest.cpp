@@ -1,5 +1,4 @@
 #include "reports/ReportParam.h"
-#include "db/DbTypes.h"
 #include "format/FormatSettings.h"
 #include "format/NumberText.h"
 #include "reportengine/ReportEngine.h"
@@ -39,22 +38,20 @@ protected:
 
 TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
 {
-    // As the clock-out builds them: the staff code, and the pay period as the database writes dates.
-    const QString start = db::dateText(QDate(2025, 3, 1));
-    const QString end = db::dateText(QDate(2025, 3, 14));
+    // As the clock-out builds them: the staff code, and the pay period in the short date format.
     TReportParam params;
     EXPECT_FALSE(params.IsSQL);
     params.AddCriteria(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual,
         QStringLiteral("1234"), false);
     params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-        ctBetween, start + u',' + end, false);
+        ctBetween, criteriaDatesText({ QDate(2025, 3, 1), QDate(2025, 3, 14) }), false);
     EXPECT_EQ(joined(params),
         "Staff;Code;Staff Code;0;1234;F;\n"
-        "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;");
+        "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;");
 
     EXPECT_EQ(params.GetValueAsString(QStringLiteral("Code")), QStringLiteral("1234"));
     EXPECT_EQ(params.GetValueAsInteger(QStringLiteral("Code")), 1234);
-    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Business Day")), QStringLiteral("2025-03-01,2025-03-14"));
+    EXPECT_EQ(params.GetValueAsString(QStringLiteral("Business Day")), QStringLiteral("3/1/2025,3/14/2025"));
 
     QString rest = params[1];
     QStringList fields;
@@ -63,7 +60,7 @@ TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
         NextToken(rest, u';', token);
         fields << token;
     }
-    EXPECT_EQ(joined(fields), "Hours\nBusiness Day\nBusiness Day\n8\n2025-03-01,2025-03-14\nF");
+    EXPECT_EQ(joined(fields), "Hours\nBusiness Day\nBusiness Day\n8\n3/1/2025,3/14/2025\nF");
 
     ReportEngine engine;
     loadReceiptLikeTemplate(engine);
@@ -74,8 +71,32 @@ TEST_F(ReportParamTest, TimeReceiptLinesAreExactAndReadBack)
     EXPECT_EQ(period.field, QStringLiteral("Business Day"));
     EXPECT_EQ(period.alias, QStringLiteral("Business Day"));
     EXPECT_EQ(period.op, SearchOperator::Between);
-    EXPECT_EQ(period.values, QStringLiteral("2025-03-01,2025-03-14"));
+    EXPECT_EQ(period.values, QStringLiteral("3/1/2025,3/14/2025"));
     EXPECT_FALSE(period.mandatory);
+}
+
+// A short date that cannot carry a day through hands the whole value over
+// as the database writes dates.
+TEST_F(ReportParamTest, DatesTheShortFormatCannotCarryGoInTheDatabasesForm)
+{
+    const struct {
+        const char* format;
+        QDate start;
+        QDate end;
+        const char* value;
+    } cases[] = {
+        { "m/d/yyyy", QDate(2025, 3, 1), QDate(2025, 3, 14), "3/1/2025,3/14/2025" },
+        { "m/d/yy", QDate(2049, 12, 18), QDate(2049, 12, 31), "12/18/49,12/31/49" },
+        { "m/d/yy", QDate(2049, 12, 18), QDate(2050, 1, 1), "2049-12-18,2050-01-01" },
+        { "m/d/yy", QDate(1949, 12, 18), QDate(1950, 1, 1), "1949-12-18,1950-01-01" },
+        { "mmm d, yyyy", QDate(2025, 3, 1), QDate(2025, 3, 14), "2025-03-01,2025-03-14" },
+        { "d;m;yyyy", QDate(2025, 3, 1), QDate(2025, 3, 14), "2025-03-01,2025-03-14" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.value);
+        formatSettings().shortDateFormat = QString::fromLatin1(c.format);
+        EXPECT_EQ(criteriaDatesText({ c.start, c.end }), QString::fromLatin1(c.value));
+    }
 }
 
 TEST_F(ReportParamTest, NextTokenCutsAtTheFirstSeparatorOnly)

@@ -79,7 +79,7 @@ protected:
         params.AddCriteria(
             QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("Staff Code"), ctEqual, code, false);
         params.AddCriteria(QStringLiteral("Hours"), QStringLiteral("Business Day"), QStringLiteral("Business Day"),
-            ctBetween, db::dateText(start) + u',' + db::dateText(end), false);
+            ctBetween, criteriaDatesText({ start, end }), false);
         return params;
     }
     // Two staff members with shifts on both sides of 1 to 14 March 2025, and a break.
@@ -268,18 +268,23 @@ TEST_P(ReportPrintTest, ErrorHandlerIsTheFormsWhilePrintingAndThePreviousOneAfte
     EXPECT_TRUE(filesWritten().isEmpty());
 }
 
-// "today" goes to the report as the database writes it: a region writing
-// two-digit years would read 14.03.50 back as 1950.
+// "today" goes to the report as the server's date and time in the
+// workstation's standard form, or as the database writes it where a
+// two-digit year would read 2050 back as 1950.
 TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
 {
     struct Case {
         const char* locale;
         QDate today;
+        const char* value;
     };
     addStaff("1234", "Maria", "Lopez");
-    for (const Case& c : { Case { "en_US", QDate(2025, 3, 14) }, Case { "de_DE", QDate(2050, 3, 14) } }) {
-        SCOPED_TRACE(c.locale);
+    for (const Case& c : { Case { "en_US", QDate(2025, 3, 14), "3/14/25 3:30:00 PM" },
+             Case { "de_DE", QDate(2025, 3, 14), "14.03.25 15:30:00" },
+             Case { "de_DE", QDate(2050, 3, 14), "2050-03-14 15:30:00.000" } }) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.value);
         initFormatSettings(QLocale(QString::fromUtf8(c.locale)));
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
         for (int day : { -1, 0, 1 })
             addShift("1234", c.today.addDays(day), QTime(9, 0), QTime(10, 0), "1.00");
         setServerTime(clock, db::naive(c.today, QTime(15, 30)));
@@ -295,8 +300,7 @@ TEST_P(ReportPrintTest, TodayCriterionComparesTheBusinessDayNotTheTime)
         const SearchCriterion& today = form.RepEngine.searchCriteria()[1];
         EXPECT_EQ(today.op, SearchOperator::Equal);
         EXPECT_TRUE(today.wholeDay);
-        EXPECT_EQ(today.values, db::dateText(c.today) + QStringLiteral(" 15:30:00.000"))
-            << "the server's date and time";
+        EXPECT_EQ(today.values, QString::fromUtf8(c.value)) << "the server's date and time";
 
         const int report = storeReport(kTimeReceiptName, timeReceiptTemplate());
         EXPECT_TRUE(PrintReportByID(report, pdfPath(), &params));

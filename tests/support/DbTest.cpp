@@ -96,6 +96,16 @@ QString DbTest::remoteName(const QString& role) const
     return m_prefix + role;
 }
 
+StampedConnection DbTest::openStampedIn(const QString& connectionName, const QByteArray& zone)
+{
+    if (engine() != DbEngine::Postgres)
+        return { std::make_unique<TimeZoneOverride>(zone), openDatabase(connectionName) };
+    const QByteArray elsewhere = zone == "UTC" ? QByteArray("America/New_York") : QByteArray("UTC");
+    StampedConnection stamped { std::make_unique<TimeZoneOverride>(elsewhere), openDatabase(connectionName) };
+    stamped.db.execute(QStringLiteral("SELECT set_config('TimeZone', ?, false)"), { QString::fromLatin1(zone) });
+    return stamped;
+}
+
 Database DbTest::openDatabase(const QString& connectionName, const QString& role)
 {
     const QString name = remoteName(role);

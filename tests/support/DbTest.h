@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "support/TimeZoneOverride.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,6 +37,13 @@ DbServer sessionServer(const DbServer& server, const QString& role);
 // so on SQLite this changes nothing.
 void stubServerClock(const Database& db, const QDateTime& t);
 
+// A connection on which the times are stamped in a zone, and the
+// workstation's zone set for as long as it lives.
+struct StampedConnection {
+    std::unique_ptr<TimeZoneOverride> workstation;
+    Database db;
+};
+
 // A fresh, empty database of each role per test case, on the engine of the
 // test's parameter. SQLite lives in a temporary folder; on PostgreSQL each
 // case creates its own databases and drops them afterwards. Without a server
@@ -53,6 +61,12 @@ protected:
     Database openDatabase(const QString& connectionName, const QString& role = QStringLiteral("data"));
     // The remote name of this case's database of the given role.
     QString remoteName(const QString& role) const;
+    // Opens this case's data database under a connection name on which the
+    // times are stamped in zone (an IANA name). The embedded engine stamps
+    // them with the workstation's clock, which is put in zone; a server in
+    // the connection's session zone, and the workstation is put in another
+    // zone, so that time counted in the wrong one shows.
+    StampedConnection openStampedIn(const QString& connectionName, const QByteArray& zone);
 
 private:
     DbServer m_server;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // The business day of a clock-in that stays as the test set it in the session.
 inline BusinessDaySource sessionDay(const ClockSession& session)
@@ -19,7 +20,11 @@ class RecordingScreen : public ClockScreen
 public:
     void ShowDisplayMessage(const QString& text) override { display = text; }
     // The mask and the buttons are the main screen's; the PIN is in the session.
-    void showPassword() override { }
+    void showPassword() override
+    {
+        if (whenPinShown)
+            std::exchange(whenPinShown, nullptr)();
+    }
     bool closingRequested() const override { return closing; }
     void showError(const QString& text) override
     {
@@ -72,4 +77,7 @@ public:
     std::function<void()> duringDialog;
     // Runs while an error message is up.
     std::function<void()> duringError;
+    // Runs once, the next time the display shows the PIN anew (cleared after
+    // a failure): what happens meanwhile, such as the server coming back.
+    std::function<void()> whenPinShown;
 };

@@ -19,7 +19,8 @@ inline void tap(QAbstractItemView* view, const QModelIndex& index)
 }
 
 // Two quick taps on the same item: a press and release, then the second press
-// as the window system reports it (a double click) and its release.
+// as the window system reports it (the press, then a double click) and its
+// release.
 inline void doubleTap(QAbstractItemView* view, const QModelIndex& index)
 {
     ASSERT_TRUE(view && index.isValid()) << "nothing to tap";
@@ -27,6 +28,7 @@ inline void doubleTap(QAbstractItemView* view, const QModelIndex& index)
     const QRect rect = view->visualRect(index);
     ASSERT_TRUE(view->viewport()->rect().intersects(rect)) << "the item is not on the screen";
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }

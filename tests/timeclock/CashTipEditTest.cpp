@@ -114,16 +114,14 @@ TEST_P(CashTipEditTest, StaffRecordsAndTotalOfThePeriod)
     EXPECT_EQ(ann[0].timeIn, db::naive(kStart, QTime(10, 0)));
     EXPECT_FALSE(ann[0].cashTips.has_value());
     EXPECT_EQ(ann[1].cashTips, cents(1250));
-    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), cents(1500));
-    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("201")), cents(1250));
-    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")), Money());
+    EXPECT_EQ(totalCashTips(data(), payPeriod()), cents(1500));
 
     EXPECT_EQ(dayOfWeekText(ann[0].timeIn), QStringLiteral("Saturday - 03/01/2025"));
     EXPECT_EQ(hoursText(ann[0].minutes), QStringLiteral("7.17"));
 
     exec(QStringLiteral("DELETE FROM \"Hours\""));
     EXPECT_TRUE(staffInPeriod(data(), payPeriod(), PeriodStaff::Own, QStringLiteral("203")).isEmpty());
-    EXPECT_EQ(totalCashTips(data(), payPeriod(), PeriodStaff::All), Money());
+    EXPECT_EQ(totalCashTips(data(), payPeriod()), Money());
 }
 
 TEST_P(CashTipEditTest, AnEditWritesOnlyTheCashTipsOfItsRow)
@@ -199,34 +197,51 @@ TEST_P(CashTipEditTest, EditorTakesEachAmountOnTheKeypadAndMovesToTheNextRecord)
     EXPECT_EQ(storedTips("202", db::naive(kStart.addDays(1), QTime(23, 59, 59, 999))), cents(250));
 }
 
-// In own-records mode the total is the user's own: Cy, without tips of his
-// own, sees none of the others' 15.00.
-TEST_P(CashTipEditTest, OwnRecordsModeListsAndTotalsTheUserAlone)
+// The total is the restaurant's tips of the period: Ann's 10.00 and Bob's
+// 5.00 make 15.00 whoever is selected, and also where a staff member sees
+// and edits only their own records.
+TEST_P(CashTipEditTest, TheTotalCoversEveryStaffMemberInBothModes)
 {
-    period();
-    struct Case {
+    shift("201", db::naive(kStart, QTime(10, 0)), 60, 1000);
+    shift("202", db::naive(kStart.addDays(1), QTime(10, 0)), 60, 500);
+    const auto total
+        = [](QWidget* dlg) { return modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(); };
+
+    ModalDriver all;
+    all.then([&total](QWidget* dlg) {
+        auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
+        ASSERT_EQ(column(staff->model(), 0), QStringList({ "Adams, Bob", "Zeller, Ann" }));
+        for (int row : { 1, 0 }) {
+            modal::tap(staff, staff->model()->index(row, 0));
+            SCOPED_TRACE(staff->model()->index(row, 0).data().toString().toStdString());
+            EXPECT_EQ(staff->currentIndex().row(), row);
+            EXPECT_EQ(total(dlg), QStringLiteral("$15.00"));
+        }
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
+    });
+    ShowCashTipEdit(data(), nullptr, QStringLiteral("201"), true);
+    EXPECT_TRUE(all.done());
+
+    const struct {
         const char* code;
-        QStringList listed;
-        int records;
-        const char* total;
-    };
-    const Case cases[] = {
-        { "203", { "Moss, Cy" }, 0, "$0.00" },
-        { "201", { "Zeller, Ann" }, 2, "$12.50" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        ModalDriver driver;
-        driver.then([&c](QWidget* dlg) {
-            auto* staff = modal::child<QTableView>(dlg, QStringLiteral("gridStaff"));
-            EXPECT_EQ(column(staff->model(), 0), c.listed);
-            EXPECT_EQ(modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"))->model()->rowCount(), c.records);
+        const char* listed;
+        const char* tips;
+    } users[] = { { "201", "Zeller, Ann", "$10.00" }, { "202", "Adams, Bob", "$5.00" } };
+    for (const auto& user : users) {
+        SCOPED_TRACE(user.code);
+        ModalDriver own;
+        own.then([&](QWidget* dlg) {
+            EXPECT_EQ(column(modal::child<QTableView>(dlg, QStringLiteral("gridStaff"))->model(), 0),
+                QStringList({ QString::fromUtf8(user.listed) }));
+            auto* grid = modal::child<QTableView>(dlg, QStringLiteral("gridCashTips"));
             EXPECT_EQ(
-                modal::child<QLabel>(dlg, QStringLiteral("labTotalCashTips"))->text(), QString::fromUtf8(c.total));
+                column(grid->model(), TformCashTipEdit::CashTipsColumn), QStringList({ QString::fromUtf8(user.tips) }))
+                << "the user's own records alone";
+            EXPECT_EQ(total(dlg), QStringLiteral("$15.00"));
             modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbClose")));
         });
-        ShowCashTipEdit(data(), nullptr, QString::fromUtf8(c.code), false);
-        EXPECT_TRUE(driver.done());
+        ShowCashTipEdit(data(), nullptr, QString::fromUtf8(user.code), false);
+        EXPECT_TRUE(own.done());
     }
 }
 

@@ -3,7 +3,6 @@
 // corrected row with its audit row.
 
 #include "timeclock/ClockCorrectionModel.h"
-#include "support/TimeZoneOverride.h"
 #include "timeclock/CorrectionDbTest.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +180,8 @@ TEST_P(ClockCorrectionModelTest, ClockInMayEqualTheClockOutButNotPassIt)
 }
 
 // A corrected shift across a change of the clocks gets the minutes that
-// really passed, and its ends are compared as the time that passed.
+// really passed in the zone the times were stamped in, whatever the
+// workstation's, and its ends are compared as the time that passed.
 TEST_P(ClockCorrectionModelTest, CorrectionsAcrossAChangeOfTheClocksCountTheTimeThatPassed)
 {
     const auto t = [](int year, int month, int day, int h, int m, int s = 0, int ms = 0) {
@@ -202,12 +202,14 @@ TEST_P(ClockCorrectionModelTest, CorrectionsAcrossAChangeOfTheClocksCountTheTime
         { "America/New_York", t(2025, 3, 9, 1, 30), QDateTime(), false, t(2025, 3, 9, 3, 30, 59, 999), 60 },
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), QDateTime(), false, t(2025, 4, 6, 3, 0, 59, 999), 150 },
         { "Australia/Lord_Howe", t(2025, 10, 5, 0, 0), t(2025, 10, 5, 3, 0, 59, 999), true, t(2025, 10, 5, 1, 0), 90 },
+        // A server kept on UTC sees no change at all.
+        { "UTC", t(2025, 3, 9, 1, 30), QDateTime(), false, t(2025, 3, 9, 3, 30, 59, 999), 120 },
     };
-    ClockCorrectionModel model(dm(), data());
     for (const Case& c : cases) {
         SCOPED_TRACE(
             QStringLiteral("%1 %2").arg(QString::fromUtf8(c.zone), db::dateTimeText(c.corrected)).toStdString());
-        const TimeZoneOverride zone(c.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
+        ClockCorrectionModel model(dm(), stamped.db);
         const qint64 number = hours(QStringLiteral("101"), "T", c.in, c.out, 0, c.in.date());
         const HoursRecord seen = *model.findRecord(number);
         ASSERT_EQ(c.correctIn ? model.correctIn(seen, c.corrected, c.in.date(), 1, QStringLiteral("M"))

@@ -11,9 +11,9 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
-#include "support/TimeZoneOverride.h"
 #include "timeclock/ClockCorrectionModel.h"
 
+#include <QLocale>
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 
@@ -223,6 +223,41 @@ TEST_P(ClockEntriesTest, RefusalsBeepClearAndAuditAsTheyShould)
     EXPECT_EQ(audit().size(), auditRows);
 }
 
+// The receipt hands over the pay period in the workstation's short date
+// format; a day its two-digit year cannot carry (read back 1950-2049) goes
+// as the database writes it.
+TEST_P(ClockEntriesTest, TheReceiptsPeriodIsInTheShortDateFormat)
+{
+    const struct {
+        const char* locale;
+        const char* shortDate; // null: the region's own
+        QDate start;
+        QDate end;
+        const char* period;
+    } cases[] = {
+        { "en_US", "m/d/yyyy", QDate(2025, 3, 1), QDate(2025, 3, 15), "3/1/2025,3/15/2025" },
+        { "en_US", nullptr, QDate(2025, 3, 1), QDate(2025, 3, 15), "3/1/25,3/15/25" },
+        { "de_DE", "dd/mm/yyyy", QDate(2025, 3, 1), QDate(2025, 3, 15), "01.03.2025,15.03.2025" },
+        { "de_DE", nullptr, QDate(2025, 3, 1), QDate(2025, 3, 15), "01.03.25,15.03.25" },
+        { "de_DE", nullptr, QDate(2049, 12, 18), QDate(2050, 1, 1), "2049-12-18,2050-01-01" },
+    };
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + (c.shortDate ? c.shortDate : "") + " " + c.period);
+        initFormatSettings(QLocale(QString::fromLatin1(c.locale)));
+        if (c.shortDate)
+            formatSettings().shortDateFormat = QString::fromLatin1(c.shortDate);
+        option("Pay Period Start", QByteArray::number(dateTimeToDayCount(db::naive(c.start))).constData());
+        option("Pay Period End", QByteArray::number(dateTimeToDayCount(db::naive(c.end))).constData());
+        screen.receipts.clear();
+        ASSERT_TRUE(run(entries, "1234", at(9, 0), true));
+        ASSERT_TRUE(run(entries, "1234", at(10, 0), false, false, true));
+        EXPECT_EQ(screen.receipts,
+            QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|Hours;Business Day;Business Day;8;")
+                + QString::fromLatin1(c.period) + QStringLiteral(";F;") }));
+    }
+}
+
 TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
 {
     ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
@@ -246,7 +281,7 @@ TEST_P(ClockEntriesTest, ShiftMinutesTipsAndTheReceipt)
     EXPECT_EQ(row.integer(8), 1);
     EXPECT_EQ(screen.receipts,
         QStringList({ QStringLiteral("7|Staff;Code;Staff Code;0;100;F;|"
-                                     "Hours;Business Day;Business Day;8;2025-03-01,2025-03-14;F;") }));
+                                     "Hours;Business Day;Business Day;8;3/1/2025,3/14/2025;F;") }));
 
     // 59.999 seconds short of a minute count as no minute.
     ASSERT_TRUE(run(entries, "1234", at(13, 0, 0), true));
@@ -290,7 +325,8 @@ TEST_P(ClockEntriesTest, EachClockInReadsTheBusinessDayItWrites)
 }
 
 // Shifts and breaks across the nights the clocks change: the minutes are the
-// time that passed, whatever the wall clock read at each end.
+// time that passed in the zone the times were stamped in, whatever the wall
+// clock read at each end and whatever the workstation's zone.
 TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
 {
     struct Case {
@@ -313,15 +349,17 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 0), t(2025, 4, 6, 3, 0), 150 },
         { "Australia/Lord_Howe", t(2025, 4, 6, 1, 45), t(2025, 4, 6, 1, 35), 20 },
         { "Australia/Lord_Howe", t(2025, 10, 5, 1, 0), t(2025, 10, 5, 3, 0), 90 },
+        // A server kept on UTC sees no change at all.
+        { "UTC", t(2025, 3, 9, 1, 30), t(2025, 3, 9, 3, 30), 120 },
     };
-    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
     const auto lastMinutes
         = [this] { return scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" ORDER BY \"Number\" DESC")); };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 to %3")
                          .arg(QString::fromUtf8(c.zone), db::dateTimeText(c.in), db::dateTimeText(c.out))
                          .toStdString());
-        const TimeZoneOverride zone(c.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", c.in, true));
         ASSERT_TRUE(run(entries, "1234", c.out, false));
         EXPECT_EQ(lastMinutes().toLongLong(), c.minutes);
@@ -339,7 +377,8 @@ TEST_P(ClockEntriesTest, MinutesAreTheTimeWorkedAcrossAChangeOfTheClocks)
     };
     for (const Break& b : breaks) {
         SCOPED_TRACE(b.zone);
-        const TimeZoneOverride zone(b.zone);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), b.zone);
+        ClockEntries entries(screen, session, dm(), stamped.db, sessionDay(session));
         ASSERT_TRUE(run(entries, "1234", b.start.addSecs(-3600), true));
         setServerTime(clock, b.start);
         session.FPassword = QStringLiteral("1234");
@@ -792,6 +831,7 @@ CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 const QString kLink = QStringLiteral("link");
+const QString kProbe = QStringLiteral("probe");
 
 // The entries write through a relay that cuts the link to the server at a
 // commit, as a server restart or a network drop does.
@@ -810,10 +850,14 @@ protected:
     void TearDown() override
     {
         Database::close(kLink);
+        Database::close(kProbe);
         ClockEntriesTest::TearDown();
     }
     // The connection opened again, as the data layer does once the server is back.
     void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), kLink); }
+    // The server back after a cut, with the program's connection left for it
+    // to open again by itself.
+    void bringServerBack() { proxy->open(server(), remoteName(QStringLiteral("data")), kProbe); }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -935,11 +979,130 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
 
     proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
-    correct("Time Out", at(16, 45));
+    correct("Time In", at(8, 50));
     relink();
     EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
     EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+}
+
+// The server is away when the next press checks an earlier press's
+// unconfirmed clock-out, and back before that press ends: the press makes
+// its own entry or says the server is away, never answers with the earlier
+// entry's outcome; that entry is told on a later press.
+TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    proxy->cutAtNextStatementHolding("17:00:00", LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
+    ASSERT_TRUE(session.unconfirmed.has_value());
+
+    screen.whenPinShown = [this] { bringServerBack(); };
+    EXPECT_FALSE(run(entries, "1234", at(17, 1), true));
+    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_NE(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_TRUE(screen.receipts.isEmpty());
+    EXPECT_TRUE(session.FPassword.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 0);
+
+    EXPECT_TRUE(run(entries, "1234", at(17, 2), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_FALSE(session.unconfirmed.has_value());
+    EXPECT_EQ(openRows("100"), 1);
+    EXPECT_EQ(openRows("101"), 0);
+}
+
+// A clock-out whose statement never reached the server, its row closed by
+// another workstation before the clock-out is checked: it is told not
+// recorded, with what became of the row and of its tips, whether checked
+// in its own press (the server back as its PIN clears) or in the next one.
+TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedItsRow)
+{
+    enum class Closer { SameStaffElsewhere, ManagersCorrection };
+    enum class Checked { InItsOwnPress, InTheNextPress };
+    struct Case {
+        const char* what;
+        Closer closer;
+        Checked checked;
+        qint64 tipsCents;
+        QString told;
+    };
+    const QString closedElsewhere = QStringLiteral(
+        "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile.");
+    const QString tipsAgain = QStringLiteral(" The tips entered must be recorded again.");
+    const Case cases[] = {
+        { "at another workstation, in its own press", Closer::SameStaffElsewhere, Checked::InItsOwnPress, 1250,
+            closedElsewhere + tipsAgain },
+        { "at another workstation, in the next press", Closer::SameStaffElsewhere, Checked::InTheNextPress, 0,
+            closedElsewhere },
+        { "by a correction, in its own press", Closer::ManagersCorrection, Checked::InItsOwnPress, 0, closedElsewhere },
+        { "by a correction, in the next press", Closer::ManagersCorrection, Checked::InTheNextPress, 1250,
+            closedElsewhere + tipsAgain },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen otherScreen;
+    ClockSession otherSession;
+    ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
+    ClockCorrectionModel correction(dm(), other);
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    QDateTime in = at(6, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(entries, "1111", in, true));
+        const qint64 row = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101' "
+                                                 "AND \"Time Out\" IS NULL"))
+                               .toLongLong();
+        const QDateTime out = in.addSecs(3600);
+        const QDateTime closedAt = out.addSecs(20);
+        const auto closeElsewhere = [&] {
+            if (c.closer == Closer::SameStaffElsewhere) {
+                setServerTime(clock, closedAt);
+                otherSession.FPassword = QStringLiteral("1111");
+                EXPECT_TRUE(there.ClockInOut(false, false, false, false, false));
+            } else {
+                EXPECT_EQ(correction.correctOut(*correction.findRecord(row), closedAt, 1, QStringLiteral("100")),
+                    CorrectionResult::Written);
+            }
+        };
+        screen.tips = Money::fromCents(c.tipsCents);
+        screen.display.clear();
+        screen.receipts.clear();
+        screen.information.clear();
+        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
+        if (c.checked == Checked::InItsOwnPress) {
+            screen.whenPinShown = [&] {
+                closeElsewhere();
+                bringServerBack();
+            };
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+        } else {
+            EXPECT_FALSE(run(entries, "1111", out, false, true, true));
+            EXPECT_EQ(screen.errors.last(), kUnreachable);
+            closeElsewhere();
+            relink();
+            EXPECT_TRUE(run(entries, "1234", out.addSecs(60), true));
+            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+            ASSERT_TRUE(run(entries, "1234", out.addSecs(120), false));
+        }
+        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), c.told);
+        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
+        EXPECT_TRUE(screen.receipts.isEmpty());
+        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        EXPECT_EQ(db::readDateTime(
+                      scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
+            closedAt);
+        EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE "
+                                                  "\"Number\" = ?"),
+                      { row })),
+            Money());
+        relink();
+        in = out.addSecs(3600);
+    }
 }
 
 // libpq words a broken link in the workstation's language: a clock-out
@@ -1039,12 +1202,23 @@ protected:
     }
     void TearDown() override
     {
-        Database::close(kSetupLogin);
+        for (const QString& connection : m_logins)
+            Database::close(connection);
         ClockEntriesTest::TearDown();
+    }
+
+    // Another login of the role on this case's database ("data", "system").
+    Database login(const char* role, const QString& database, const QString& connection)
+    {
+        m_logins << connection;
+        return Database::open(sessionServer(server(), QString::fromLatin1(role)), remoteName(database), connection);
     }
 
     static inline const QString kRolesAdmin = QStringLiteral("roles-admin");
     static inline const QString kSetupLogin = QStringLiteral("setup-login");
+
+private:
+    QStringList m_logins;
 };
 
 TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
@@ -1101,8 +1275,7 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
                        "EXECUTE FUNCTION \"GetDateTime\"()"),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
     };
-    const Database setup = Database::open(
-        sessionServer(server(), QStringLiteral("SUser")), remoteName(QStringLiteral("data")), kSetupLogin);
+    const Database setup = login("SUser", QStringLiteral("data"), kSetupLogin);
     for (const Database& login : { data(), setup }) {
         for (const QString& sql : refused) {
             SCOPED_TRACE(sql.toStdString());
@@ -1128,6 +1301,125 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
         while (granted.next())
             found << granted.text(0);
         EXPECT_EQ(found, QStringList());
+    }
+}
+
+// A role's keys ahead of a table's sequence would make every other
+// workstation's next row there a duplicate: the keys are the engine's alone.
+TEST_P(WorkstationRoleTest, NoLoginTakesAKeyAheadOfTheOthers)
+{
+    FakeMessages messages;
+    const std::pair<DbRole, QString> databases[]
+        = { { DbRole::Data, DbConnection::Data }, { DbRole::System, DbConnection::System } };
+    for (const auto& [role, connection] : databases) {
+        const QString name = role == DbRole::Data ? QStringLiteral("data") : QStringLiteral("system");
+        const Database setup = login("SUser", name, kSetupLogin + u'-' + name);
+        for (const Database& workstation : { Database(connection), setup }) {
+            for (const TableDef& table : tablesOf(role)) {
+                const auto key = std::find_if(table.fields.begin(), table.fields.end(),
+                    [](const FieldDef& f) { return f.kind == DbFieldKind::AutoIncrement; });
+                if (key == table.fields.end())
+                    continue;
+                const QString t = quoteIdentifier(table.name), k = quoteIdentifier(key->name);
+                for (const QString& sql : { QStringLiteral("INSERT INTO %1 (%2) SELECT n FROM generate_series(1, 5) n"),
+                         QStringLiteral("UPDATE %1 SET %2 = %2 + 5") }) {
+                    SCOPED_TRACE(workstation.connectionName().toStdString() + ": " + sql.arg(t, k).toStdString());
+                    try {
+                        workstation.execute(sql.arg(t, k));
+                        ADD_FAILURE() << "allowed";
+                    } catch (const DbError& e) {
+                        EXPECT_EQ(e.nativeCode(), QStringLiteral("42501")) << e.what();
+                    }
+                }
+            }
+        }
+    }
+
+    // The other workstations' rows still go in.
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    session.FPassword = QStringLiteral("1111");
+    EXPECT_TRUE(entries.ClockInOut(true, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    EXPECT_EQ(openRows("101"), 1);
+    for (const char* comment : { "first", "second" })
+        dm().WriteAuditRecord(
+            autAccess, QString(), QString(), QString::fromLatin1(comment), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 2);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A login may attach settings to its role (ALTER ROLE CURRENT_USER SET),
+// which every workstation logging in as that role would then take: none of
+// them changes how the program works.
+TEST_P(WorkstationRoleTest, SettingsALoginGivesItsRoleChangeNoWorkstation)
+{
+    DbServer admin;
+    ASSERT_TRUE(testPostgresServer(admin));
+    // The roles are the whole server's: the next case must find them clean.
+    struct RoleSettingsReset {
+        DbServer admin;
+        ~RoleSettingsReset()
+        {
+            const Database db = Database::open(admin, QStringLiteral("postgres"), kRolesAdmin);
+            for (const QString& role : sessionRoles())
+                db.execute(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(quoteIdentifier(role)));
+            Database::close(kRolesAdmin);
+        }
+    } reset { admin };
+    const QString settings[] = {
+        QStringLiteral("default_transaction_read_only = on"),
+        QStringLiteral("search_path = pg_catalog"),
+        QStringLiteral("statement_timeout = 1"),
+        QStringLiteral("lock_timeout = 1"),
+        QStringLiteral("idle_in_transaction_session_timeout = 1"),
+        QStringLiteral("idle_session_timeout = 1"),
+        QStringLiteral("exit_on_error = on"),
+        QStringLiteral("default_transaction_isolation = serializable"),
+        QStringLiteral("local_preload_libraries = 'nothing'"),
+        QStringLiteral("extra_float_digits = -15"),
+        QStringLiteral("synchronous_commit = off"),
+        QStringLiteral("TimeZone = 'Pacific/Kiritimati'"),
+    };
+    for (const Database& attacker : { data(), login("SUser", QStringLiteral("data"), kSetupLogin) }) {
+        for (const QString& setting : settings)
+            attacker.execute(QStringLiteral("ALTER ROLE CURRENT_USER SET ") + setting);
+    }
+
+    // This workstation's connections come back after a restart; another one
+    // logs in afresh, as each role.
+    endProgramConnections();
+    const Database other = login("CVN User", QStringLiteral("data"), QStringLiteral("other-workstation"));
+    const Database installer = login("SUser", QStringLiteral("data"), QStringLiteral("installer"));
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    for (const bool in : { true, false }) {
+        session.FPassword = QStringLiteral("1111");
+        EXPECT_TRUE(entries.ClockInOut(in, false, false, false, false)) << screen.errors.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(rowsOf("101"), 1);
+    dm().WriteAuditRecord(autAccess, QString(), QString(), QStringLiteral("audited"), QString(), QString(), Money());
+    EXPECT_EQ(audit().size(), 1);
+    {
+        WriteTransaction tx(other);
+        ASSERT_TRUE(tx.lockRow(QStringLiteral("Staff"), QStringLiteral("Code"), QStringLiteral("101")));
+        other.execute(QStringLiteral("UPDATE \"Staff\" SET \"Title 3\" = ? WHERE \"Code\" = ?"),
+            { QStringLiteral("Host"), QStringLiteral("101") });
+        tx.commit();
+    }
+
+    // The real server clock, which answers in the server's zone.
+    const Database owner = openDatabase(QStringLiteral("owner"));
+    createSchema(owner, DbRole::Data);
+    for (const Database& workstation : { data(), other, installer }) {
+        SCOPED_TRACE(workstation.connectionName().toStdString());
+        DbQuery fromRole(
+            workstation, QStringLiteral("SELECT name FROM pg_settings WHERE source = 'user' ORDER BY name"));
+        fromRole.exec();
+        QStringList names;
+        while (fromRole.next())
+            names << fromRole.text(0);
+        // The session's zone reaches no value the program reads: its
+        // date-times carry none.
+        EXPECT_EQ(names, QStringList { QStringLiteral("TimeZone") });
+        EXPECT_LE(std::abs(workstation.serverDateTime().secsTo(owner.serverDateTime())), 60);
     }
 }
 

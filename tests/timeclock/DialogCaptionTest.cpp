@@ -73,8 +73,9 @@ TEST_P(DialogCaptionTest, EachDialogShowsItsCaptionInAStripAndHasABorder)
         { "Enter Number", [&] { return new TformNumberPadPay(nullptr, db); }, false },
         { "Report Tips", [&] { return new TformClockOutTips(nullptr, db); }, false },
         { "Change Date And Time", [&] { return new TformChangeDateTime(nullptr, db); }, false },
-        { "Time Clock Correction", [&] { return new TformClockCorrection(nullptr, db); }, true },
-        { "Edit Cash Tips", [&] { return new TformCashTipEdit(nullptr, db); }, true },
+        // The full-screen strips read as written, their leading blanks included.
+        { "  Time Clock Correction", [&] { return new TformClockCorrection(nullptr, db); }, true },
+        { " Edit Cash Tips", [&] { return new TformCashTipEdit(nullptr, db); }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

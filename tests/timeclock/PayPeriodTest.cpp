@@ -123,7 +123,7 @@ TEST_P(PayPeriodTest, PeriodsMeetingAMissingMidnightKeepTheirRecords)
                 EXPECT_EQ(cashTipRecords(data(), codes[i], *period).size(), 1) << codes[i].toStdString();
             }
             EXPECT_EQ(listed, expected);
-            EXPECT_EQ(totalCashTips(data(), *period, PeriodStaff::All).toPlainString(), total.toPlainString());
+            EXPECT_EQ(totalCashTips(data(), *period).toPlainString(), total.toPlainString());
             EXPECT_TRUE(period->datesLine(QString()).endsWith(
                 QStringLiteral("   To: %1, %2")
                     .arg(QLocale::c().dayName(today.dayOfWeek()), today.toString(QStringLiteral("M/d/yyyy")))))

@@ -114,4 +114,27 @@ TEST(DbBeacon, SystemdUnitStartsTheInstalledBeaconOnTheServersPort)
     EXPECT_EQ(parts.mainPort, 22007);
 }
 
+// The ports the beacon announces are the ports workstations read: decimal
+// digits only. Anything else stops it before it answers anybody.
+TEST(DbBeacon, RefusesAPortThatIsNotDecimalDigits)
+{
+    for (const char* port : { "0x10", "+5432", " 5432", "65536" }) {
+        SCOPED_TRACE(port);
+        QProcess beacon;
+        beacon.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbbeacon"),
+            { QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--query-port"),
+                QString::number(freeUdpPort()), QStringLiteral("--main-port"), QString::fromLatin1(port) });
+        ASSERT_TRUE(beacon.waitForStarted());
+        if (!beacon.waitForFinished(3000)) {
+            beacon.kill();
+            beacon.waitForFinished();
+            ADD_FAILURE() << "the beacon took the port";
+            continue;
+        }
+        EXPECT_EQ(beacon.exitCode(), 2);
+        EXPECT_EQ(beacon.readAllStandardError(),
+            QByteArray("cvn-dbbeacon: ports must be decimal numbers from 0 to 65535.\n"));
+    }
+}
+
 } // namespace

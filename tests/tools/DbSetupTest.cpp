@@ -3,7 +3,9 @@
 #include "support/DbTest.h"
 #include "support/Fakes.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -191,5 +193,71 @@ TEST_P(DbSetupTest, ServerProceduresAnswer)
 }
 
 CVN_DB_TEST_SUITE(DbSetupTest);
+
+// The passwords reach cvn-dbsetup without its command line, which every local
+// user sees while it runs. Each run logs in as the administrator and stops at
+// "CVN Sample", which holds another program's table: nothing else changes on
+// the server the other cases share.
+TEST(DbSetupProgramTest, TakesThePasswordsFromTheEnvironmentOrStandardInput)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const QString adminConnection = QStringLiteral("setup-program-admin");
+    const QString sample = QStringLiteral("CVN Sample");
+    {
+        const Database admin = Database::open(pg, QStringLiteral("postgres"), adminConnection);
+        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(sample)));
+        admin.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sample)));
+        Database::open(pg, sample, sample).execute(QStringLiteral("CREATE TABLE \"Invoices\" (\"Id\" INTEGER)"));
+        Database::close(sample);
+    }
+    const QStringList command = { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"),
+        pg.host, QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--user"), pg.user,
+        QStringLiteral("--sample") };
+    const QString password = pg.password;
+    struct Run {
+        const char* how;
+        QStringList arguments;
+        QStringList environment;
+        QByteArray input;
+        int exitCode;
+        QString said;
+    };
+    const Run runs[] = {
+        { "environment", {},
+            { QStringLiteral("CVN_DBSETUP_PASSWORD=") + password,
+                QStringLiteral("CVN_DBSETUP_SESSION_PASSWORD=roles-secret") },
+            {}, 1, QStringLiteral("the database \"CVN Sample\" already holds other data") },
+        { "standard input", { QStringLiteral("--passwords-stdin") }, {}, password.toUtf8() + "\r\nroles-secret\r\n", 1,
+            QStringLiteral("the database \"CVN Sample\" already holds other data") },
+        { "standard input beside the options",
+            { QStringLiteral("--passwords-stdin"), QStringLiteral("--password"), password }, {},
+            password.toUtf8() + "\n", 2, QStringLiteral("--passwords-stdin takes the place of --password") },
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.how);
+        QProcess setup;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "PGPASSWORD", "PGPASSFILE", "CVN_DBSETUP_PASSWORD", "CVN_DBSETUP_SESSION_PASSWORD" })
+            environment.remove(QString::fromLatin1(name));
+        for (const QString& variable : run.environment)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        setup.setProcessEnvironment(environment);
+        setup.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbsetup"), command + run.arguments);
+        ASSERT_TRUE(setup.waitForStarted()) << setup.errorString().toStdString();
+        setup.write(run.input);
+        setup.closeWriteChannel();
+        ASSERT_TRUE(setup.waitForFinished(30000));
+        const QString said = QString::fromUtf8(setup.readAllStandardError());
+        EXPECT_EQ(setup.exitCode(), run.exitCode) << said.toStdString();
+        EXPECT_TRUE(said.contains(run.said)) << said.toStdString();
+    }
+    {
+        const Database admin(adminConnection);
+        admin.execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(quoteIdentifier(sample)));
+    }
+    Database::close(adminConnection);
+}
 
 } // namespace

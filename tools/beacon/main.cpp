@@ -1,4 +1,5 @@
 #include "beacon/DiscoveryBeacon.h"
+#include "format/NumberText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,16 +13,6 @@ void print(FILE* to, const QString& text)
 {
     std::fputs(qPrintable(text + u'\n'), to);
     std::fflush(to);
-}
-
-bool readPort(const QString& text, quint16& port)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < 0 || value > 65535)
-        return false;
-    port = quint16(value);
-    return true;
 }
 
 } // namespace
@@ -69,14 +60,14 @@ int main(int argc, char* argv[])
     settings.name = parser.value(name);
     settings.version = parser.value(version);
     quint16 port = 0;
-    bool ok = readPort(parser.value(mainPort), port);
+    bool ok = parsePort(parser.value(mainPort), port);
     settings.mainPort = port;
-    ok = ok && readPort(parser.value(adminPort), port);
+    ok = ok && parsePort(parser.value(adminPort), port);
     settings.adminPort = port;
-    ok = ok && readPort(parser.value(queryPort), settings.queryPort)
-        && readPort(parser.value(answerPort), settings.answerPort);
+    ok = ok && parsePort(parser.value(queryPort), settings.queryPort)
+        && parsePort(parser.value(answerPort), settings.answerPort);
     if (!ok) {
-        print(stderr, QStringLiteral("cvn-dbbeacon: ports must be numbers from 0 to 65535."));
+        print(stderr, QStringLiteral("cvn-dbbeacon: ports must be decimal numbers from 0 to 65535."));
         return 2;
     }
     if (settings.name.isEmpty() || settings.name.contains(u'`') || settings.name.contains(u'~')

@@ -172,33 +172,49 @@ QString createIndexSql(const SqlDialect& dialect, const TableDef& table, const I
             quoteIdentifier(table.name), keys.join(u", "));
 }
 
+const QString kRoleExists = QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?");
+const QString kRevokeTables = QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1");
+const QString kRevokeSequences = QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %1");
+const QString kGrantOnTable = QStringLiteral("GRANT %1 ON TABLE %2 TO %3");
+const QString kGrantFunctions = QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1");
+
 // What the workstations' roles may do to a table: what the suite's programs
 // do and nothing more. No TRUNCATE, TRIGGER or REFERENCES anywhere, and the
-// audit trail only grows: a workstation's login cannot rewrite history.
-QString sessionPrivileges(const QString& table)
+// audit trail only grows: a workstation's login cannot rewrite history. Keys
+// are the engine's to give: a role that wrote one ahead of its sequence
+// would make every later row of the table a duplicate, so the key column
+// takes neither inserts nor updates.
+QString sessionPrivileges(const TableDef& table)
 {
-    return table == QStringLiteral("Audit") ? QStringLiteral("SELECT, INSERT")
-                                            : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+    QStringList written;
+    for (const FieldDef& field : table.fields) {
+        if (field.kind != DbFieldKind::AutoIncrement)
+            written << quoteIdentifier(field.name);
+    }
+    const bool keyed = written.size() != qsizetype(table.fields.size());
+    const QString columns = keyed ? QStringLiteral(" (%1)").arg(written.join(u", ")) : QString();
+    if (table.name == QStringLiteral("Audit"))
+        return QStringLiteral("SELECT, INSERT%1").arg(columns);
+    return QStringLiteral("SELECT, DELETE, INSERT%1, UPDATE%1").arg(columns);
 }
 
 // Gives the session roles that exist what they need of the role's tables and
-// procedures; a database set up by an earlier version, which granted
-// everything, loses the rest. New keys come from identity columns, which need
-// no grant on their sequences.
+// procedures; a database set up by an earlier version, which granted more,
+// loses the rest (a table's revoke takes its columns' grants with it). New
+// keys come from identity columns, which need no grant on their sequences.
 void grantSessionRoles(const Database& db, DbRole role)
 {
     for (const QString& session : sessionRoles()) {
-        DbQuery exists(db, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+        DbQuery exists(db, kRoleExists);
         exists.bind(session).exec();
         if (!exists.next())
             continue;
         const QString r = quoteIdentifier(session);
-        db.execute(QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(r));
-        db.execute(QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %1").arg(r));
+        db.execute(kRevokeTables.arg(r));
+        db.execute(kRevokeSequences.arg(r));
         for (const TableDef& table : tablesOf(role))
-            db.execute(QStringLiteral("GRANT %1 ON TABLE %2 TO %3")
-                           .arg(sessionPrivileges(table.name), quoteIdentifier(table.name), r));
-        db.execute(QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO %1").arg(r));
+            db.execute(kGrantOnTable.arg(sessionPrivileges(table), quoteIdentifier(table.name), r));
+        db.execute(kGrantFunctions.arg(r));
     }
 }
 
@@ -215,7 +231,7 @@ void ensureSessionRoles(const Database& admin, const QString& password)
     // Whatever the server's default: the workstations log in with SCRAM.
     admin.execute(QStringLiteral("SET password_encryption = 'scram-sha-256'"));
     for (const QString& role : sessionRoles()) {
-        DbQuery exists(admin, QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"));
+        DbQuery exists(admin, kRoleExists);
         exists.bind(role).exec();
         if (exists.next())
             continue;

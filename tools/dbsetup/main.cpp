@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTextStream>
 #include <cstdio>
 
 namespace
@@ -26,6 +27,20 @@ void ensurePostgresDatabase(const DbServer& server, const QString& name, const Q
     if (!exists.next())
         admin.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(name)));
     Database::close(connection);
+}
+
+// The administrator's and the workstations' passwords. A command line is seen
+// by every local user while the program runs; the environment and standard
+// input are not.
+const QString kPasswordVariable = QStringLiteral("CVN_DBSETUP_PASSWORD");
+const QString kSessionPasswordVariable = QStringLiteral("CVN_DBSETUP_SESSION_PASSWORD");
+
+QString stdinLine(QTextStream& in)
+{
+    QString line = in.readLine();
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
 }
 
 } // namespace
@@ -52,17 +67,22 @@ int main(int argc, char* argv[])
         QStringLiteral("port"), QStringLiteral("22007"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL: role that may create databases."),
         QStringLiteral("user"), QStringLiteral("postgres"));
-    const QCommandLineOption password(
-        QStringLiteral("password"), QStringLiteral("PostgreSQL: that role's password."), QStringLiteral("password"));
+    const QCommandLineOption password(QStringLiteral("password"),
+        QStringLiteral("PostgreSQL: that role's password (else from %1).").arg(kPasswordVariable),
+        QStringLiteral("password"));
     const QCommandLineOption sessionPassword(QStringLiteral("session-password"),
         QStringLiteral("PostgreSQL: password given to the workstations' roles "
-                       "\"CVN User\" and \"SUser\" when they are created."),
+                       "\"CVN User\" and \"SUser\" when they are created (else from %1).")
+            .arg(kSessionPasswordVariable),
         QStringLiteral("password"));
+    const QCommandLineOption passwordsStdin(QStringLiteral("passwords-stdin"),
+        QStringLiteral("PostgreSQL: read that role's password from the first line of standard input and the "
+                       "workstations' from the second."));
     const QCommandLineOption sample(
         QStringLiteral("sample"), QStringLiteral("Create \"CVN Sample\" in place of \"CVN Data\"."));
     const QCommandLineOption demo(
         QStringLiteral("demo"), QStringLiteral("Load the demo restaurant into empty tables."));
-    parser.addOptions({ engine, folder, host, port, user, password, sessionPassword, sample, demo });
+    parser.addOptions({ engine, folder, host, port, user, password, sessionPassword, passwordsStdin, sample, demo });
     parser.process(app);
 
     DbServer server;
@@ -87,8 +107,24 @@ int main(int argc, char* argv[])
             return 2;
         }
         server.user = parser.value(user);
-        server.password = parser.value(password);
     }
+    QString adminPassword = qEnvironmentVariable(qPrintable(kPasswordVariable));
+    QString rolesPassword = qEnvironmentVariable(qPrintable(kSessionPasswordVariable));
+    if (parser.isSet(passwordsStdin)) {
+        if (parser.isSet(password) || parser.isSet(sessionPassword)) {
+            print(stderr,
+                QStringLiteral("cvn-dbsetup: --passwords-stdin takes the place of --password and --session-password."));
+            return 2;
+        }
+        QTextStream in(stdin);
+        adminPassword = stdinLine(in);
+        rolesPassword = stdinLine(in);
+    }
+    if (parser.isSet(password))
+        adminPassword = parser.value(password);
+    if (parser.isSet(sessionPassword))
+        rolesPassword = parser.value(sessionPassword);
+    server.password = adminPassword;
 
     const QString dataName = parser.isSet(sample) ? QStringLiteral("CVN Sample") : QStringLiteral("CVN Data");
     const QList<QPair<QString, DbRole>> databases = {
@@ -100,7 +136,7 @@ int main(int argc, char* argv[])
         // Check every database before writing to any, so a refusal leaves all untouched.
         for (const auto& [name, role] : databases) {
             if (!dialect->isEmbedded())
-                ensurePostgresDatabase(server, name, parser.value(sessionPassword));
+                ensurePostgresDatabase(server, name, rolesPassword);
             const Database db = Database::open(server, name, name);
             const QString conflict = schemaConflict(db, role);
             if (!conflict.isEmpty()) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -23,92 +24,104 @@ enum RequestKind : std::int32_t {
     VoidActivation = 5,
 };
 
-std::string narrow(const char16_t* text)
+// The caller's UTF-16 text as it stands, surrogate pairs included.
+std::u16string text(const char16_t* value)
 {
-    std::string out;
-    for (; text && *text; ++text)
-        out += *text < 0x80 ? char(*text) : '?';
-    return out;
+    return value ? std::u16string(value) : std::u16string();
 }
 
-bool allDigits(const std::string& text)
+bool allDigits(const std::u16string& value)
 {
-    if (text.empty())
+    if (value.empty())
         return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
+    for (char16_t c : value) {
+        if (c < u'0' || c > u'9')
             return false;
     }
     return true;
 }
 
-// "12.34" or "12,34" (the caller's regional separator) as cents; -1 when
-// the text is no amount.
-std::int64_t cents(const std::string& text)
+// The digit's value, or -1: ASCII digits and the Arabic-Indic ones some
+// regions write.
+int digitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= 0x0660 && c <= 0x0669)
+        return c - 0x0660;
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return c - 0x06F0;
+    return -1;
+}
+
+// An amount as the caller's region writes it ("12.34", "12,34", Arabic's
+// "12\u066B34": digits and one decimal separator, whatever character that is)
+// as cents; -1 when the text is no amount.
+std::int64_t cents(const std::u16string& value)
 {
     std::int64_t whole = 0;
     std::int64_t fraction = 0;
+    int wholeDigits = 0;
     int fractionDigits = 0;
     bool inFraction = false;
-    bool any = false;
-    for (char c : text) {
-        if ((c == '.' || c == ',') && !inFraction) {
+    for (char16_t c : value) {
+        const int digit = digitValue(c);
+        if (digit < 0) {
+            // One separator, after the whole part; a surrogate is no separator.
+            if (inFraction || wholeDigits == 0 || (c >= 0xD800 && c <= 0xDFFF) || c == u'-' || c == u'+' || c == u' ')
+                return -1;
             inFraction = true;
-        } else if (c >= '0' && c <= '9') {
-            any = true;
-            if (!inFraction) {
-                whole = whole * 10 + (c - '0');
-            } else if (fractionDigits < 2) {
-                fraction = fraction * 10 + (c - '0');
-                ++fractionDigits;
-            }
-        } else {
-            return -1;
+        } else if (!inFraction) {
+            whole = whole * 10 + digit;
+            ++wholeDigits;
+            if (whole > 100000000)
+                return -1;
+        } else if (fractionDigits < 2) {
+            fraction = fraction * 10 + digit;
+            ++fractionDigits;
         }
-        if (whole > 100000000)
-            return -1;
     }
-    if (!any)
+    if (wholeDigits == 0)
         return -1;
     for (; fractionDigits < 2; ++fractionDigits)
         fraction *= 10;
     return whole * 100 + fraction;
 }
 
-std::string money(std::int64_t value)
+std::u16string money(std::int64_t value)
 {
-    char text[32];
+    char digits[32];
     std::snprintf(
-        text, sizeof text, "%lld.%02lld", static_cast<long long>(value / 100), static_cast<long long>(value % 100));
-    return text;
+        digits, sizeof digits, "%lld.%02lld", static_cast<long long>(value / 100), static_cast<long long>(value % 100));
+    return std::u16string(digits, digits + std::strlen(digits));
 }
 
-std::string quoted(const std::string& text)
+std::u16string quoted(const std::u16string& value)
 {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
+    std::u16string out = u"\"";
+    for (char16_t c : value) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
         out += c;
     }
-    return out + '"';
+    return out + u'"';
 }
 
-std::string refused(const char* message, const char* code, const char* error, std::int64_t balance)
+std::u16string refused(const char16_t* message, const char16_t* code, const char16_t* error, std::int64_t balance)
 {
-    std::string json = "{\"StatusCode\": 402, \"Message\": " + quoted(message) + ", \"ErrorCode\": " + quoted(code)
-        + ", \"ErrorMessage\": " + quoted(error);
+    std::u16string json = u"{\"StatusCode\": 402, \"Message\": " + quoted(message) + u", \"ErrorCode\": " + quoted(code)
+        + u", \"ErrorMessage\": " + quoted(error);
     if (balance >= 0)
-        json += ", \"CardBalance\": " + money(balance);
-    return json + "}";
+        json += u", \"CardBalance\": " + money(balance);
+    return json + u"}";
 }
 
 // The answer stays the library's until the next request on the thread.
 thread_local std::u16string t_answer;
 
-const char16_t* answer(const std::string& json)
+const char16_t* answer(const std::u16string& json)
 {
-    t_answer.assign(json.begin(), json.end());
+    t_answer = json;
     return t_answer.c_str();
 }
 
@@ -128,15 +141,15 @@ __attribute__((visibility("default"))) const char16_t* SendRequest(std::int32_t 
     (void)forceDuplicate;
     (void)cashier;
     (void)reference;
-    const std::string card = narrow(cardNumber);
-    if (narrow(merchant).empty())
-        return answer(refused("Rejected", "10", "Merchant number is missing", -1));
+    const std::u16string card = text(cardNumber);
+    if (text(merchant).empty())
+        return answer(refused(u"Rejected", u"10", u"Merchant number is missing", -1));
     if (!allDigits(card))
-        return answer(refused("Rejected", "14", "Invalid card number", -1));
-    const std::int64_t purchase = cents(narrow(amount));
-    const std::int64_t tip = cents(narrow(gratuity));
+        return answer(refused(u"Rejected", u"14", u"Invalid card number", -1));
+    const std::int64_t purchase = cents(text(amount));
+    const std::int64_t tip = cents(text(gratuity));
     if (purchase < 0 || tip < 0)
-        return answer(refused("Rejected", "13", "Invalid amount", -1));
+        return answer(refused(u"Rejected", u"13", u"Invalid amount", -1));
     const std::int64_t total = purchase + tip;
     std::int64_t balance = kStartingBalanceCents;
     switch (kind) {
@@ -144,7 +157,7 @@ __attribute__((visibility("default"))) const char16_t* SendRequest(std::int32_t 
         break;
     case Sale:
         if (total > balance)
-            return answer(refused("Declined", "51", "Insufficient funds", balance));
+            return answer(refused(u"Declined", u"51", u"Insufficient funds", balance));
         balance -= total;
         break;
     case Activation:
@@ -158,14 +171,13 @@ __attribute__((visibility("default"))) const char16_t* SendRequest(std::int32_t 
         balance = 0;
         break;
     default:
-        return answer(refused("Rejected", "12", "Invalid request", -1));
+        return answer(refused(u"Rejected", u"12", u"Invalid request", -1));
     }
-    const std::string code = "GC" + card.substr(card.size() > 4 ? card.size() - 4 : 0) + "-" + narrow(invoice);
-    std::string json
-        = "{\"StatusCode\": 200, \"ServerMessage\": " + quoted(testMode ? "Approved (test mode)" : "Approved")
-        + ", \"CardBalance\": " + money(balance) + ", \"FinalTransactionAmount\": " + money(kind == Balance ? 0 : total)
-        + ", \"ReferenceCode\": " + quoted(code) + "}";
-    return answer(json);
+    const std::u16string code = u"GC" + card.substr(card.size() > 4 ? card.size() - 4 : 0) + u"-" + text(invoice);
+    return answer(u"{\"StatusCode\": 200, \"ServerMessage\": "
+        + quoted(testMode ? u"Approved (test mode)" : u"Approved") + u", \"CardBalance\": " + money(balance)
+        + u", \"FinalTransactionAmount\": " + money(kind == Balance ? 0 : total) + u", \"ReferenceCode\": "
+        + quoted(code) + u"}");
 }
 
 __attribute__((visibility("default"))) std::int32_t StopGiftCard()

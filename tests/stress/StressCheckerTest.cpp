@@ -1,0 +1,112 @@
+#include "stress/StressChecker.h"
+#include "db/DbTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Row {
+    const char* staff;
+    const char* timeIn;
+    const char* timeOut; // "" while open
+};
+
+struct Case {
+    const char* name;
+    // Workstation log lines: workstation, sequence, action, staff, press
+    // begins, press ends, outcome, whom the screen answered for, message.
+    std::vector<const char*> log;
+    std::vector<Row> rows;
+    int lost;
+    int unchanged;
+    int answeredWithAnother;
+    int refusedWithAnother;
+};
+
+StressChecker checkerOf(const Case& c)
+{
+    std::vector<StressAttempt> attempts;
+    for (const char* line : c.log) {
+        const auto attempt = StressAttempt::fromLine(QString::fromUtf8(line));
+        EXPECT_TRUE(attempt) << line;
+        if (attempt)
+            attempts.push_back(*attempt);
+    }
+    std::vector<StressChecker::HoursRow> rows;
+    for (const Row& r : c.rows)
+        rows.push_back({ QString::fromUtf8(r.staff), db::readDateTime(QString::fromUtf8(r.timeIn)),
+            db::readDateTime(QString::fromUtf8(r.timeOut)) });
+    return StressChecker(std::move(attempts), std::move(rows));
+}
+
+TEST(StressCheckerTest, CountsPressesAnsweredWithoutAnEntryOfTheirOwn)
+{
+    const Case cases[] = {
+        { "a clock-in whose row is stamped within its press",
+            { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 10:00:00.100", "" } }, 0, 0, 0, 0 },
+        // The commit failed after the screen said "Hello": only an older row of hers is there.
+        { "a clock-in greeted and never stored",
+            { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 08:00:00.000", "2026-01-05 09:00:00.000" } }, 1, 1, 0, 0 },
+        // Ann's clock-out lost its answer; Bob's break press then showed her
+        // clock-out as its own and wrote nothing for him.
+        { "a break answered with an earlier press's clock-out",
+            { "1\t1\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tfailed\t\tserver gone",
+                "1\t2\tstart-break\tS02\t2026-01-05 10:00:06.000\t2026-01-05 10:00:06.400\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 09:00:00.000", "2026-01-05 10:00:00.100" },
+                { "S02", "2026-01-05 09:00:00.000", "" } },
+            1, 1, 1, 0 },
+        // As above, but Ann's clock-out had not been written: Bob was told so,
+        // and nothing of his own.
+        { "a clock-in answered with an earlier press's clock-out, not recorded",
+            { "1\t1\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tfailed\t\tserver gone",
+                "1\t2\tin\tS02\t2026-01-05 10:00:06.000\t2026-01-05 10:00:06.400\trefused\tS01\tThe clock out "
+                "for Staff1 was not recorded. Please try again." },
+            { { "S01", "2026-01-05 09:00:00.000", "" } }, 0, 0, 0, 1 },
+        // Two workstations clocked the same person in at once and one row
+        // was written: one press is lost, but neither saw its person's rows
+        // stand still.
+        { "two presses for one person, one row",
+            { "1\t1\tin\tS03\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.300\tsucceeded\tS03\t",
+                "2\t1\tin\tS03\t2026-01-05 10:00:00.100\t2026-01-05 10:00:00.400\tsucceeded\tS03\t" },
+            { { "S03", "2026-01-05 10:00:00.200", "" } }, 1, 0, 0, 0 },
+        // A refusal of the pressed person's own that changed nothing is as it should be.
+        { "a refusal that wrote nothing",
+            { "1\t1\tout\tS04\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\trefused\tS04\tStaff4 Stress "
+              "has not clocked in!" },
+            {}, 0, 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StressChecker::Figures figures = checkerOf(c).figures();
+        EXPECT_EQ(figures.lost, c.lost);
+        EXPECT_EQ(figures.unchanged, c.unchanged);
+        EXPECT_EQ(figures.answeredWithAnother, c.answeredWithAnother);
+        EXPECT_EQ(figures.refusedWithAnother, c.refusedWithAnother);
+    }
+}
+
+TEST(StressCheckerTest, ALoggedLineReadsBackWithWhomTheScreenAnsweredFor)
+{
+    StressAttempt attempt;
+    attempt.workstation = 3;
+    attempt.sequence = 41;
+    attempt.action = StressAction::EndBreak;
+    attempt.staffCode = QStringLiteral("S02");
+    attempt.begin = db::readDateTime(QStringLiteral("2026-01-05 10:00:00.000"));
+    attempt.end = db::readDateTime(QStringLiteral("2026-01-05 10:00:00.250"));
+    attempt.answeredFor = QStringLiteral("S01");
+    attempt.message = QStringLiteral("one\ttwo\nthree");
+
+    const auto read = StressAttempt::fromLine(attempt.toLine());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->action, StressAction::EndBreak);
+    EXPECT_EQ(read->staffCode, QStringLiteral("S02"));
+    EXPECT_EQ(read->end, attempt.end);
+    EXPECT_EQ(read->answeredFor, QStringLiteral("S01"));
+    EXPECT_EQ(read->message, QStringLiteral("one two three"));
+}
+
+} // namespace
