@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -45,6 +46,8 @@ struct ConnectionState {
     bool lost = false;
     bool inTransaction = false;
     StatementCache statements;
+    // Statements of a link that broke under them, kept to go with its driver.
+    std::vector<std::shared_ptr<Database::CachedStatement>> retired;
     // Read on the first use of this connection's link.
     std::optional<db::StampZone> stampZone;
 };
@@ -115,7 +118,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
     connectionStates().insert(
-        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, std::nullopt });
+        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, {}, std::nullopt });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -126,7 +129,7 @@ void Database::close(const QString& connectionName)
 {
     // The kept statements go after their driver: freeing them on the server
     // first would cost a round trip each, or wait on a link that is gone.
-    const StatementCache statements = connectionStates().take(connectionName).statements;
+    const ConnectionState gone = connectionStates().take(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -178,6 +181,7 @@ void Database::reopen() const
         // while their driver is open, each would ask a link to free a
         // statement: the dead one, or the new one, which never had it.
         const StatementCache stale = std::exchange(state.statements, {});
+        const auto retired = std::exchange(state.retired, {});
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
@@ -300,11 +304,24 @@ void Database::giveBack(const std::shared_ptr<CachedStatement>& statement) const
     statement->inUse = false;
 }
 
-void Database::dropStatement(const QString& sql) const
+void Database::dropStatement(const QString& sql, Drop drop) const
 {
     const auto state = connectionStates().find(m_name);
-    if (state != connectionStates().end())
-        state->statements.remove(sql);
+    if (state == connectionStates().end())
+        return;
+    const std::shared_ptr<CachedStatement> statement = state->statements.take(sql);
+    if (statement && drop == Drop::WithDriver)
+        state->retired.push_back(statement);
+}
+
+void Database::retire(QSqlQuery& query) const
+{
+    const auto state = connectionStates().find(m_name);
+    if (state == connectionStates().end())
+        return;
+    auto statement = std::make_shared<CachedStatement>();
+    statement->query = std::exchange(query, QSqlQuery(handle()));
+    state->retired.push_back(std::move(statement));
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) const
@@ -518,15 +535,22 @@ bool DbQuery::next()
 void DbQuery::fail(const StatementWatchdog::Watch* watch)
 {
     const QSqlError error = query().lastError();
-    if (m_cached)
-        m_db.dropStatement(m_sql);
     int code = m_dialect->classifyError(error);
+    Database::Drop drop = Database::Drop::Release;
     if (code == DbErrorCode::ConnectionLost || m_dialect->connectionBroken(m_db.handle())) {
         code = DbErrorCode::ConnectionLost;
         m_db.markLost(Database::Loss::WholeServer);
+        drop = Database::Drop::WithDriver;
     } else if (watch && watch->connectionCut()) {
         m_db.markLost(Database::Loss::ThisConnection);
+        drop = Database::Drop::WithDriver;
     }
+    // Freed now, a statement of a link that broke would ask the dead link
+    // to free it; it goes with the link's driver instead.
+    if (m_cached)
+        m_db.dropStatement(m_sql, drop);
+    else if (drop == Database::Drop::WithDriver)
+        m_db.retire(m_query);
     QString message = messageOf(error, {});
     if (watch && watch->expired()) {
         code = DbErrorCode::StatementTimeout;

@@ -160,7 +160,12 @@ private:
     std::shared_ptr<CachedStatement> takeStatement(const QString& sql) const;
     void giveBack(const std::shared_ptr<CachedStatement>& statement) const;
     // A statement that failed is not kept: its plan or its link may be gone.
-    void dropStatement(const QString& sql) const;
+    // Released at once, or, when its link broke, with the link's driver.
+    enum class Drop { Release, WithDriver };
+    void dropStatement(const QString& sql, Drop drop) const;
+    // Keeps a query of a link that broke until the link's driver goes; the
+    // query is left made afresh on the connection.
+    void retire(QSqlQuery& query) const;
 
     QString m_name;
 };

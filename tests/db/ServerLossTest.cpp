@@ -2,10 +2,46 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 
+#include <QMutex>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// What Qt warns of while it lives, from any thread.
+class QtWarnings
+{
+public:
+    QtWarnings() : m_previous(qInstallMessageHandler(&QtWarnings::note)) { s_current = this; }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    QStringList holding(const QString& text) const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_texts.filter(text);
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (QtWarnings* current = s_current) {
+            const QMutexLocker locker(&current->m_lock);
+            current->m_texts << text;
+        }
+    }
+
+    static inline std::atomic<QtWarnings*> s_current { nullptr };
+    QtMessageHandler m_previous;
+    mutable QMutex m_lock;
+    QStringList m_texts;
+};
 
 // Connections that the server drops under the program, as a restart or a
 // network blip does. Only a server can drop them, so only PostgreSQL runs these.
@@ -142,6 +178,35 @@ TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
     EXPECT_EQ(rowCount(db), 3);
     EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
     Database::close(name);
+}
+
+// The statement the link breaks under goes with that link too: freeing it at
+// once would ask the dead link, which can only refuse.
+TEST_P(ServerLossTest, AStatementALinkBrokeUnderAsksNoLinkToFreeIt)
+{
+    openDatabase(QStringLiteral("data"));
+    LinkCuttingProxy relay(server().host, quint16(server().port));
+    const QString name = QStringLiteral("relayed");
+    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+    db.execute(insert, { 1, QStringLiteral("first") });
+
+    const QtWarnings warnings;
+    relay.cutAtNextStatementHolding("second", LinkCut::BeforeCommit);
+    try {
+        db.execute(insert, { 2, QStringLiteral("second") });
+        ADD_FAILURE() << "a statement ran on a link that was cut";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), DbErrorCode::ConnectionLost) << e.what();
+    }
+    relay.bringBack();
+    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_EQ(rowCount(db), 2);
+    Database::close(name);
+    const QStringList freeing = warnings.holding(QStringLiteral("Unable to free statement"));
+    EXPECT_TRUE(freeing.isEmpty()) << freeing.join(u'\n').toStdString();
+    EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
 }
 
 TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)
