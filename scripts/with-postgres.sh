@@ -2,9 +2,10 @@
 # Runs a command beside a throwaway PostgreSQL server: its own data folder in a
 # temporary directory, a free loopback port, stopped whatever happens. The
 # command finds the server in CVN_TEST_PG ("host:port:user:password:session
-# password"). The server runs as a restaurant's should: TLS with a throwaway
-# certificate, SCRAM passwords, and the workstations' roles "CVN User" and
-# "SUser" logging in with the session password.
+# password") and a copy of its certificate in CVN_TEST_PG_CERT. The server runs
+# as a restaurant's should: TLS with a throwaway self-signed certificate made
+# as Debian makes its cluster's, SCRAM passwords, and the workstations' roles
+# "CVN User" and "SUser" logging in with the session password.
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -39,8 +40,12 @@ next_port
 "${as_owner[@]}" "$bindir/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
   || { cat "$tmp/initdb.log" >&2; exit 1; }
 "${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -addext basicConstraints=CA:FALSE -addext subjectAltName=IP:127.0.0.1 \
   -keyout "$tmp/server.key" -out "$tmp/server.crt" >"$tmp/openssl.log" 2>&1 || { cat "$tmp/openssl.log" >&2; exit 1; }
 chmod 600 "$tmp/server.key"
+# What the administrator copies to each workstation.
+mkdir "$tmp/workstation"
+cp "$tmp/server.crt" "$tmp/workstation/server.crt"
 # Over TCP only with a password; the socket in the temporary folder sets the
 # passwords up. Plain TCP stays open for the tests' own relay, which reads the
 # statements it passes on; the program never logs in that way unless told.
@@ -77,6 +82,7 @@ CREATE ROLE "ClearTextLogin" LOGIN PASSWORD '$session_password';
 SQL
 
 export CVN_TEST_PG="127.0.0.1:$port:postgres:$admin_password:$session_password"
+export CVN_TEST_PG_CERT="$tmp/workstation/server.crt"
 echo "PostgreSQL test server on 127.0.0.1:$port"
 set +e
 "$@"

@@ -2,6 +2,7 @@
 
 #include "data/FindServer.h"
 
+#include "data/KnownServer.h"
 #include "discovery/NetworkAdapters.h"
 #include "os/RemoteSession.h"
 #include "widgets/MessageSink.h"
@@ -33,6 +34,7 @@ QString usualServerQuestion(const QString& usual, const QString& chosen)
 
 // The servers not chosen from a list are asked to drop this application's
 // data connection, unless the user kept them or the list was never shown.
+// The trace tells which were skipped and why.
 void unregisterOtherServers(TformFindDatabaseServer& form, const QString& chosenIP)
 {
     if (!form.FMessageVisible || form.lbServers->count() < 2 || form.FServerIndex < 0)
@@ -47,6 +49,7 @@ void unregisterOtherServers(TformFindDatabaseServer& form, const QString& chosen
         if (form.FServerName.toUpper() != u"KVDATA" && form.FClearAppRegistries && !ip.isEmpty() && ip != chosenIP)
             form.UnregisterAppOnServer(ip);
     }
+    form.SaveTraceLog();
 }
 
 } // namespace
@@ -211,7 +214,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         server.host = ip;
         server.port = mainPort;
         aSession.server() = server;
-        aSession.activate();
+        KnownServer(sAppCode, settings).logIn(aSession);
         if (!addressToSave.isEmpty())
             saveServerAddress(sAppCode, addressToSave);
         sStatus = QStringLiteral("Connected to ") + sServerName;

@@ -78,6 +78,9 @@ struct DataServerSettings {
     QString remotePassword;
     // SecureLogin=0 lets the password go to a server that asks for it in a weaker way.
     DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
+    // ServerCertificate: the server's certificate file the administrator copied
+    // here (a relative path is in the settings folder); empty when none is named.
+    QString serverCertificate;
     int statementTimeoutSeconds = kDefaultStatementTimeoutSeconds;
 
     static constexpr int kDefaultStatementTimeoutSeconds = 15;

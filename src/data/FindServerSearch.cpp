@@ -2,6 +2,7 @@
 
 #include "data/FindServer.h"
 
+#include "data/KnownServer.h"
 #include "discovery/NetworkAdapters.h"
 #include "widgets/MessageSink.h"
 
@@ -189,22 +190,38 @@ int TformFindDatabaseServer::FindLocalServerIndex()
 
 void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
 {
+    const QString where = QStringLiteral("%1:%2").arg(sIP).arg(FMainPort);
+    // The password goes only to a server that proves it is the restaurant's:
+    // one holding a certificate this workstation knows, whatever the login
+    // setting. Nobody chose this server, and anyone may answer discovery.
+    const DataServerSettings settings = loadDataServerSettings(FAppCode);
+    const QString certificate = KnownServer(FAppCode, settings).certificate();
+    if (certificate.isEmpty()) {
+        AddTrace(QStringLiteral("UnRegApp skipped for %1: no server certificate is known yet").arg(where));
+        return;
+    }
     DbSession session(QStringLiteral("UnRegAppSession"));
     DbServer& server = session.server();
     server.engine = DbEngine::Postgres;
     server.host = sIP;
     server.port = FMainPort;
     server.user = QStringLiteral("SUser");
-    const DataServerSettings settings = loadDataServerSettings(FAppCode);
     server.password = settings.remotePassword;
-    server.loginSecurity = settings.loginSecurity;
+    server.loginSecurity = DbLoginSecurity::Required;
+    server.serverCertificate = certificate;
     // A server that was not chosen may well be gone; that must not cost the
     // connection to the one that was.
     try {
         session.activate();
         session.openDatabase(QStringLiteral("CVN System Data"), QStringLiteral("UnRegAppSession")).unRegApp(FAppCode);
+        AddTrace(QStringLiteral("UnRegApp sent to %1").arg(where));
     } catch (const DbError& e) {
-        appMessages().show(MessageType::Warning, e.message(), QMessageBox::Ok);
+        if (e.code() == DbErrorCode::LoginRefused || e.code() == DbErrorCode::UnknownCertificate) {
+            AddTrace(QStringLiteral("UnRegApp skipped for %1: it did not prove that it is the restaurant's server")
+                         .arg(where));
+        } else {
+            appMessages().show(MessageType::Warning, e.message(), QMessageBox::Ok);
+        }
     }
     session.deactivate();
 }

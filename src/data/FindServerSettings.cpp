@@ -28,6 +28,7 @@ const QString kAdapter = QStringLiteral("Adapter");
 const QString kEngine = QStringLiteral("Engine");
 const QString kDataFolder = QStringLiteral("DataFolder");
 const QString kSecureLogin = QStringLiteral("SecureLogin");
+const QString kServerCertificate = QStringLiteral("ServerCertificate");
 const QString kRemotePassword = QStringLiteral("RemotePassword");
 const QString kStatementTimeout = QStringLiteral("StatementTimeout");
 
@@ -129,6 +130,9 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
     result.remotePassword = ini.readString(kDatabase, kRemotePassword);
     result.loginSecurity
         = ini.readBool(kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
+    const QString certificate = ini.readString(kDatabase, kServerCertificate);
+    if (!certificate.isEmpty())
+        result.serverCertificate = QDir(folder).absoluteFilePath(certificate);
     // No limit, or one of more than ten minutes, would leave the screen to a silent server.
     const int timeout
         = ini.readInteger(kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);

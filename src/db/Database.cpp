@@ -112,9 +112,9 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        const QString refusal = dialect.loginRefusal(server, error);
-        if (!refusal.isEmpty())
-            throw DbError(DbErrorCode::None, refusal, error.nativeErrorCode());
+        const DbLoginRefusal refusal = dialect.loginRefusal(server, error);
+        if (!refusal.message.isEmpty())
+            throw DbError(refusal.code, refusal.message, error.nativeErrorCode());
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
     connectionStates().insert(

@@ -31,6 +31,11 @@ struct DbServer {
     QString user;
     QString password;
     DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
+    // PostgreSQL, Required: the server's certificate (a PEM file; or the
+    // authority's that signed it), so that only the server holding its key
+    // gets the login. Empty leaves the certificate unchecked: a server that
+    // is itself the other end of the link could then take the login.
+    QString serverCertificate;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.
@@ -61,6 +66,11 @@ constexpr int ConnectionLost = 13059;
 constexpr int StatementTimeout = 13060;
 // The server answers but takes no writes: a standby not yet promoted.
 constexpr int ServerReadOnly = 13061;
+// The login was refused before the password went: the server offered no
+// encryption or asked for the password in a weaker way, or its certificate
+// is not the one the login trusts.
+constexpr int LoginRefused = 13062;
+constexpr int UnknownCertificate = 13063;
 } // namespace DbErrorCode
 
 class DbError : public std::runtime_error

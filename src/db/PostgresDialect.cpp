@@ -20,10 +20,16 @@ const QString kMaintenanceDatabase = QStringLiteral("postgres");
 const QString kGetDateTime = QStringLiteral("SELECT \"GetDateTime\"()");
 const QString kServerId = QStringLiteral("SELECT \"ServerID\"()");
 const QString kUnRegApp = QStringLiteral("SELECT \"UnRegApp\"(?)");
-// The session's zone, in which LOCALTIMESTAMP ("GetDateTime") stamps times;
-// and its offset now, for a zone the workstation cannot read by its name.
-const QString kShowTimeZone = QStringLiteral("SHOW TimeZone");
-const QString kTimeZoneOffset = QStringLiteral("SELECT date_part('timezone', CURRENT_TIMESTAMP)");
+// The zone "GetDateTime" stamps times in: the one it was made with, which no
+// role's own setting moves, or the session's where it carries none; and that
+// zone's offset now, for a zone the workstation cannot read by its name.
+const QString kStampTimeZone = QStringLiteral(
+    "SELECT COALESCE((SELECT substr(\"setting\", 10) FROM \"pg_proc\", unnest(\"proconfig\") AS \"setting\" "
+    "WHERE \"oid\" = to_regproc('\"GetDateTime\"') AND \"setting\" LIKE 'TimeZone=%' LIMIT 1), "
+    "current_setting('TimeZone'))");
+const QString kTimeZoneOffset = QStringLiteral(
+    "SELECT CAST(extract(epoch FROM (CURRENT_TIMESTAMP AT TIME ZONE ?) - (CURRENT_TIMESTAMP AT TIME ZONE 'UTC')) "
+    "AS INTEGER)");
 
 const QStringList kProcedures = {
     // In the server's own zone, kept when it is made: a zone a role sets
@@ -46,10 +52,14 @@ constexpr int kKeepaliveIntervalSeconds = 3;
 constexpr int kKeepaliveCount = 3;
 
 // Anyone on the network can answer discovery. TLS and SCRAM with channel
-// binding keep the password off the wire and away from a server that does
-// not hold its verifier: libpq refuses a clear-text or MD5 request, a
-// login without SCRAM, and a server without TLS, before the password goes.
+// binding keep the password off the wire and away from a relay: libpq
+// refuses a clear-text or MD5 request, a login without SCRAM, and a server
+// without TLS, before the password goes. Only the server's certificate tells
+// a stranger that is itself the other end, which would otherwise get the
+// SCRAM proof, and from it the password by guessing: with it libpq ends the
+// handshake with any other server before the login starts.
 const QString kRequiredLogin = QStringLiteral("sslmode=require;channel_binding=require");
+const QString kVerifiedLogin = QStringLiteral("sslmode=verify-ca;sslrootcert=%1;channel_binding=require");
 const QString kRelaxedLogin = QStringLiteral("sslmode=prefer;channel_binding=prefer");
 
 // What every session relies on, given in the login itself: a role may attach
@@ -90,6 +100,10 @@ QString sessionOptions(const DbServer& server)
     options.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
     return QStringLiteral("options='%1'").arg(options);
 }
+
+// OpenSSL's reason (never translated) when the server's certificate does not
+// lead to the one the login trusts.
+const char kCertificateRefusal[] = "certificate verify failed";
 
 // What libpq says when it refuses such a server (its texts, without the line
 // end, as they come in English and in the workstation's language).
@@ -137,6 +151,22 @@ private:
     int m_socket;
 };
 
+// A value of libpq's connection string: quoted, so a path may hold blanks.
+QString connectionValue(const QString& value)
+{
+    QString escaped = value;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + escaped + u'\'';
+}
+
+// The secure login, checking the server by its certificate when one is given.
+QString requiredLogin(const DbServer& server)
+{
+    if (server.serverCertificate.isEmpty())
+        return kRequiredLogin;
+    return kVerifiedLogin.arg(connectionValue(server.serverCertificate));
+}
+
 // libpq's connection under the driver; null when there is none.
 PGconn* pgConnection(const QSqlDatabase& connection)
 {
@@ -177,7 +207,7 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
             .arg(kKeepaliveIntervalSeconds)
             .arg(kKeepaliveCount)
             .arg(timeoutMs)
-            .arg(server.loginSecurity == DbLoginSecurity::Required ? kRequiredLogin : kRelaxedLogin));
+            .arg(server.loginSecurity == DbLoginSecurity::Required ? requiredLogin(server) : kRelaxedLogin));
     connection.setConnectOptions(connection.connectOptions() + u';' + sessionOptions(server));
 }
 
@@ -300,7 +330,7 @@ db::StampZone PostgresDialect::stampZone(const Database& db) const
 {
     QString name;
     {
-        DbQuery show(db, kShowTimeZone);
+        DbQuery show(db, kStampTimeZone);
         show.exec();
         if (show.next())
             name = show.text(0);
@@ -311,7 +341,7 @@ db::StampZone PostgresDialect::stampZone(const Database& db) const
     // A zone the workstation's own zone data does not know (newer than it):
     // its offset now is the best reading there is.
     DbQuery offset(db, kTimeZoneOffset);
-    offset.exec();
+    offset.bind(name).exec();
     return db::StampZone::named(QTimeZone(offset.next() ? int(offset.integer(0)) : 0));
 }
 
@@ -333,11 +363,19 @@ QStringList PostgresDialect::procedureDefinitions() const
     return kProcedures;
 }
 
-QString PostgresDialect::loginRefusal(const DbServer& server, const QSqlError& error) const
+DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlError& error) const
 {
     if (server.loginSecurity != DbLoginSecurity::Required)
         return {};
     const QString text = error.text();
+    if (!server.serverCertificate.isEmpty() && text.contains(QLatin1String(kCertificateRefusal))) {
+        return { DbErrorCode::UnknownCertificate,
+            QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                           "certificate is not the one in %3. The password was not sent.")
+                .arg(server.host)
+                .arg(server.port)
+                .arg(server.serverCertificate) };
+    }
     // libpq's messages come from its own catalogue, named after its major version.
     const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
     const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals), [&](const char* english) {
@@ -347,11 +385,12 @@ QString PostgresDialect::loginRefusal(const DbServer& server, const QSqlError& e
     });
     if (!refused)
         return {};
-    return QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: it offered "
-                          "no encrypted connection or asked for the password in a weaker way. The password was not "
-                          "sent. If that address is not your server, someone else answered in its place.")
-        .arg(server.host)
-        .arg(server.port);
+    return { DbErrorCode::LoginRefused,
+        QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: it offered "
+                       "no encrypted connection or asked for the password in a weaker way. The password was not "
+                       "sent. If that address is not your server, someone else answered in its place.")
+            .arg(server.host)
+            .arg(server.port) };
 }
 
 int PostgresDialect::classifyError(const QSqlError& error) const

@@ -44,5 +44,5 @@ public:
     QStringList procedureDefinitions() const override;
 
     int classifyError(const QSqlError& error) const override;
-    QString loginRefusal(const DbServer& server, const QSqlError& error) const override;
+    DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
 };

@@ -17,6 +17,13 @@ struct DbServer;
 
 enum class DbEngine { Sqlite, Postgres };
 
+// Why a login was refused before the password went (DbErrorCode's number and
+// the text to tell); an empty message when it was not.
+struct DbLoginRefusal {
+    int code = 0;
+    QString message;
+};
+
 // Column kinds of the suite's tables; each engine names its own type for them.
 enum class DbFieldKind { AutoIncrement, Integer, Text, Memo, Boolean, Money, Date, DateTime, Float, Blob };
 
@@ -107,6 +114,6 @@ public:
     // The error numbers the screens test for, from the engine's own codes.
     virtual int classifyError(const QSqlError& error) const = 0;
     // What to tell when opening a connection failed because the server would
-    // not prove who it is; empty for any other failure.
-    virtual QString loginRefusal(const DbServer& server, const QSqlError& error) const = 0;
+    // not prove who it is; an empty message for any other failure.
+    virtual DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const = 0;
 };

@@ -221,7 +221,7 @@ QStringList SqliteDialect::procedureDefinitions() const
     return {};
 }
 
-QString SqliteDialect::loginRefusal(const DbServer&, const QSqlError&) const
+DbLoginRefusal SqliteDialect::loginRefusal(const DbServer&, const QSqlError&) const
 {
     return {}; // files have no login
 }

@@ -448,7 +448,10 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
 {
     DbServer pg;
     REQUIRE_POSTGRES(pg);
-    putSettings("[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
+    // The others are asked only with a server certificate known.
+    const QByteArray settings = "[Database]\r\n" + passwordLine(pg)
+        + "LastServerName=SRV1\r\nServerCertificate=" + QFile::encodeName(pg.serverCertificate) + "\r\n";
+    putSettings(settings);
     const int gone = freeTcpPort();
     auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });
     auto second
@@ -494,7 +497,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
     EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
         << m_messages.shown[1].second.toStdString();
-    EXPECT_EQ(contents(settingsPath()), "[Database]\r\n" + passwordLine(pg) + "LastServerName=SRV1\r\n");
+    EXPECT_EQ(contents(settingsPath()), settings);
 }
 
 // A server answering with two texts is one line and two entries: its line

@@ -255,7 +255,8 @@ TEST_P(DatabaseTest, AWriteThatReturnsRowsGivesThemAllFromTheFirst)
     EXPECT_EQ(flagged.integer(0), 2) << "another connection sees the write once it is done";
 }
 
-// The zone elapsed time is counted in: the session's on a server, whether it
+// The zone elapsed time is counted in: on a server the one its clock stamps in
+// (the session's where the clock carries none), whether it
 // names its rules or only an offset; the workstation's where it is the server.
 TEST_P(DatabaseTest, TimeIsCountedInTheZoneTheTimesAreStampedIn)
 {
@@ -274,6 +275,19 @@ TEST_P(DatabaseTest, TimeIsCountedInTheZoneTheTimesAreStampedIn)
         const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), c.zone);
         const qint64 noon = QDateTime(c.day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
         EXPECT_EQ(stamped.db.stampZone().offsetMs(noon), c.offsetHours * 3600000LL);
+    }
+
+    // The server's clock keeps the zone it was made in: a session or a role
+    // set elsewhere moves neither the stamps nor what is counted from them.
+    if (engine() == DbEngine::Postgres) {
+        const Database maker = openDatabase(QStringLiteral("clockmaker"));
+        maker.execute(QStringLiteral("SELECT set_config('TimeZone', 'Asia/Kolkata', false)"));
+        for (const QString& sql : maker.dialect().procedureDefinitions())
+            maker.execute(sql);
+        const StampedConnection stamped = openStampedIn(QStringLiteral("stamped"), "UTC");
+        const qint64 noon = QDateTime(QDate(2025, 7, 15), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        EXPECT_EQ(stamped.db.stampZone().offsetMs(noon), 19800000LL);
+        maker.execute(QStringLiteral("ALTER FUNCTION \"GetDateTime\"() RESET ALL"));
     }
 }
 

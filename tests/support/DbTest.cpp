@@ -22,6 +22,8 @@ bool testPostgresServer(DbServer& server)
     server.port = parts[1].toInt();
     server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
     server.password = parts.value(3);
+    // The server's certificate, copied here as an administrator copies it to a workstation.
+    server.serverCertificate = qEnvironmentVariable("CVN_TEST_PG_CERT");
     return true;
 }
 

@@ -14,7 +14,8 @@ inline void PrintTo(DbEngine engine, std::ostream* os)
 }
 
 // The PostgreSQL server that the test run started, from CVN_TEST_PG
-// ("host:port[:user[:password[:session password]]]"). Empty when there is none.
+// ("host:port[:user[:password[:session password]]]"), checked by its
+// certificate in CVN_TEST_PG_CERT. Empty when there is none.
 bool testPostgresServer(DbServer& server);
 
 // The server as a workstation's role ("CVN User", "SUser") logs in to it,

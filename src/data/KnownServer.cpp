@@ -1,0 +1,137 @@
+#include "data/KnownServer.h"
+
+#include "data/FindServer.h"
+#include "db/ServerCertificate.h"
+#include "os/PrivateFiles.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace
+{
+
+const QString kKeptCertificate = QStringLiteral("ServerCertificate.pem");
+
+QString address(const DbServer& server)
+{
+    return QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+}
+
+// Written aside and renamed, so a certificate is kept whole or not at all.
+bool keep(const QByteArray& pem, const QString& path)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && makePrivate(file, path) && file.write(pem) == pem.size() && file.commit();
+}
+
+} // namespace
+
+KnownServer::KnownServer(const QString& appCode, const DataServerSettings& settings)
+    : m_appCode(appCode), m_security(settings.loginSecurity), m_configured(settings.serverCertificate)
+{
+}
+
+QString KnownServer::keptCertificatePath()
+{
+    QString folder;
+    GetSettingsFolder(folder);
+    return folder + u'/' + kKeptCertificate;
+}
+
+QString KnownServer::certificate() const
+{
+    if (!m_configured.isEmpty())
+        return m_configured;
+    const QString kept = keptCertificatePath();
+    return QFileInfo::exists(kept) ? kept : QString();
+}
+
+void KnownServer::logIn(DbSession& session) const
+{
+    DbServer& server = session.server();
+    server.serverCertificate.clear();
+    if (m_security != DbLoginSecurity::Required) {
+        session.activate();
+        return;
+    }
+    const QString settingsFile = discoverySettingsFileName(m_appCode);
+    if (!m_configured.isEmpty()) {
+        // libpq would take a missing file for no certificate at all.
+        if (!QFileInfo(m_configured).isReadable()) {
+            throw DbError(DbErrorCode::LoginRefused,
+                QStringLiteral("The server certificate %1 that ServerCertificate= names in %2 cannot be read. The "
+                               "password was not sent.")
+                    .arg(m_configured, settingsFile));
+        }
+        logInChecked(session, m_configured,
+            QStringLiteral("the one in %1, which ServerCertificate= names in %2. The password was not sent. If the "
+                           "server or its certificate was changed on purpose, copy its new certificate to that file.")
+                .arg(m_configured, settingsFile));
+        return;
+    }
+    const QString kept = keptCertificatePath();
+    if (!QFileInfo::exists(kept)) {
+        logInFirst(session);
+        return;
+    }
+    logInChecked(session, kept,
+        QStringLiteral("the one kept in %1 from the first server this workstation logged into. The password was not "
+                       "sent. If the server or its certificate was changed on purpose, delete that file: the next "
+                       "start keeps the certificate of the server it then logs into. Or copy the server's "
+                       "certificate to this workstation and name it with ServerCertificate= in %2.")
+            .arg(kept, settingsFile));
+}
+
+void KnownServer::logInChecked(DbSession& session, const QString& certificate, const QString& ifChanged) const
+{
+    DbServer& server = session.server();
+    server.serverCertificate = certificate;
+    try {
+        session.activate();
+    } catch (const DbError& e) {
+        if (e.code() != DbErrorCode::UnknownCertificate)
+            throw;
+        throw DbError(e.code(),
+            QStringLiteral("The database server at %1 is not the server this workstation knows: its certificate is "
+                           "not %2")
+                .arg(address(server), ifChanged),
+            e.nativeCode());
+    }
+}
+
+void KnownServer::logInFirst(DbSession& session) const
+{
+    // The first login trusts the server that answers it, and checks that the
+    // one taking the login holds the certificate it presented.
+    DbServer& server = session.server();
+    const QByteArray pem = fetchServerCertificate(server);
+    const QString kept = keptCertificatePath();
+    QTemporaryFile presented(kept + QStringLiteral(".XXXXXX"));
+    if (!presented.open() || presented.write(pem) != pem.size() || !presented.flush()) {
+        throw DbError(DbErrorCode::None,
+            QStringLiteral("The server's certificate cannot be written to %1: %2")
+                .arg(presented.fileName(), presented.errorString()));
+    }
+    server.serverCertificate = presented.fileName();
+    try {
+        session.activate();
+    } catch (const DbError& e) {
+        server.serverCertificate.clear();
+        if (e.code() != DbErrorCode::UnknownCertificate)
+            throw;
+        throw DbError(e.code(),
+            QStringLiteral("The database server at %1 could not be checked by the certificate it presented (one an "
+                           "authority signed, or not its own). The password was not sent. Copy the server's "
+                           "certificate, or its authority's, to this workstation and name it with "
+                           "ServerCertificate= in %2.")
+                .arg(address(server), discoverySettingsFileName(m_appCode)),
+            e.nativeCode());
+    }
+    // Later connections of the session, and reconnections, check the server by the kept copy.
+    server.serverCertificate = kept;
+    if (!keep(pem, kept)) {
+        session.deactivate();
+        throw DbError(DbErrorCode::None, QStringLiteral("The server's certificate cannot be kept in %1").arg(kept));
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/DbSession.h"
+
+struct DataServerSettings;
+
+// How the workstation knows its database server: by the certificate the
+// deployment names (ServerCertificate= in the discovery settings), else by the
+// one it kept from the first server it logged into. A secure login goes to no
+// other server: a stranger answering in its place fails the TLS handshake
+// before the login starts, and never sees the password's SCRAM proof.
+class KnownServer
+{
+public:
+    KnownServer(const QString& appCode, const DataServerSettings& settings);
+
+    // The certificate file a login checks the server by; empty while none is known.
+    QString certificate() const;
+
+    // Activates the session on its server, checked by the known certificate;
+    // with none known yet, by the one the server presents now, which is kept
+    // once the login has succeeded. A relaxed login checks nothing. Throws
+    // DbError: for a server whose certificate is not the known one, naming its
+    // address and how to accept a server changed on purpose.
+    void logIn(DbSession& session) const;
+
+    // Where the certificate of the first server is kept, in the program's per-user folder.
+    static QString keptCertificatePath();
+
+private:
+    void logInChecked(DbSession& session, const QString& certificate, const QString& ifChanged) const;
+    void logInFirst(DbSession& session) const;
+
+    QString m_appCode;
+    DbLoginSecurity m_security;
+    QString m_configured;
+};

@@ -1,0 +1,58 @@
+#include "db/ServerCertificate.h"
+
+#include "db/Database.h"
+
+#include <QSslSocket>
+#include <QtEndian>
+#include <algorithm>
+
+namespace
+{
+
+// PostgreSQL's SSLRequest: its length and the code asking for TLS.
+constexpr quint32 kSslRequestLength = 8;
+constexpr quint32 kSslRequestCode = 80877103;
+
+[[noreturn]] void fail(const DbServer& server, int code, const QString& why)
+{
+    throw DbError(code, QStringLiteral("The database server at %1:%2 %3").arg(server.host).arg(server.port).arg(why));
+}
+
+} // namespace
+
+QByteArray fetchServerCertificate(const DbServer& server)
+{
+    const int waitMs = std::max(server.connectTimeoutSeconds, 1) * 1000;
+    QSslSocket socket;
+    socket.connectToHost(server.host, quint16(server.port));
+    if (!socket.waitForConnected(waitMs))
+        fail(server, DbErrorCode::ConnectionLost, QStringLiteral("cannot be reached: ") + socket.errorString());
+
+    char request[kSslRequestLength];
+    qToBigEndian(kSslRequestLength, request);
+    qToBigEndian(kSslRequestCode, request + 4);
+    socket.write(request, sizeof request);
+    char answer = 0;
+    if (!socket.waitForBytesWritten(waitMs) || (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitMs))
+        || !socket.getChar(&answer))
+        fail(server, DbErrorCode::ConnectionLost, QStringLiteral("did not answer: ") + socket.errorString());
+    if (answer != 'S') {
+        fail(server, DbErrorCode::LoginRefused,
+            QStringLiteral("offered no encrypted connection. The password was not sent. If that address is not your "
+                           "server, someone else answered in its place."));
+    }
+
+    // Whether the certificate is to be trusted is the caller's question; here
+    // it is only read.
+    socket.setPeerVerifyMode(QSslSocket::QueryPeer);
+    socket.startClientEncryption();
+    if (!socket.waitForEncrypted(waitMs))
+        fail(server, DbErrorCode::ConnectionLost, QStringLiteral("did not complete TLS: ") + socket.errorString());
+    QByteArray pem;
+    for (const QSslCertificate& certificate : socket.peerCertificateChain())
+        pem += certificate.toPem();
+    socket.abort();
+    if (pem.isEmpty())
+        fail(server, DbErrorCode::LoginRefused, QStringLiteral("presented no certificate. The password was not sent."));
+    return pem;
+}

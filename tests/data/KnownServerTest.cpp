@@ -1,0 +1,224 @@
+// The workstation knows its database server by the server's certificate:
+// strangers answering in its place, at its address or to discovery, never
+// get the login, and no password goes to a server nobody chose.
+
+#include "data/KnownServer.h"
+#include "data/FindServer.h"
+#include "support/ConfigFolder.h"
+#include "support/DbTest.h"
+#include "support/FakePostgresServer.h"
+#include "support/Fakes.h"
+#include "support/FileModes.h"
+#include "support/LoopbackResponder.h"
+#include "support/ModalDriver.h"
+#include "support/Tap.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSslCertificate>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class KnownServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CVN_REQUIRE_POSTGRES(testPostgresServer(m_pg));
+        ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+        m_environment.unset("CVN_DB_ENGINE").unset("CVN_DB_FOLDER");
+        GetSettingsFolder(m_folder);
+    }
+
+    // The settings file: the workstations' password, then these lines.
+    void putSettings(const QByteArray& lines) const
+    {
+        QFile file(m_folder + QStringLiteral("/CVNDS.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Database]\r\nRemotePassword=" + sessionServer(m_pg, QStringLiteral("CVN User")).password.toLatin1()
+            + "\r\n" + lines);
+    }
+    QByteArray certificateLine() const
+    {
+        return "ServerCertificate=" + QFile::encodeName(m_pg.serverCertificate) + "\r\n";
+    }
+
+    bool connect()
+    {
+        m_session.deactivate();
+        bool isLocal = false;
+        QString name;
+        return ConnectToDataServer(QStringLiteral("CVN"), false, name, m_session, isLocal, m_status, false);
+    }
+    // The workstation's fixed address (ServerIP) reaches this port.
+    static void serverPortIs(int port)
+    {
+        DiscoveryNetwork network = discoveryNetwork();
+        network.knownMainPort = port;
+        setDiscoveryNetwork(network);
+    }
+
+    DbServer m_pg;
+    ConfigFolder m_config;
+    EnvironmentOverride m_environment;
+    FakeMessages m_messages;
+    QString m_folder;
+    DbSession m_session { QStringLiteral("RemoteSession") };
+    QString m_status;
+};
+
+// A stranger at the server's address, with TLS and SCRAM-SHA-256-PLUS over a
+// certificate of its own: a workstation that logged into the real server
+// once, or that was given its certificate, sends it nothing but the start of
+// a TLS handshake, tells the user how to accept a server changed on purpose,
+// and still logs into the real server.
+TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
+{
+    const QString kept = KnownServer::keptCertificatePath();
+    struct Case {
+        const char* name;
+        bool named;
+        QString advice;
+    } cases[] = {
+        { "logged in once", false,
+            QStringLiteral("its certificate is not the one kept in %1 from the first server this workstation logged "
+                           "into. The password was not sent. If the server or its certificate was changed on "
+                           "purpose, delete that file")
+                .arg(kept) },
+        { "given the certificate", true,
+            QStringLiteral("its certificate is not the one in %1, which ServerCertificate= names in CVNDS.ini. The "
+                           "password was not sent. If the server or its certificate was changed on purpose, copy its "
+                           "new certificate to that file.")
+                .arg(m_pg.serverCertificate) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kept);
+        putSettings("ServerIP=127.0.0.1\r\n" + (c.named ? certificateLine() : QByteArray()));
+        if (!c.named) {
+            serverPortIs(m_pg.port);
+            ASSERT_TRUE(connect()) << m_status.toStdString();
+            EXPECT_EQ(modeOf(kept), 0600);
+            EXPECT_EQ(QSslCertificate::fromData(contents(kept)),
+                QList<QSslCertificate> { QSslCertificate(contents(m_pg.serverCertificate)) });
+        }
+
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
+        ASSERT_NE(stranger.port(), 0);
+        serverPortIs(stranger.port());
+        EXPECT_FALSE(connect());
+        EXPECT_TRUE(m_status.startsWith(
+            QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: ")
+                .arg(stranger.port())))
+            << m_status.toStdString();
+        EXPECT_TRUE(m_status.contains(c.advice)) << m_status.toStdString();
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+
+        serverPortIs(m_pg.port);
+        EXPECT_TRUE(connect()) << m_status.toStdString();
+        EXPECT_EQ(m_session.server().serverCertificate, c.named ? m_pg.serverCertificate : kept);
+        EXPECT_EQ(QFile::exists(kept), !c.named) << "a named certificate leaves nothing to keep";
+    }
+}
+
+// Several servers answer discovery under the server's name: three strangers,
+// another server the workstation knows (a standby, say) and the real one,
+// which the user picks. The servers not chosen are asked to drop the data
+// connection only when they prove they hold a certificate the workstation
+// knows: the known one gets the login (and, as it then fails the call, the
+// user its warning); the strangers get no login, and the user no warnings for
+// them. While no certificate is known yet, no server not chosen gets a login.
+TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
+{
+    QUdpSocket queryPortHolder;
+    ASSERT_TRUE(queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    DiscoveryNetwork network;
+    network.queryAddress = kLoopbackBroadcast;
+    network.queryPort = queryPortHolder.localPort();
+    network.answerPort = freeUdpPort();
+    network.adapters = [] { return QStringList(); };
+    setDiscoveryNetwork(network);
+
+    for (const bool named : { false, true }) {
+        SCOPED_TRACE(named ? "both servers' certificates named" : "no certificate known yet");
+        FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.5");
+        ASSERT_NE(standby.port(), 0);
+        QFile::remove(KnownServer::keptCertificatePath());
+        const QString both = m_folder + QStringLiteral("/servers.pem");
+        QFile file(both);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents(m_pg.serverCertificate) + standby.certificate());
+        file.close();
+        putSettings("LastServerName=BACKOFFICE\r\n" + (named ? QByteArray("ServerCertificate=servers.pem\r\n") : ""));
+        m_messages.shown.clear();
+
+        std::vector<std::unique_ptr<FakePostgresServer>> strangers;
+        std::vector<std::unique_ptr<LoopbackResponder>> answering;
+        const auto answer = [&](const char* address, int port) {
+            auto responder = std::make_unique<LoopbackResponder>(
+                QString::fromLatin1(address), network.queryPort, network.answerPort);
+            responder->answers
+                << discoveryAnswer(QStringLiteral("BACKOFFICE"), port, port + 1, QStringLiteral("1")).toLatin1();
+            responder->answerDelayMs = 50 * int(answering.size());
+            answering.push_back(std::move(responder));
+        };
+        answer("127.0.0.1", m_pg.port);
+        for (const char* address : { "127.0.0.2", "127.0.0.3", "127.0.0.4" }) {
+            strangers.push_back(std::make_unique<FakePostgresServer>(FakePostgresServer::Login::ScramPlus, address));
+            ASSERT_NE(strangers.back()->port(), 0);
+            answer(address, strangers.back()->port());
+        }
+        answer("127.0.0.5", standby.port());
+
+        ModalDriver driver;
+        driver.then([&](QWidget* dialog) {
+            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
+            ASSERT_TRUE(form);
+            ASSERT_EQ(form->lbServers->count(), 5);
+            const QList<QListWidgetItem*> real
+                = form->lbServers->findItems(QStringLiteral("\\\\BACKOFFICE  - 127.0.0.1"), Qt::MatchExactly);
+            ASSERT_EQ(real.size(), 1);
+            modal::tap(form->lbServers, form->lbServers->indexFromItem(real[0]));
+            modal::click(form->btnClose);
+        });
+        ASSERT_TRUE(connect()) << m_status.toStdString();
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(m_session.server().port, m_pg.port);
+
+        const QString trace = QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt")));
+        const auto skipped = [&](const QString& address, int port, const char* why) {
+            const QString line = QStringLiteral(" - UnRegApp skipped for %1:%2: %3<<").arg(address).arg(port).arg(why);
+            EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\nin\n" << trace.toStdString();
+        };
+        for (size_t i = 0; i < strangers.size(); ++i) {
+            EXPECT_TRUE(strangers[i]->proofs().isEmpty());
+            EXPECT_EQ(strangers[i]->logins(), 0);
+            skipped(QStringLiteral("127.0.0.%1").arg(i + 2), strangers[i]->port(),
+                named ? "it did not prove that it is the restaurant's server" : "no server certificate is known yet");
+        }
+        if (named) {
+            EXPECT_EQ(standby.proofs().size(), 1);
+            ASSERT_EQ(m_messages.shown.size(), 1);
+            EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+            EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
+                << m_messages.shown[0].second.toStdString();
+        } else {
+            EXPECT_EQ(standby.logins(), 0);
+            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+            skipped(QStringLiteral("127.0.0.5"), standby.port(), "no server certificate is known yet");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// A stranger on loopback answering in the database server's place: it speaks
+// just enough of PostgreSQL's protocol to take a login, as a rogue server
+// would, and keeps what the login gives away.
+// - ClearText offers no TLS and asks for the password in clear.
+// - ScramPlus takes the link into TLS with a throwaway certificate of its own
+//   and offers SCRAM-SHA-256-PLUS, channel binding and all, bound to that
+//   certificate: it chooses the salt and a single iteration, and keeps each
+//   client-final message carrying the client's proof, from which a word list
+//   finds the password quickly.
+class FakePostgresServer
+{
+public:
+    enum class Login { ClearText, ScramPlus };
+
+    // Listens on a free port of the loopback address given.
+    explicit FakePostgresServer(Login login, const char* address = "127.0.0.1");
+    ~FakePostgresServer();
+    FakePostgresServer(const FakePostgresServer&) = delete;
+    FakePostgresServer& operator=(const FakePostgresServer&) = delete;
+
+    // 0 when it could not listen.
+    int port() const { return m_port; }
+    // Start-up packets that reached it: logins begun, TLS or not.
+    int logins() const { return m_logins; }
+    // ClearText: every password sent to it.
+    QByteArray passwords() const;
+    // ScramPlus: every client-final message that carried a proof.
+    QList<QByteArray> proofs() const;
+    // ScramPlus: its own certificate, as PEM text.
+    QByteArray certificate() const;
+
+private:
+    class Link;
+    struct Tls;
+
+    void serve();
+    void talk(int fd);
+    void askForClearText(Link& link);
+    void askForScram(Link& link);
+
+    Login m_login;
+    std::unique_ptr<Tls> m_tls;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_logins { 0 };
+    mutable std::mutex m_mutex;
+    QByteArray m_passwords;
+    QList<QByteArray> m_proofs;
+};
