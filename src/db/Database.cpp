@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -45,6 +46,8 @@ struct ConnectionState {
     bool lost = false;
     bool inTransaction = false;
     StatementCache statements;
+    // Statements of a link that broke under them, kept to go with its driver.
+    std::vector<std::shared_ptr<Database::CachedStatement>> retired;
     // Read on the first use of this connection's link.
     std::optional<db::StampZone> stampZone;
 };
@@ -115,7 +118,7 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
     connectionStates().insert(
-        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, std::nullopt });
+        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, {}, std::nullopt });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -126,7 +129,7 @@ void Database::close(const QString& connectionName)
 {
     // The kept statements go after their driver: freeing them on the server
     // first would cost a round trip each, or wait on a link that is gone.
-    const StatementCache statements = connectionStates().take(connectionName).statements;
+    const ConnectionState gone = connectionStates().take(connectionName);
     if (!QSqlDatabase::contains(connectionName))
         return;
     {
@@ -171,12 +174,18 @@ void Database::reopen() const
 {
     ConnectionState& state = connectionStates()[m_name];
     const SqlDialect& dialect = state.server.dialect();
-    QSqlDatabase db = handle();
     state.interrupt.reset();
-    // Its statements were prepared on the connection that went; closing it
-    // first keeps their release off the dead link.
-    const StatementCache stale = std::exchange(state.statements, {});
-    db.close();
+    {
+        // Its statements were prepared on the connection that went, and go
+        // with its driver: released after it, they send nothing. Released
+        // while their driver is open, each would ask a link to free a
+        // statement: the dead one, or the new one, which never had it.
+        const StatementCache stale = std::exchange(state.statements, {});
+        const auto retired = std::exchange(state.retired, {});
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), m_name);
     // Within a press, reaching the server gets what is left of its wait;
     // too little for a connection to be made is none at all.
     DbServer reaching = state.server;
@@ -287,16 +296,32 @@ std::shared_ptr<Database::CachedStatement> Database::takeStatement(const QString
 
 void Database::giveBack(const std::shared_ptr<CachedStatement>& statement) const
 {
+    // One of a connection that was reopened meanwhile went with its driver.
+    if (!statement->query.driver())
+        return;
     // Reset, so that a kept SQLite statement holds no read open.
     statement->query.finish();
     statement->inUse = false;
 }
 
-void Database::dropStatement(const QString& sql) const
+void Database::dropStatement(const QString& sql, Drop drop) const
 {
     const auto state = connectionStates().find(m_name);
-    if (state != connectionStates().end())
-        state->statements.remove(sql);
+    if (state == connectionStates().end())
+        return;
+    const std::shared_ptr<CachedStatement> statement = state->statements.take(sql);
+    if (statement && drop == Drop::WithDriver)
+        state->retired.push_back(statement);
+}
+
+void Database::retire(QSqlQuery& query) const
+{
+    const auto state = connectionStates().find(m_name);
+    if (state == connectionStates().end())
+        return;
+    auto statement = std::make_shared<CachedStatement>();
+    statement->query = std::exchange(query, QSqlQuery(handle()));
+    state->retired.push_back(std::move(statement));
 }
 
 int Database::execute(const QString& sql, const QVariantList& values) const
@@ -360,12 +385,26 @@ DbQuery::~DbQuery()
 
 QSqlQuery& DbQuery::query()
 {
-    return m_cached ? m_cached->query : m_query;
+    return const_cast<QSqlQuery&>(std::as_const(*this).query());
 }
 
 const QSqlQuery& DbQuery::query() const
 {
-    return m_cached ? m_cached->query : m_query;
+    const QSqlQuery& query = m_cached ? m_cached->query : m_query;
+    // Another statement reopened the connection while this one's rows were
+    // being read: they went with the driver of the connection that was lost.
+    if (!query.driver())
+        throw DbError(DbErrorCode::ConnectionLost,
+            QStringLiteral("The connection %1 was lost while a statement's rows were read").arg(m_db.connectionName()));
+    return query;
+}
+
+void DbQuery::finish()
+{
+    QSqlQuery& query = m_cached ? m_cached->query : m_query;
+    // Rows that went with a reopened connection's driver hold nothing open.
+    if (query.driver())
+        query.finish();
 }
 
 bool DbQuery::prepare()
@@ -427,6 +466,14 @@ DbQuery& DbQuery::exec()
             throw DbError(DbErrorCode::StatementTimeout, QStringLiteral("No time is left to run a statement"));
         m_limitMs = int(std::min<qint64>(m_limitMs, forStatement));
     }
+    // Another statement reopened the connection since this one was made or
+    // last run: what it held of the lost connection went with its driver.
+    if (m_cached && !m_cached->query.driver())
+        m_cached.reset();
+    if (!m_query.driver()) {
+        m_query = QSqlQuery(m_db.prepareStatement());
+        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    }
     const auto started = std::chrono::steady_clock::now();
     {
         WaitBudget::Waiting waiting;
@@ -439,9 +486,12 @@ DbQuery& DbQuery::exec()
                 q.bindValue(i, m_values[i]);
             ok = q.exec();
         }
+        // A write is done when it is committed, not when its first row is back.
+        if (ok && m_dialect->commitsAtItsEnd(query()))
+            ok = readToItsEnd();
         watch.finish();
         if (!ok)
-            fail(watch);
+            fail(&watch);
     }
     m_rowsRead = 0;
     m_readCounted = std::chrono::steady_clock::now();
@@ -450,10 +500,25 @@ DbQuery& DbQuery::exec()
     return *this;
 }
 
+bool DbQuery::readToItsEnd()
+{
+    QSqlQuery& q = query();
+    while (q.next()) { }
+    if (q.lastError().isValid())
+        return false;
+    // The rows are kept: the reader gets them from the first.
+    q.seek(QSql::BeforeFirstRow);
+    return true;
+}
+
 bool DbQuery::next()
 {
-    if (!query().next())
+    if (!query().next()) {
+        // The end of the rows, or a step towards it that failed.
+        if (query().lastError().isValid())
+            fail(nullptr);
         return false;
+    }
     if (m_readDeadline && ++m_rowsRead % kRowsPerTimeCheck == 0) {
         const auto now = std::chrono::steady_clock::now();
         WaitBudget::spend(std::chrono::ceil<std::chrono::milliseconds>(now - m_readCounted));
@@ -467,20 +532,27 @@ bool DbQuery::next()
     return true;
 }
 
-void DbQuery::fail(const StatementWatchdog::Watch& watch)
+void DbQuery::fail(const StatementWatchdog::Watch* watch)
 {
     const QSqlError error = query().lastError();
-    if (m_cached)
-        m_db.dropStatement(m_sql);
     int code = m_dialect->classifyError(error);
+    Database::Drop drop = Database::Drop::Release;
     if (code == DbErrorCode::ConnectionLost || m_dialect->connectionBroken(m_db.handle())) {
         code = DbErrorCode::ConnectionLost;
         m_db.markLost(Database::Loss::WholeServer);
-    } else if (watch.connectionCut()) {
+        drop = Database::Drop::WithDriver;
+    } else if (watch && watch->connectionCut()) {
         m_db.markLost(Database::Loss::ThisConnection);
+        drop = Database::Drop::WithDriver;
     }
+    // Freed now, a statement of a link that broke would ask the dead link
+    // to free it; it goes with the link's driver instead.
+    if (m_cached)
+        m_db.dropStatement(m_sql, drop);
+    else if (drop == Database::Drop::WithDriver)
+        m_db.retire(m_query);
     QString message = messageOf(error, {});
-    if (watch.expired()) {
+    if (watch && watch->expired()) {
         code = DbErrorCode::StatementTimeout;
         message = QStringLiteral("The statement was stopped after %1 ms: %2").arg(m_limitMs).arg(message);
     }

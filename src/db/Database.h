@@ -170,7 +170,12 @@ private:
     std::shared_ptr<CachedStatement> takeStatement(const QString& sql) const;
     void giveBack(const std::shared_ptr<CachedStatement>& statement) const;
     // A statement that failed is not kept: its plan or its link may be gone.
-    void dropStatement(const QString& sql) const;
+    // Released at once, or, when its link broke, with the link's driver.
+    enum class Drop { Release, WithDriver };
+    void dropStatement(const QString& sql, Drop drop) const;
+    // Keeps a query of a link that broke until the link's driver goes; the
+    // query is left made afresh on the connection.
+    void retire(QSqlQuery& query) const;
 
     QString m_name;
 };
@@ -196,14 +201,18 @@ public:
     DbQuery& bind(Money value);
     DbQuery& bindNull();
 
+    // Done when the statement is: a write that returns rows (on SQLite,
+    // committed only at its end) is read to its end first, and a commit that
+    // fails there throws as the statement would.
     DbQuery& exec();
     // Reading the rows counts towards the statement's limit: a result too
-    // large to read within it raises StatementTimeout.
+    // large to read within it raises StatementTimeout. A row that cannot be
+    // read throws, as the statement would.
     bool next();
     // Lets go of the result: on SQLite an open read keeps its snapshot, and a
     // write on the same connection (an audit row) would then fail at once.
     // A query lets go of it by itself when it ends.
-    void finish() { query().finish(); }
+    void finish();
     int rowsAffected() const { return query().numRowsAffected(); }
 
     QVariant value(int column) const { return query().value(column); }
@@ -226,8 +235,12 @@ private:
     QSqlQuery& query();
     const QSqlQuery& query() const;
     bool prepare();
-    // Throws the classified error of a statement that failed under the watch.
-    [[noreturn]] void fail(const StatementWatchdog::Watch& watch);
+    // Steps a write that returns rows to its end, where SQLite commits it,
+    // keeping its rows for the reader; false when the end failed.
+    bool readToItsEnd();
+    // Throws the classified error of a statement that failed, under the
+    // watch while it ran, or (null) while its rows were read.
+    [[noreturn]] void fail(const StatementWatchdog::Watch* watch);
 
     Database m_db;
     const SqlDialect* m_dialect;

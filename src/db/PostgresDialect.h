@@ -18,10 +18,13 @@ public:
     QStringList sessionSetup(const DbServer& server) const override;
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
     bool connectionBroken(const QSqlDatabase& connection) const override;
+    // The server commits a statement before it sends its rows.
+    bool commitsAtItsEnd(const QSqlQuery&) const override { return false; }
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return false; }
     QString lockRowSql(const QString& table, const QString& keyField) const override;
+    QString nullSafeEqual() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
 
     QString columnType(DbFieldKind kind, int size = 0) const override;
     QString columnCollation(TextCase textCase) const override;

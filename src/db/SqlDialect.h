@@ -12,6 +12,7 @@
 class Database;
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 struct DbServer;
 
 enum class DbEngine { Sqlite, Postgres };
@@ -67,6 +68,10 @@ public:
     // The connection's link to its server is gone, as the driver's own state
     // tells after a failed statement (its message is in the user's language).
     virtual bool connectionBroken(const QSqlDatabase& connection) const = 0;
+    // The statement just run writes and still has rows to give (a RETURNING
+    // clause): the engine commits it only when it is stepped to its end, so
+    // its rows are read to the end before it may be called done.
+    virtual bool commitsAtItsEnd(const QSqlQuery& query) const = 0;
 
     // Short write transactions: how one starts, and how a row is read so
     // that no other writer can take it until the commit.
@@ -74,6 +79,10 @@ public:
     virtual QString lockRowSql(const QString& table, const QString& keyField) const = 0;
     // The write transaction's start already keeps every other writer out.
     virtual bool writeHoldsDatabase() const = 0;
+
+    // The operator that compares two values as equal when both are NULL
+    // too, for a write that names the state a nullable column must still be in.
+    virtual QString nullSafeEqual() const = 0;
 
     // The schema.
     virtual QString columnType(DbFieldKind kind, int size = 0) const = 0;

@@ -11,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
 #include <sqlite3.h>
 
 namespace
@@ -89,6 +91,20 @@ std::shared_ptr<StatementInterrupt> SqliteDialect::statementInterrupt(const QSql
     if (!db)
         return {};
     return std::make_shared<SqliteInterrupt>(db);
+}
+
+bool SqliteDialect::commitsAtItsEnd(const QSqlQuery& query) const
+{
+    // In autocommit SQLite commits a statement when it ends (steps to its
+    // end, or is reset), which for one that returns rows is after the first
+    // row came back; what the commit met is told only then.
+    if (!query.isSelect() || !query.result())
+        return false;
+    const QVariant handle = query.result()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    return statement && !sqlite3_stmt_readonly(statement);
 }
 
 QString SqliteDialect::beginWriteSql() const

@@ -18,10 +18,12 @@ public:
     std::shared_ptr<StatementInterrupt> statementInterrupt(const QSqlDatabase& connection) const override;
     // Files have no link to lose.
     bool connectionBroken(const QSqlDatabase&) const override { return false; }
+    bool commitsAtItsEnd(const QSqlQuery& query) const override;
 
     QString beginWriteSql() const override;
     bool writeHoldsDatabase() const override { return true; }
     QString lockRowSql(const QString& table, const QString& keyField) const override;
+    QString nullSafeEqual() const override { return QStringLiteral("IS"); }
 
     QString columnType(DbFieldKind kind, int size = 0) const override;
     QString columnCollation(TextCase textCase) const override;

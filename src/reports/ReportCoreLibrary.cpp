@@ -17,9 +17,11 @@ namespace
 const QString kItemExists
     = QStringLiteral("SELECT \"Folder Number\", \"Name\" FROM \"ReportItem\" WHERE \"Number\" = ?");
 const QString kRowBefore = QStringLiteral("SELECT MAX(\"Number\") FROM \"ReportItem\" WHERE \"Number\" < ?");
-// A check and a write separated by a question: the write names the state it expects.
+// A check and a write separated by a question: the write names the state it
+// expects, the folder compared with the dialect's NULL-safe equality (%1): a
+// report another program stored may have none.
 const QString kToRecycleBin = QStringLiteral("UPDATE \"ReportItem\" SET \"Folder Number\" = ?, \"Favorite\" = ? "
-                                             "WHERE \"Number\" = ? AND \"Folder Number\" = ?");
+                                             "WHERE \"Number\" = ? AND \"Folder Number\" %1 ?");
 const QString kDeleteFromRecycleBin
     = QStringLiteral("DELETE FROM \"ReportItem\" WHERE \"Number\" = ? AND \"Folder Number\" = ?");
 const QString kRename = QStringLiteral("UPDATE \"ReportItem\" SET \"Name\" = ? WHERE \"Number\" = ?");
@@ -160,6 +162,7 @@ void TformReportCore::DeleteReport(int nReportNumber)
     if (!item.next())
         return;
     const int folder = int(item.integer(0));
+    const QVariant heldFolder = item.isNull(0) ? QVariant(QMetaType::fromType<int>()) : QVariant(folder);
     const QString name = item.text(1);
     item.finish();
 
@@ -179,8 +182,8 @@ void TformReportCore::DeleteReport(int nReportNumber)
         if (appMessages().show(MessageType::Confirmation, question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)
             return;
-        changed
-            = db.execute(kToRecycleBin, { kRecycleBinFolder, db.dialect().boolValue(false), nReportNumber, folder });
+        changed = db.execute(kToRecycleBin.arg(db.dialect().nullSafeEqual()),
+            { kRecycleBinFolder, db.dialect().boolValue(false), nReportNumber, heldFolder });
     }
     if (changed != 1)
         throw DbError(DbErrorCode::ChangedByOtherUser,

@@ -45,10 +45,12 @@ const QString kInsertRowUnlessOpen = QStringLiteral(
 // clock-in the minutes are computed from and the position the checks were
 // made for, so a row another workstation closed or corrected meanwhile is
 // never written over. The tips reported at clock-out add to those recorded
-// during the shift, as the row holds them at the write.
+// during the shift, as the row holds them at the write. The clock-in is
+// compared with the dialect's NULL-safe equality (%1): another program may
+// have left it empty.
 const QString kCloseRow = QStringLiteral(
     "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
-    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" = ? "
+    "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" %1 ? "
     "AND COALESCE(\"Position\", 0) = ?");
 const QString kRowAsItIs
     = QStringLiteral("SELECT \"Time In\", COALESCE(\"Position\", 0), \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
@@ -488,14 +490,22 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std::optional<ClockWrite>& committing)
 {
     // The clock-in as the statement compares it: first as read, then as the
-    // row holds it (on SQLite the stored text itself, whatever its form).
-    QVariant heldTimeIn = db::dateTimeText(close.timeIn);
+    // row holds it (on SQLite the stored text itself, whatever its form); an
+    // empty one (NULL) as it is. Such a row closes with no minutes, as it
+    // always has.
+    const auto held = [](const QDateTime& timeIn, const QVariant& stored) {
+        if (stored.isNull() && !timeIn.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return stored.metaType().id() == QMetaType::QString ? stored : QVariant(db::dateTimeText(timeIn));
+    };
+    QVariant heldTimeIn = held(close.timeIn, QVariant());
+    const QString closeRow = kCloseRow.arg(m_data.dialect().nullSafeEqual());
     const db::StampZone zone = m_data.stampZone();
     for (int attempt = 0; attempt < kCloseTries; ++attempt) {
         if (db::elapsedMsecs(close.timeIn, close.timeOut, zone) < 0)
             return Closing::OutBeforeIn;
         close.minutes = db::elapsedMinutes(close.timeIn, close.timeOut, zone);
-        DbQuery query(m_data, kCloseRow);
+        DbQuery query(m_data, closeRow);
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
         query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
@@ -519,8 +529,7 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         if (int(row.integer(1)) != close.position)
             return Closing::Changed;
         close.timeIn = row.dateTime(0);
-        const QVariant stored = row.value(0);
-        heldTimeIn = stored.metaType().id() == QMetaType::QString ? stored : QVariant(db::dateTimeText(close.timeIn));
+        heldTimeIn = held(close.timeIn, row.value(0));
     }
     return Closing::Changed;
 }

@@ -1,8 +1,11 @@
 #include "support/DbTest.h"
 #include "support/FileModes.h"
+#include "support/FullDiskVfs.h"
 
 #include <QFileInfo>
+#include <QSqlRecord>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -224,6 +227,34 @@ TEST_P(DatabaseTest, AKeptStatementHoldsNoReadAndServesTwoQueriesAtOnce)
     EXPECT_EQ(seen, (QList<qint64> { 1, 2, 3 }));
 }
 
+// A write that returns rows gives every one of them, from the first, and
+// its columns by name; on SQLite it was committed by then.
+TEST_P(DatabaseTest, AWriteThatReturnsRowsGivesThemAllFromTheFirst)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+    for (const char* name : { "Ann", "Bob", "Cid" })
+        db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QString::fromLatin1(name) });
+
+    DbQuery update(
+        db, QStringLiteral("UPDATE \"Sample\" SET \"Flag\" = ? WHERE \"Name\" <> ? RETURNING \"Number\", \"Name\""));
+    update.bind(true).bind(QStringLiteral("Bob")).exec();
+    EXPECT_EQ(update.rowsAffected(), 2);
+    EXPECT_EQ(update.raw().record().indexOf(QStringLiteral("Name")), 1);
+    QStringList names;
+    while (update.next())
+        names << update.text(1);
+    names.sort();
+    EXPECT_EQ(names, QStringList({ QStringLiteral("Ann"), QStringLiteral("Cid") }));
+    update.finish();
+
+    Database other = openDatabase(QStringLiteral("other"));
+    DbQuery flagged(other, QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Flag\" = ?"));
+    flagged.bind(true).exec();
+    ASSERT_TRUE(flagged.next());
+    EXPECT_EQ(flagged.integer(0), 2) << "another connection sees the write once it is done";
+}
+
 // The zone elapsed time is counted in: on a server the one its clock stamps in
 // (the session's where the clock carries none), whether it
 // names its rules or only an offset; the workstation's where it is the server.
@@ -261,6 +292,81 @@ TEST_P(DatabaseTest, TimeIsCountedInTheZoneTheTimesAreStampedIn)
 }
 
 CVN_DB_TEST_SUITE(DatabaseTest);
+
+// SQLite on a disk that fills up as a write commits: a write is done only
+// once its commit is, however it returns.
+class FullDiskTest : public DatabaseTest
+{
+protected:
+    qint64 rows(const Database& db)
+    {
+        DbQuery count(db, QStringLiteral("SELECT COUNT(*) FROM \"Sample\""));
+        count.exec();
+        return count.next() ? count.integer(0) : -1;
+    }
+    static void expectFull(int line, const std::function<void()>& write)
+    {
+        SCOPED_TRACE(line);
+        try {
+            write();
+            ADD_FAILURE() << "a write whose commit failed was done";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), DbErrorCode::WriteError) << e.what();
+            EXPECT_EQ(e.message(), QStringLiteral("database or disk is full"));
+        }
+    }
+
+    // Constructed before the case opens any connection, so they all go through it.
+    FullDiskVfs disk;
+};
+
+TEST_P(FullDiskTest, AWriteThatReturnsRowsFailsWithItsCommit)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSample(db);
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?) RETURNING \"Number\"");
+    db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { QStringLiteral("Zed") });
+
+    disk.fill();
+    expectFull(__LINE__, [&] {
+        DbQuery query(db, insert);
+        query.bind(QStringLiteral("Ann")).exec();
+    });
+    expectFull(__LINE__, [&] {
+        DbQuery query(db, QStringLiteral("UPDATE \"Sample\" SET \"Name\" = ? RETURNING \"Number\""));
+        query.bind(QStringLiteral("Bob")).exec();
+    });
+    // Those that return nothing and transactions failed as they should already.
+    expectFull(__LINE__, [&] { db.execute(QStringLiteral("INSERT INTO \"Sample\" (\"Name\") VALUES (?)"), { 1 }); });
+    expectFull(__LINE__, [&] {
+        WriteTransaction tx(db);
+        DbQuery query(db, insert);
+        query.bind(QStringLiteral("Cid")).exec();
+        ASSERT_TRUE(query.next());
+        query.finish();
+        tx.commit();
+    });
+    disk.makeRoom();
+    EXPECT_GE(disk.refusedWrites(), 4);
+    EXPECT_EQ(rows(db), 1);
+    DbQuery names(db, QStringLiteral("SELECT \"Name\" FROM \"Sample\""));
+    names.exec();
+    ASSERT_TRUE(names.next());
+    EXPECT_EQ(names.text(0), QStringLiteral("Zed"));
+    names.finish();
+
+    // With room again the kept statement writes, and its row is read.
+    DbQuery query(db, insert);
+    query.bind(QStringLiteral("Ann")).exec();
+    ASSERT_TRUE(query.next());
+    EXPECT_GT(query.integer(0), 1);
+    EXPECT_FALSE(query.next());
+    query.finish();
+    EXPECT_EQ(rows(db), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FullDiskTest, ::testing::Values(DbEngine::Sqlite),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 } // namespace
 

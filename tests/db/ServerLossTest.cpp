@@ -2,10 +2,46 @@
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 
+#include <QMutex>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace
 {
+
+// What Qt warns of while it lives, from any thread.
+class QtWarnings
+{
+public:
+    QtWarnings() : m_previous(qInstallMessageHandler(&QtWarnings::note)) { s_current = this; }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    QStringList holding(const QString& text) const
+    {
+        const QMutexLocker locker(&m_lock);
+        return m_texts.filter(text);
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (QtWarnings* current = s_current) {
+            const QMutexLocker locker(&current->m_lock);
+            current->m_texts << text;
+        }
+    }
+
+    static inline std::atomic<QtWarnings*> s_current { nullptr };
+    QtMessageHandler m_previous;
+    mutable QMutex m_lock;
+    QStringList m_texts;
+};
 
 // Connections that the server drops under the program, as a restart or a
 // network blip does. Only a server can drop them, so only PostgreSQL runs these.
@@ -112,6 +148,65 @@ TEST_P(ServerLossTest, StatementsKeptOnALostConnectionGoWithIt)
     // The new session never prepared it: it is prepared there afresh.
     EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
     EXPECT_EQ(rowCount(db), 2);
+}
+
+// The statements kept on a lost connection go with it: the new connection
+// is asked to free none of them, as it never had them.
+TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
+{
+    openDatabase(QStringLiteral("data"));
+    LinkCuttingProxy relay(server().host, quint16(server().port));
+    const QString name = QStringLiteral("relayed");
+    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+    db.execute(insert, { 1, QStringLiteral("first") });
+    db.execute(QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Number\" > ?"), { 0 });
+    {
+        // One in use while the link goes, one free in the connection's keeping.
+        DbQuery reading(db, QStringLiteral("SELECT \"Name\" FROM \"Sample\" WHERE \"Number\" = ?"));
+        reading.bind(1).exec();
+        ASSERT_TRUE(reading.next());
+        relay.cutAtNextStatementHolding("SELECT 2", LinkCut::BeforeCommit);
+        expectLost(db, QStringLiteral("SELECT 2"));
+        relay.bringBack();
+        EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
+        // Its rows went with the lost connection's driver.
+        EXPECT_THROW(reading.text(0), DbError);
+    }
+    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_EQ(rowCount(db), 3);
+    EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
+    Database::close(name);
+}
+
+// The statement the link breaks under goes with that link too: freeing it at
+// once would ask the dead link, which can only refuse.
+TEST_P(ServerLossTest, AStatementALinkBrokeUnderAsksNoLinkToFreeIt)
+{
+    openDatabase(QStringLiteral("data"));
+    LinkCuttingProxy relay(server().host, quint16(server().port));
+    const QString name = QStringLiteral("relayed");
+    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
+    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+    db.execute(insert, { 1, QStringLiteral("first") });
+
+    const QtWarnings warnings;
+    relay.cutAtNextStatementHolding("second", LinkCut::BeforeCommit);
+    try {
+        db.execute(insert, { 2, QStringLiteral("second") });
+        ADD_FAILURE() << "a statement ran on a link that was cut";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), DbErrorCode::ConnectionLost) << e.what();
+    }
+    relay.bringBack();
+    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_EQ(rowCount(db), 2);
+    Database::close(name);
+    const QStringList freeing = warnings.holding(QStringLiteral("Unable to free statement"));
+    EXPECT_TRUE(freeing.isEmpty()) << freeing.join(u'\n').toStdString();
+    EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
 }
 
 TEST_P(ServerLossTest, AServerThatWentAwayReopensEveryConnectionToIt)

@@ -100,6 +100,19 @@ TEST_P(ReportLibraryTest, DeleteAsksThenRecyclesLosingTheFavouriteAndFromTheBinD
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+// A report another program stored in no folder goes to the recycle bin like
+// any other: the write names its folder as the row holds it, empty.
+TEST_P(ReportLibraryTest, AReportInNoFolderIsRecycled)
+{
+    const int report = store({ .name = QStringLiteral("Loose"), .favorite = true });
+    system().execute(
+        QStringLiteral("UPDATE \"ReportItem\" SET \"Folder Number\" = NULL WHERE \"Number\" = ?"), { report });
+    messages.answers = { QMessageBox::Yes };
+    EXPECT_NO_THROW(form.DeleteReports(report, {}));
+    EXPECT_EQ(folderOf(report), -2);
+    EXPECT_FALSE(favorite(report));
+}
+
 TEST_P(ReportLibraryTest, DeletingASelectionAsksForEachFoundAndSelectsTheRowBeforeTheLast)
 {
     const int a = store({ .name = QStringLiteral("A") });

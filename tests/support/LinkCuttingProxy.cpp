@@ -1,6 +1,7 @@
 #include "support/LinkCuttingProxy.h"
 
 #include <QHostAddress>
+#include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -47,6 +48,9 @@ public:
     // A server that has stopped: links stay open, nothing passes, new ones wait.
     std::atomic<bool> frozen { false };
     std::atomic<int> loginsWhileFrozen { 0 };
+    // What the program sent, for the test's thread to read.
+    mutable QMutex sentLock;
+    QByteArray sent;
 
     void thaw()
     {
@@ -122,6 +126,10 @@ private:
                 *started = true;
                 if (bytes.isEmpty())
                     return;
+                {
+                    const QMutexLocker locker(&sentLock);
+                    sent += bytes;
+                }
                 const int where = armed.load();
                 if (where >= 0 && bytes.contains(marker)) {
                     armed = -1;
@@ -208,6 +216,23 @@ int LinkCuttingProxy::cuts() const
 int LinkCuttingProxy::loginsWhileFrozen() const
 {
     return m_relay->loginsWhileFrozen.load();
+}
+
+void LinkCuttingProxy::bringBack()
+{
+    m_relay->away = false;
+}
+
+int LinkCuttingProxy::sentHolding(const QByteArray& text) const
+{
+    const QMutexLocker locker(&m_relay->sentLock);
+    return int(m_relay->sent.count(text));
+}
+
+void LinkCuttingProxy::forgetSent()
+{
+    const QMutexLocker locker(&m_relay->sentLock);
+    m_relay->sent.clear();
 }
 
 void LinkCuttingProxy::freeze()

@@ -46,6 +46,13 @@ public:
     // How many new links came to log in (not to cancel a statement) while
     // the server was frozen.
     int loginsWhileFrozen() const;
+    // The server is back after a cut, as it comes back after a restart: new
+    // links pass again, and the program reconnects by itself.
+    void bringBack();
+    // How often the program has sent text to the server through the relay
+    // (statements go in clear), since the relay began or forgetSent.
+    int sentHolding(const QByteArray& text) const;
+    void forgetSent();
 
 private:
     QThread m_thread;

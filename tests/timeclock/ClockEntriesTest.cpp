@@ -790,6 +790,32 @@ TEST_P(ClockEntriesTest, ARowOpenedElsewhereClosesWhateverFormItsClockInHas)
     EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), 180);
 }
 
+// A row another program opened with no clock-in at all closes as it did
+// before the close named the clock-in it counts from: with no minutes. So
+// does the row a break ends.
+TEST_P(ClockEntriesTest, ARowOpenedElsewhereWithoutAClockInCloses)
+{
+    const QString openedElsewhere = QStringLiteral(
+        "INSERT INTO \"Hours\" (\"Staff Code\", \"Type\", \"Minutes\", \"Position\") VALUES (?, 'T', 7, 1)");
+    exec(openedElsewhere, { QStringLiteral("101") });
+    ClockEntries entries(screen, session, dm(), data(), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\"")).toInt(), 0);
+    EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\""))), at(12, 0));
+
+    exec(QStringLiteral("DELETE FROM \"Hours\""));
+    exec(openedElsewhere, { QStringLiteral("101") });
+    setServerTime(clock, at(13, 0));
+    session.FPassword = QStringLiteral("1111");
+    entries.startBreak();
+    EXPECT_EQ(screen.display, QStringLiteral("15 minute break for James"));
+    EXPECT_EQ(openRowsOf("101"), QStringList({ QStringLiteral("B 13:00") }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Type\" = 'T'")).toInt(), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
+}
+
 // Whatever error leaves an entry, the next staff member starts without the PIN.
 TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
 {
@@ -1122,6 +1148,25 @@ TEST_P(ClockEntriesLinkTest, AServerThatTakesNoWritesIsAway)
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_EQ(openRows("100"), 0);
     EXPECT_EQ(openRows("101"), 1);
+}
+
+// The server restarts between two presses, ending every link: the first
+// entry after it reconnects and is made, and the statements the lost
+// connection kept go with it, the new one asked to free none of them.
+TEST_P(ClockEntriesLinkTest, TheFirstEntryAfterARestartFreesNoStatementOfTheLostConnection)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+
+    proxy->thaw();
+    proxy->forgetSent();
+    EXPECT_TRUE(run(entries, "1111", at(13, 0), true));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+    EXPECT_EQ(openRows("101"), 1);
+    EXPECT_GT(proxy->sentHolding("Hours"), 0) << "the entry went another way than through the relay";
+    EXPECT_EQ(proxy->sentHolding("DEALLOCATE"), 0);
+    EXPECT_TRUE(screen.errors.isEmpty());
 }
 
 // Only a server has a link to lose.

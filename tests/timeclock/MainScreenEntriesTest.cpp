@@ -1,6 +1,7 @@
 // The screen's In, Out and break buttons on the demo restaurant, through the
 // real dialogs.
 
+#include "support/FullDiskVfs.h"
 #include "timeclock/MainScreenTest.h"
 
 #include <QTcpServer>
@@ -298,6 +299,43 @@ TEST_P(MainScreenEntriesTest, IdleCloseDuringAnApprovalAsksNothingMore)
 }
 
 CVN_DB_TEST_SUITE(MainScreenEntriesTest);
+
+// The disk under the SQLite files fills up as a clock-in commits: the screen
+// greets no one, says what failed, and clears the PIN; with room again the
+// next press is made.
+class MainScreenFullDiskTest : public MainScreenEntriesTest
+{
+protected:
+    // Made before the case opens its connections, so they all go through it.
+    FullDiskVfs disk;
+};
+
+TEST_P(MainScreenFullDiskTest, AClockInWhoseCommitFailsIsShownAsTheFailureItIs)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    typePin("3333");
+    disk.fill();
+    modal::click(form->sbIn);
+    disk.makeRoom();
+    EXPECT_GT(disk.refusedWrites(), 0);
+    EXPECT_EQ(display(), QString());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.first().second, QStringLiteral("database or disk is full"));
+    EXPECT_TRUE(form->session().FPassword.isEmpty());
+    EXPECT_FALSE(form->sbIn->isEnabled());
+    EXPECT_EQ(openRows("103"), 0);
+
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+    EXPECT_EQ(messages.shown.size(), 1);
+}
+
+// Only SQLite commits on this workstation's disk.
+INSTANTIATE_TEST_SUITE_P(Engines, MainScreenFullDiskTest, ::testing::Values(DbEngine::Sqlite),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 // The screen's data connection runs through a relay that cuts the link to
 // the server at an entry's commit.
