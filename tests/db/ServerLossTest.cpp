@@ -43,8 +43,11 @@ private:
     QStringList m_texts;
 };
 
+const QString kInsertSample = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
+
 // Connections that the server drops under the program, as a restart or a
 // network blip does. Only a server can drop them, so only PostgreSQL runs these.
+
 class ServerLossTest : public DbTest
 {
 protected:
@@ -54,6 +57,16 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_killer = openDatabase(QStringLiteral("killer"), QStringLiteral("killer"));
+    }
+
+    // The "data" database through the relay, with one row in "Sample".
+    Database openSampleThrough(LinkCuttingProxy& relay, const QString& name)
+    {
+        openDatabase(QStringLiteral("data"));
+        Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
+        db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
+        db.execute(kInsertSample, { 1, QStringLiteral("first") });
+        return db;
     }
 
     static qint64 backendPid(const Database& db)
@@ -154,13 +167,10 @@ TEST_P(ServerLossTest, StatementsKeptOnALostConnectionGoWithIt)
 // is asked to free none of them, as it never had them.
 TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
 {
-    openDatabase(QStringLiteral("data"));
     LinkCuttingProxy relay(server().host, quint16(server().port));
     const QString name = QStringLiteral("relayed");
-    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
-    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
-    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
-    db.execute(insert, { 1, QStringLiteral("first") });
+    Database db = openSampleThrough(relay, name);
+    const QString insert = kInsertSample;
     db.execute(QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Number\" > ?"), { 0 });
     {
         // One in use while the link goes, one free in the connection's keeping.
@@ -184,13 +194,10 @@ TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
 // once would ask the dead link, which can only refuse.
 TEST_P(ServerLossTest, AStatementALinkBrokeUnderAsksNoLinkToFreeIt)
 {
-    openDatabase(QStringLiteral("data"));
     LinkCuttingProxy relay(server().host, quint16(server().port));
     const QString name = QStringLiteral("relayed");
-    Database db = relay.open(server(), remoteName(QStringLiteral("data")), name);
-    db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
-    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
-    db.execute(insert, { 1, QStringLiteral("first") });
+    Database db = openSampleThrough(relay, name);
+    const QString insert = kInsertSample;
 
     const QtWarnings warnings;
     relay.cutAtNextStatementHolding("second", LinkCut::BeforeCommit);
