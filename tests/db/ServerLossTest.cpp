@@ -134,7 +134,7 @@ TEST_P(ServerLossTest, ALossInsideAWriteTransactionKeepsItWhole)
     db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
     {
         WriteTransaction tx(db);
-        db.execute(QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)"), { 1, QStringLiteral("first") });
+        db.execute(kInsertSample, { 1, QStringLiteral("first") });
         dropConnectionsTo(QStringLiteral("data"));
         expectLost(db, QStringLiteral("INSERT INTO \"Sample\" VALUES (2, 'second')"));
         // Still inside the transaction: a fresh connection would run this on its own.
@@ -144,7 +144,7 @@ TEST_P(ServerLossTest, ALossInsideAWriteTransactionKeepsItWhole)
     EXPECT_EQ(rowCount(db), 0);
 
     WriteTransaction again(db);
-    db.execute(QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)"), { 4, QStringLiteral("fourth") });
+    db.execute(kInsertSample, { 4, QStringLiteral("fourth") });
     again.commit();
     EXPECT_EQ(rowCount(db), 1);
 }
@@ -153,13 +153,12 @@ TEST_P(ServerLossTest, StatementsKeptOnALostConnectionGoWithIt)
 {
     Database db = openDatabase(QStringLiteral("data"));
     db.execute(QStringLiteral("CREATE TABLE \"Sample\" (\"Number\" INTEGER, \"Name\" VARCHAR(20))"));
-    const QString insert = QStringLiteral("INSERT INTO \"Sample\" VALUES (?, ?)");
-    db.execute(insert, { 1, QStringLiteral("first") });
+    db.execute(kInsertSample, { 1, QStringLiteral("first") });
     dropConnectionsTo(QStringLiteral("data"));
     expectLost(db, QStringLiteral("SELECT 1"));
 
     // The new session never prepared it: it is prepared there afresh.
-    EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
+    EXPECT_NO_THROW(db.execute(kInsertSample, { 2, QStringLiteral("second") }));
     EXPECT_EQ(rowCount(db), 2);
 }
 
@@ -170,7 +169,6 @@ TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
     LinkCuttingProxy relay(server().host, quint16(server().port));
     const QString name = QStringLiteral("relayed");
     Database db = openSampleThrough(relay, name);
-    const QString insert = kInsertSample;
     db.execute(QStringLiteral("SELECT COUNT(*) FROM \"Sample\" WHERE \"Number\" > ?"), { 0 });
     {
         // One in use while the link goes, one free in the connection's keeping.
@@ -180,11 +178,11 @@ TEST_P(ServerLossTest, TheNewConnectionIsAskedToFreeNoStatementOfTheLostOne)
         relay.cutAtNextStatementHolding("SELECT 2", LinkCut::BeforeCommit);
         expectLost(db, QStringLiteral("SELECT 2"));
         relay.bringBack();
-        EXPECT_NO_THROW(db.execute(insert, { 2, QStringLiteral("second") }));
+        EXPECT_NO_THROW(db.execute(kInsertSample, { 2, QStringLiteral("second") }));
         // Its rows went with the lost connection's driver.
         EXPECT_THROW(reading.text(0), DbError);
     }
-    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_NO_THROW(db.execute(kInsertSample, { 3, QStringLiteral("third") }));
     EXPECT_EQ(rowCount(db), 3);
     EXPECT_EQ(relay.sentHolding("DEALLOCATE"), 0);
     Database::close(name);
@@ -197,18 +195,17 @@ TEST_P(ServerLossTest, AStatementALinkBrokeUnderAsksNoLinkToFreeIt)
     LinkCuttingProxy relay(server().host, quint16(server().port));
     const QString name = QStringLiteral("relayed");
     Database db = openSampleThrough(relay, name);
-    const QString insert = kInsertSample;
 
     const QtWarnings warnings;
     relay.cutAtNextStatementHolding("second", LinkCut::BeforeCommit);
     try {
-        db.execute(insert, { 2, QStringLiteral("second") });
+        db.execute(kInsertSample, { 2, QStringLiteral("second") });
         ADD_FAILURE() << "a statement ran on a link that was cut";
     } catch (const DbError& e) {
         EXPECT_EQ(e.code(), DbErrorCode::ConnectionLost) << e.what();
     }
     relay.bringBack();
-    EXPECT_NO_THROW(db.execute(insert, { 3, QStringLiteral("third") }));
+    EXPECT_NO_THROW(db.execute(kInsertSample, { 3, QStringLiteral("third") }));
     EXPECT_EQ(rowCount(db), 2);
     Database::close(name);
     const QStringList freeing = warnings.holding(QStringLiteral("Unable to free statement"));
