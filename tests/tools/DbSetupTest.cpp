@@ -319,6 +319,8 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
             toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
         { "name of this machine", toSample(QStringLiteral("localhost")) },
         { "Unix socket", toSample(socketFolder) },
+        { "Unix socket, a certificate given as well",
+            toSample(socketFolder) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
     };
     for (const auto& [how, arguments] : routes) {
         SCOPED_TRACE(how);

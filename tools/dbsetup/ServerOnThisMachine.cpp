@@ -11,7 +11,7 @@ std::optional<DbServer> serverOnThisMachine(DbServer server)
     // first fails.
     if (server.host.isEmpty() || server.host.contains(u','))
         return std::nullopt;
-    if (server.host.startsWith(u'/')) {
+    if (isSocketFolder(server.host)) {
         // No TLS on a socket: channel binding cannot be had there.
         server.loginSecurity = DbLoginSecurity::Relaxed;
         return server;
@@ -30,4 +30,9 @@ std::optional<DbServer> serverOnThisMachine(DbServer server)
     hosts.removeDuplicates();
     server.host = hosts.join(u',');
     return server;
+}
+
+bool isSocketFolder(const QString& host)
+{
+    return host.startsWith(u'/');
 }

@@ -12,3 +12,6 @@
 // login then goes to in its place. nullopt when the host may be another
 // machine.
 std::optional<DbServer> serverOnThisMachine(DbServer server);
+
+// Whether libpq reads the host as the folder of a Unix socket.
+bool isSocketFolder(const QString& host);

@@ -115,7 +115,8 @@ int main(int argc, char* argv[])
         server.port = number;
         server.user = parser.value(user);
         server.serverCertificate = parser.value(serverCertificate);
-        if (server.serverCertificate.isEmpty()) {
+        // A socket carries no TLS to check a certificate over, and is this machine anyway.
+        if (server.serverCertificate.isEmpty() || isSocketFolder(server.host)) {
             const std::optional<DbServer> local = serverOnThisMachine(server);
             if (!local) {
                 print(stderr,
