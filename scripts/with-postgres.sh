@@ -2,10 +2,12 @@
 # Runs a command beside a throwaway PostgreSQL server: its own data folder in a
 # temporary directory, a free loopback port, stopped whatever happens. The
 # command finds the server in CVN_TEST_PG ("host:port:user:password:session
-# password") and a copy of its certificate in CVN_TEST_PG_CERT. The server runs
-# as a restaurant's should: TLS with a throwaway self-signed certificate made
-# as Debian makes its cluster's, SCRAM passwords, and the workstations' roles
-# "CVN User" and "SUser" logging in with the session password.
+# password"), a copy of its certificate in CVN_TEST_PG_CERT and the folder of
+# its Unix socket (where any local role logs in unasked) in CVN_TEST_PG_SOCKET.
+# The server runs as a restaurant's should: TLS with a throwaway self-signed
+# certificate made as Debian makes its cluster's, SCRAM passwords, and the
+# workstations' roles "CVN User" and "SUser" logging in with the session
+# password.
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -83,6 +85,7 @@ SQL
 
 export CVN_TEST_PG="127.0.0.1:$port:postgres:$admin_password:$session_password"
 export CVN_TEST_PG_CERT="$tmp/workstation/server.crt"
+export CVN_TEST_PG_SOCKET="$tmp"
 echo "PostgreSQL test server on 127.0.0.1:$port"
 set +e
 "$@"

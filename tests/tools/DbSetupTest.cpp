@@ -1,10 +1,13 @@
 #include "dbsetup/DemoData.h"
 #include "dbsetup/Schema.h"
+#include "dbsetup/ServerOnThisMachine.h"
 #include "support/DbTest.h"
+#include "support/FakePostgresServer.h"
 #include "support/Fakes.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -194,27 +197,97 @@ TEST_P(DbSetupTest, ServerProceduresAnswer)
 
 CVN_DB_TEST_SUITE(DbSetupTest);
 
-// The passwords reach cvn-dbsetup without its command line, which every local
-// user sees while it runs. Each run logs in as the administrator and stops at
-// "CVN Sample", which holds another program's table: nothing else changes on
-// the server the other cases share.
-TEST(DbSetupProgramTest, TakesThePasswordsFromTheEnvironmentOrStandardInput)
+// cvn-dbsetup run as the administrator runs it: the passwords only in the
+// environment or on standard input, none of the caller's own PostgreSQL
+// variables. What it said on standard error, and its exit code.
+struct SetupRun {
+    int exitCode = -1;
+    QString said;
+};
+
+SetupRun runDbSetup(const QStringList& arguments, const QStringList& environment = {}, const QByteArray& input = {})
 {
-    DbServer pg;
-    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    const QString adminConnection = QStringLiteral("setup-program-admin");
-    const QString sample = QStringLiteral("CVN Sample");
-    {
-        const Database admin = Database::open(pg, QStringLiteral("postgres"), adminConnection);
-        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(sample)));
-        admin.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(sample)));
-        Database::open(pg, sample, sample).execute(QStringLiteral("CREATE TABLE \"Invoices\" (\"Id\" INTEGER)"));
-        Database::close(sample);
+    QProcess setup;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "PGPASSWORD", "PGPASSFILE", "CVN_DBSETUP_PASSWORD", "CVN_DBSETUP_SESSION_PASSWORD" })
+        variables.remove(QString::fromLatin1(name));
+    for (const QString& variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    setup.setProcessEnvironment(variables);
+    setup.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbsetup"), arguments);
+    SetupRun run;
+    if (!setup.waitForStarted()) {
+        ADD_FAILURE() << setup.errorString().toStdString();
+        return run;
     }
-    const QStringList command = { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"),
-        pg.host, QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--user"), pg.user,
-        QStringLiteral("--sample") };
-    const QString password = pg.password;
+    setup.write(input);
+    setup.closeWriteChannel();
+    if (!setup.waitForFinished(30000)) {
+        ADD_FAILURE() << "cvn-dbsetup did not finish";
+        return run;
+    }
+    run.exitCode = setup.exitCode();
+    run.said = QString::fromUtf8(setup.readAllStandardError());
+    return run;
+}
+
+QStringList passwordsInEnvironment(const QString& adminPassword)
+{
+    return { QStringLiteral("CVN_DBSETUP_PASSWORD=") + adminPassword,
+        QStringLiteral("CVN_DBSETUP_SESSION_PASSWORD=roles-secret") };
+}
+
+// The test server with "CVN Sample" holding another program's table: a run
+// that logs in as the administrator stops there, and nothing else changes on
+// the server the other cases share. One case only: another running beside it
+// would make and drop the same database.
+class DbSetupOnServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CVN_REQUIRE_POSTGRES(testPostgresServer(m_pg));
+        const Database admin = Database::open(m_pg, QStringLiteral("postgres"), kAdminConnection);
+        admin.execute(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(kSample)));
+        admin.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(kSample)));
+        Database::open(m_pg, kSample, kSample).execute(QStringLiteral("CREATE TABLE \"Invoices\" (\"Id\" INTEGER)"));
+        Database::close(kSample);
+        m_sampleMade = true;
+    }
+
+    void TearDown() override
+    {
+        if (!m_sampleMade)
+            return;
+        Database(kAdminConnection)
+            .execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(quoteIdentifier(kSample)));
+        Database::close(kAdminConnection);
+    }
+
+    // The options that lead cvn-dbsetup to the test server's "CVN Sample" at host.
+    QStringList toSample(const QString& host) const
+    {
+        return { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"), host,
+            QStringLiteral("--port"), QString::number(m_pg.port), QStringLiteral("--user"), m_pg.user,
+            QStringLiteral("--sample") };
+    }
+
+    static inline const QString kAdminConnection = QStringLiteral("setup-program-admin");
+    static inline const QString kSample = QStringLiteral("CVN Sample");
+    static inline const QString kHoldsOtherData
+        = QStringLiteral("the database \"CVN Sample\" already holds other data");
+    DbServer m_pg;
+    bool m_sampleMade = false;
+};
+
+// The passwords reach cvn-dbsetup without its command line, which every local
+// user sees while it runs. The real server gets the login: checked by its
+// certificate, or without one on this machine by a loopback address, a name
+// that means only loopback, or its Unix socket (where there is no TLS to bind
+// the login to).
+TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
+{
+    const QString password = m_pg.password;
     struct Run {
         const char* how;
         QStringList arguments;
@@ -224,40 +297,123 @@ TEST(DbSetupProgramTest, TakesThePasswordsFromTheEnvironmentOrStandardInput)
         QString said;
     };
     const Run runs[] = {
-        { "environment", {},
-            { QStringLiteral("CVN_DBSETUP_PASSWORD=") + password,
-                QStringLiteral("CVN_DBSETUP_SESSION_PASSWORD=roles-secret") },
-            {}, 1, QStringLiteral("the database \"CVN Sample\" already holds other data") },
+        { "environment", {}, passwordsInEnvironment(password), {}, 1, kHoldsOtherData },
         { "standard input", { QStringLiteral("--passwords-stdin") }, {}, password.toUtf8() + "\r\nroles-secret\r\n", 1,
-            QStringLiteral("the database \"CVN Sample\" already holds other data") },
+            kHoldsOtherData },
         { "standard input beside the options",
             { QStringLiteral("--passwords-stdin"), QStringLiteral("--password"), password }, {},
             password.toUtf8() + "\n", 2, QStringLiteral("--passwords-stdin takes the place of --password") },
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.how);
-        QProcess setup;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : { "PGPASSWORD", "PGPASSFILE", "CVN_DBSETUP_PASSWORD", "CVN_DBSETUP_SESSION_PASSWORD" })
-            environment.remove(QString::fromLatin1(name));
-        for (const QString& variable : run.environment)
-            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        setup.setProcessEnvironment(environment);
-        setup.start(
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbsetup"), command + run.arguments);
-        ASSERT_TRUE(setup.waitForStarted()) << setup.errorString().toStdString();
-        setup.write(run.input);
-        setup.closeWriteChannel();
-        ASSERT_TRUE(setup.waitForFinished(30000));
-        const QString said = QString::fromUtf8(setup.readAllStandardError());
-        EXPECT_EQ(setup.exitCode(), run.exitCode) << said.toStdString();
-        EXPECT_TRUE(said.contains(run.said)) << said.toStdString();
+        const SetupRun setup = runDbSetup(toSample(m_pg.host) + run.arguments, run.environment, run.input);
+        EXPECT_EQ(setup.exitCode, run.exitCode) << setup.said.toStdString();
+        EXPECT_TRUE(setup.said.contains(run.said)) << setup.said.toStdString();
     }
-    {
-        const Database admin(adminConnection);
-        admin.execute(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(quoteIdentifier(sample)));
+
+    ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    const QString socketFolder = qEnvironmentVariable("CVN_TEST_PG_SOCKET");
+    ASSERT_FALSE(socketFolder.isEmpty()) << "CVN_TEST_PG_SOCKET names the server's socket folder";
+    const std::pair<const char*, QStringList> routes[] = {
+        { "certificate",
+            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+        { "name of this machine", toSample(QStringLiteral("localhost")) },
+        { "Unix socket", toSample(socketFolder) },
+        { "Unix socket, a certificate given as well",
+            toSample(socketFolder) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+    };
+    for (const auto& [how, arguments] : routes) {
+        SCOPED_TRACE(how);
+        const SetupRun setup = runDbSetup(arguments, passwordsInEnvironment(m_pg.password));
+        EXPECT_EQ(setup.exitCode, 1) << setup.said.toStdString();
+        EXPECT_TRUE(setup.said.contains(kHoldsOtherData)) << setup.said.toStdString();
     }
-    Database::close(adminConnection);
+}
+
+// A stranger answering where cvn-dbsetup looks for the server gets no SCRAM
+// proof of the administrator's password, from which a word list would find
+// it: given the real server's certificate, the stranger's own fails before the
+// login starts; without one, a host that may be another machine is refused
+// before anything goes out (0.0.0.0 reaches this machine on Linux, where the
+// stranger listens, but is no loopback address).
+TEST(DbSetupProgramTest, GivesAStrangerNoProof)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
+    ASSERT_NE(stranger.port(), 0);
+    struct Run {
+        const char* how;
+        QString host;
+        QStringList arguments;
+        int exitCode;
+        QString said;
+    };
+    const Run runs[] = {
+        { "the real server's certificate", QStringLiteral("127.0.0.1"),
+            { QStringLiteral("--server-certificate"), pg.serverCertificate }, 1,
+            QStringLiteral("did not prove that it is the restaurant's server") },
+        { "no certificate, a host that may be another machine", QStringLiteral("0.0.0.0"), {}, 2,
+            QStringLiteral("\"0.0.0.0\" may be another machine, and without --server-certificate") },
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.how);
+        const QStringList toStranger
+            = { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"), run.host,
+                  QStringLiteral("--port"), QString::number(stranger.port()), QStringLiteral("--user"), pg.user };
+        const SetupRun setup = runDbSetup(toStranger + run.arguments, passwordsInEnvironment(pg.password));
+        EXPECT_EQ(setup.exitCode, run.exitCode) << setup.said.toStdString();
+        EXPECT_TRUE(setup.said.contains(run.said)) << setup.said.toStdString();
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0) << "no login began";
+    }
+}
+
+// Without a certificate only this machine itself is reached: what libpq
+// would read as another machine, or as a list going on to one, is refused;
+// a name is replaced by the loopback addresses it was found at.
+TEST(ServerOnThisMachineTest, ReachesOnlyThisMachine)
+{
+    struct Case {
+        const char* host;
+        std::optional<QString> reached;
+        DbLoginSecurity security;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", QStringLiteral("127.0.0.1"), DbLoginSecurity::Required },
+        { "127.0.0.5", QStringLiteral("127.0.0.5"), DbLoginSecurity::Required },
+        { "::1", QStringLiteral("::1"), DbLoginSecurity::Required },
+        { "/var/run/postgresql", QStringLiteral("/var/run/postgresql"), DbLoginSecurity::Relaxed },
+        { "192.0.2.10", std::nullopt, DbLoginSecurity::Required },
+        { "2001:db8::1", std::nullopt, DbLoginSecurity::Required },
+        { "0.0.0.0", std::nullopt, DbLoginSecurity::Required },
+        { "::", std::nullopt, DbLoginSecurity::Required },
+        { "", std::nullopt, DbLoginSecurity::Required },
+        { "127.0.0.1,192.0.2.10", std::nullopt, DbLoginSecurity::Required },
+        { "/var/run/postgresql,192.0.2.10", std::nullopt, DbLoginSecurity::Required },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        DbServer server;
+        server.engine = DbEngine::Postgres;
+        server.host = QString::fromLatin1(c.host);
+        const std::optional<DbServer> reached = serverOnThisMachine(server);
+        ASSERT_EQ(reached.has_value(), c.reached.has_value());
+        if (!reached)
+            continue;
+        EXPECT_EQ(reached->host, *c.reached);
+        EXPECT_EQ(reached->loginSecurity, c.security);
+    }
+    DbServer named;
+    named.engine = DbEngine::Postgres;
+    named.host = QStringLiteral("localhost");
+    const std::optional<DbServer> reached = serverOnThisMachine(named);
+    ASSERT_TRUE(reached.has_value());
+    for (const QString& address : reached->host.split(u',')) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_TRUE(QHostAddress(address).isLoopback());
+    }
 }
 
 // A port is decimal digits, as everywhere else: a sign, blanks or a
@@ -266,15 +422,12 @@ TEST(DbSetupProgramTest, RefusesAPortThatIsNotDecimalDigits)
 {
     for (const char* port : { "+22007", " 22007", "22007 ", "0x10", "0", "65536" }) {
         SCOPED_TRACE(port);
-        QProcess setup;
-        setup.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../cvn-dbsetup"),
-            { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"),
-                QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::fromLatin1(port),
-                QStringLiteral("--user"), QStringLiteral("postgres"), QStringLiteral("--password"), QStringLiteral("x"),
-                QStringLiteral("--session-password"), QStringLiteral("y") });
-        ASSERT_TRUE(setup.waitForFinished(30000));
-        EXPECT_EQ(setup.exitCode(), 2);
-        EXPECT_TRUE(setup.readAllStandardError().contains("--port must be a number from 1 to 65535"));
+        const SetupRun setup = runDbSetup({ QStringLiteral("--engine"), QStringLiteral("postgres"),
+            QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::fromLatin1(port),
+            QStringLiteral("--user"), QStringLiteral("postgres"), QStringLiteral("--password"), QStringLiteral("x"),
+            QStringLiteral("--session-password"), QStringLiteral("y") });
+        EXPECT_EQ(setup.exitCode, 2);
+        EXPECT_TRUE(setup.said.contains(QStringLiteral("--port must be a number from 1 to 65535")));
     }
 }
 

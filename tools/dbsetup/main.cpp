@@ -1,5 +1,6 @@
 #include "dbsetup/DemoData.h"
 #include "dbsetup/Schema.h"
+#include "dbsetup/ServerOnThisMachine.h"
 
 #include "db/Clock.h"
 #include "format/NumberText.h"
@@ -66,6 +67,10 @@ int main(int argc, char* argv[])
         QStringLiteral("host"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("PostgreSQL: port (default 22007)."),
         QStringLiteral("port"), QStringLiteral("22007"));
+    const QCommandLineOption serverCertificate(QStringLiteral("server-certificate"),
+        QStringLiteral("PostgreSQL: the server's certificate (a PEM file, a copy of its ssl_cert_file); only the "
+                       "server holding its key gets the password. Without it, --host must be this machine itself."),
+        QStringLiteral("file"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("PostgreSQL: role that may create databases."),
         QStringLiteral("user"), QStringLiteral("postgres"));
     const QCommandLineOption password(QStringLiteral("password"),
@@ -83,7 +88,8 @@ int main(int argc, char* argv[])
         QStringLiteral("sample"), QStringLiteral("Create \"CVN Sample\" in place of \"CVN Data\"."));
     const QCommandLineOption demo(
         QStringLiteral("demo"), QStringLiteral("Load the demo restaurant into empty tables."));
-    parser.addOptions({ engine, folder, host, port, user, password, sessionPassword, passwordsStdin, sample, demo });
+    parser.addOptions({ engine, folder, host, port, serverCertificate, user, password, sessionPassword, passwordsStdin,
+        sample, demo });
     parser.process(app);
 
     DbServer server;
@@ -108,6 +114,21 @@ int main(int argc, char* argv[])
         }
         server.port = number;
         server.user = parser.value(user);
+        server.serverCertificate = parser.value(serverCertificate);
+        // A socket carries no TLS to check a certificate over, and is this machine anyway.
+        if (server.serverCertificate.isEmpty() || isSocketFolder(server.host)) {
+            const std::optional<DbServer> local = serverOnThisMachine(server);
+            if (!local) {
+                print(stderr,
+                    QStringLiteral("cvn-dbsetup: \"%1\" may be another machine, and without --server-certificate "
+                                   "nothing tells its server from a stranger that would take the password. Give the "
+                                   "server's certificate with --server-certificate, or run cvn-dbsetup on the server "
+                                   "with --host 127.0.0.1. Nothing was sent.")
+                        .arg(server.host));
+                return 2;
+            }
+            server = *local;
+        }
     }
     QString adminPassword = qEnvironmentVariable(qPrintable(kPasswordVariable));
     QString rolesPassword = qEnvironmentVariable(qPrintable(kSessionPasswordVariable));
