@@ -574,13 +574,10 @@ TEST_F(FindServerTest, UsualServerQuestionShowsAMarkupNameAsWritten)
     driver.then([&](QWidget* dialog) {
         auto* box = qobject_cast<QMessageBox*>(dialog);
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_TRUE(label);
-        EXPECT_EQ(labelsReadingMarkup(label), QStringList());
-        EXPECT_TRUE(label->text().startsWith(QStringLiteral("Normally this application should connect to server \"")
-            + markup + QStringLiteral("\" which is not found\n(or was not selected).")))
-            << label->text().toStdString();
+        const QString shown = messageShownAsWritten(box);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Normally this application should connect to server \"") + markup
+            + QStringLiteral("\" which is not found\n(or was not selected).")))
+            << shown.toStdString();
         modal::click(box->button(QMessageBox::No));
     });
     DbSession session(QStringLiteral("RemoteSession"));

@@ -1,6 +1,8 @@
 #include "support/LabelFormats.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <gtest/gtest.h>
 
 QStringList labelsReadingMarkup(const QWidget* root)
 {
@@ -16,4 +18,17 @@ QStringList labelsReadingMarkup(const QWidget* root)
                                                     : label->objectName());
     }
     return names;
+}
+
+QString messageShownAsWritten(const QMessageBox* box)
+{
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    // The label Qt's message box shows its text in.
+    const auto* label = box->findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) {
+        ADD_FAILURE() << "the message box has no text label";
+        return QString();
+    }
+    EXPECT_EQ(labelsReadingMarkup(label), QStringList());
+    return label->text();
 }
