@@ -38,12 +38,11 @@ TformProcessCard::TformProcessCard(TCardTransaction& cardTrans, Look look)
         setAutoFillBackground(true);
     }
 
-    labInstructions = new QLabel(this);
+    labInstructions = makeTextLabel(this);
     labInstructions->setObjectName(QStringLiteral("labInstructions"));
     labInstructions->setGeometry(5, 16, 410, 33);
     labInstructions->setWordWrap(true);
     labInstructions->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    labInstructions->setTextFormat(Qt::PlainText);
     labInstructions->setFont(arialFont(16, QFont::Bold));
 
     const int top = big ? 61 : 83;

@@ -48,8 +48,6 @@ TformBigMessage::TformBigMessage(QWidget* owner) : TouchDialog(owner)
         this, QStringLiteral("labMessage"), QRect(20, 17, 443, 193), arialFont(24), colorFromBgr(kSchemeWhite));
     setTag(labMessage, kTagWhiteText);
     labMessage->setWordWrap(true);
-    // Messages carry database errors and user input; never read them as markup.
-    labMessage->setTextFormat(Qt::PlainText);
 
     const QColor face = colorFromBgr(kSchemeWhite);
     const QColor bevel = colorFromBgr(kSchemeSilver);

@@ -7,6 +7,7 @@
 #include "widgets/FingerScrolling.h"
 #include "widgets/Fonts.h"
 #include "widgets/MessageSink.h"
+#include "widgets/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -107,7 +108,7 @@ const QString kTouchStyle = QStringLiteral(
 QLabel* label(
     QWidget* parent, const char* name, const QString& text, const QRect& geometry, QFont::Weight weight = QFont::Normal)
 {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = makeTextLabel(parent, text);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(touch(geometry));
     // A normal label keeps the dialog's font.
@@ -160,7 +161,7 @@ TformFindDatabaseServer::TformFindDatabaseServer(const DiscoveryNetwork& network
     const QRect client = touch({ 0, 0, kClientWidth, kClientHeight });
     setFixedSize(client.width() + 2 * kFrame, client.height() + kTitleHeight + kFrame);
 
-    m_caption = new QLabel(windowTitle(), this);
+    m_caption = makeTextLabel(this, windowTitle());
     m_caption->setObjectName(QStringLiteral("labCaption"));
     m_caption->setGeometry(kFrame, kFrame, client.width(), kTitleHeight - kFrame);
     m_caption->setFont(arialFont(kTouchFontSize, QFont::Bold));

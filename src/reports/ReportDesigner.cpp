@@ -5,6 +5,7 @@
 #include "reports/ReportPreview.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/MessageSink.h"
+#include "widgets/WidgetFactory.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -64,7 +65,7 @@ ReportDesigner::ReportDesigner(TformReportCore& form, const Database& app, QWidg
     // The text would take all the room its long lines ask for: the preview gets its half.
     splitter->setSizes({ 1, 1 });
 
-    labStatus = new QLabel(this);
+    labStatus = makeTextLabel(this);
     labStatus->setObjectName(QStringLiteral("labStatus"));
     labStatus->setWordWrap(true);
 

@@ -4,6 +4,7 @@
 #include "widgets/MessageSink.h"
 #include "widgets/ModalDialog.h"
 #include "widgets/TouchDialog.h"
+#include "widgets/WidgetFactory.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -53,11 +54,11 @@ TformAskReportPassword::TformAskReportPassword(QWidget* owner)
     setWindowTitle(QStringLiteral("Enter Report Password"));
     setFixedSize(299, 78);
 
-    Label2 = new QLabel(QStringLiteral("A password is required to print this report."), this);
+    Label2 = makeTextLabel(this, QStringLiteral("A password is required to print this report."));
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(8, 8, 283, 16);
 
-    Label1 = new QLabel(QStringLiteral("Password:"), this);
+    Label1 = makeTextLabel(this, QStringLiteral("Password:"));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label1->setGeometry(8, 40, 60, 21);

@@ -62,7 +62,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDi
     setWindowTitle(QStringLiteral("Edit Cash Tips"));
     setTag(this, kTagLight);
 
-    labTitle = new QLabel(this);
+    labTitle = makeTextLabel(this);
     labTitle->setObjectName(QStringLiteral("labTitle"));
     labTitle->setFont(arialFont(27, QFont::Bold));
     labTitle->setFixedHeight(48);
@@ -75,7 +75,7 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDi
     labTitle->setIndent(8);
     setCaptionStrip(labTitle, QStringLiteral(" Edit Cash Tips"));
 
-    labDates = new QLabel(this);
+    labDates = makeTextLabel(this);
     labDates->setObjectName(QStringLiteral("labDates"));
     labDates->setFont(arialFont(19, QFont::Bold));
 
@@ -100,10 +100,10 @@ TformCashTipEdit::TformCashTipEdit(QWidget* owner, const Database& db) : TouchDi
     gridCashTips->horizontalHeader()->setStretchLastSection(true);
     gridCashTips->installEventFilter(this);
 
-    labTotalCaption = new QLabel(QStringLiteral("Total Cash Tips:"), this);
+    labTotalCaption = makeTextLabel(this, QStringLiteral("Total Cash Tips:"));
     labTotalCaption->setObjectName(QStringLiteral("labTotalCaption"));
     labTotalCaption->setFont(arialFont(21, QFont::Bold));
-    labTotalCashTips = new QLabel(this);
+    labTotalCashTips = makeTextLabel(this);
     labTotalCashTips->setObjectName(QStringLiteral("labTotalCashTips"));
     labTotalCashTips->setFont(arialFont(21, QFont::Bold));
     sbClose = makeSmoothButton(

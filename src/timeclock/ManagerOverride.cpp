@@ -33,7 +33,7 @@ TformManagerOverride::TformManagerOverride(QWidget* owner, const Database& db) :
     setFont(arialFont(19, QFont::Bold));
     setFixedSize(438, 150);
 
-    labAccessDenied = new QLabel(QStringLiteral("Access Denied"), this);
+    labAccessDenied = makeTextLabel(this, QStringLiteral("Access Denied"));
     labAccessDenied->setObjectName(QStringLiteral("labAccessDenied"));
     setTag(labAccessDenied, kTagWhiteText);
     labAccessDenied->setFont(arialFont(27, QFont::Bold));

@@ -73,7 +73,6 @@ TformNumberPad::TformNumberPad(QWidget* owner, const Database& db)
 
     labDisplay = makeLabel(this, QStringLiteral("labDisplay"), QRect(19, 15, 337, 44), arialFont(27), Qt::white,
         Qt::AlignHCenter | Qt::AlignTop);
-    labDisplay->setTextFormat(Qt::PlainText);
 
     const int columns[] = { 43, 99, 155 };
     const int rows[] = { 69, 125, 181 };
@@ -105,7 +104,7 @@ TformNumberPad::TformNumberPad(QWidget* owner, const Database& db)
         arialFont(16), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
     labFingerprintMessage->setWordWrap(true);
     labFingerprintMessage->hide();
-    Image1 = new QLabel(this);
+    Image1 = makeTextLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->hide();
 

@@ -150,7 +150,6 @@ TformNumberPadPay::TformNumberPadPay(QWidget* owner, const Database& db) : Touch
     labInstructions = makeLabel(panelCard, QStringLiteral("labInstructions"), QRect(27, 11, 178, 172), arialFont(16),
         Qt::white, Qt::AlignLeft | Qt::AlignTop);
     labInstructions->setWordWrap(true);
-    labInstructions->setTextFormat(Qt::PlainText);
     labStep
         = makeLabel(panelCard, QStringLiteral("labStep"), QRect(6, 11, 18, 24), arialFont(16, QFont::Bold), Qt::white);
     labStep->setText(QStringLiteral("1"));
@@ -182,12 +181,14 @@ TformNumberPadPay::TformNumberPadPay(QWidget* owner, const Database& db) : Touch
     panelProcessing->setAlignment(Qt::AlignCenter);
     panelProcessing->setAutoFillBackground(true);
     panelProcessing->setFont(arialFont(16, QFont::Bold));
+    // The one label read as markup, for its red line: it shows this text
+    // alone, never one from outside.
     panelProcessing->setTextFormat(Qt::RichText);
     panelProcessing->setText(
         QStringLiteral("Now Processing Credit Card<br><br><span style=\"color:#ff0000\">Please Wait...</span>"));
     panelProcessing->hide();
 
-    panelTest = new QLabel(panelKeypad);
+    panelTest = makeTextLabel(panelKeypad);
     panelTest->setObjectName(QStringLiteral("panelTest"));
     panelTest->setGeometry(0, 65, 12, 165);
     panelTest->hide();
@@ -198,7 +199,6 @@ TformNumberPadPay::TformNumberPadPay(QWidget* owner, const Database& db) : Touch
     shpDisplay->setStyleSheet(QStringLiteral("background-color: #808080; border-radius: 6px;"));
     labDisplay = makeLabel(panelKeypad, QStringLiteral("labDisplay"), QRect(20, 14, 270, 37),
         arialFont(32, QFont::Bold), Qt::white, Qt::AlignCenter);
-    labDisplay->setTextFormat(Qt::PlainText);
 
     const struct {
         const char* caption;

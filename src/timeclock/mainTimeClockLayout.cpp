@@ -69,7 +69,7 @@ void TformTimeClockMain::buildScreen()
     labFingerprintMessage
         = makeLabel(this, QStringLiteral("labFingerprintMessage"), QRect(), arialFont(19, QFont::Bold), Qt::black);
     labFingerprintMessage->hide();
-    Image1 = new QLabel(this);
+    Image1 = makeTextLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->hide();
 

@@ -47,6 +47,9 @@ QMessageBox::StandardButton DialogMessageSink::show(
         break;
     }
     QMessageBox box(icon, TimeClockApplication::title(), text, QMessageBox::NoButton, defaultDialogOwner());
+    // The texts carry server names, file names and database errors: shown as
+    // written, never read as markup, with their line breaks.
+    box.setTextFormat(Qt::PlainText);
     box.setFont(arialFont(kTouchFontSize));
     // Before the buttons exist: whether they carry icons is settled as each is made.
     box.setStyleSheet(kTouchStyle);

@@ -2,6 +2,7 @@
 
 #include "widgets/Fonts.h"
 #include "widgets/ModalDialog.h"
+#include "widgets/WidgetFactory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,9 +41,8 @@ TouchDialog::TouchDialog(QWidget* owner, CloseButton closeButton)
 {
     if (closeButton == CloseButton::Shown)
         return;
-    m_captionStrip = new QLabel(this);
+    m_captionStrip = makeTextLabel(this);
     m_captionStrip->setObjectName(QStringLiteral("labCaptionStrip"));
-    m_captionStrip->setTextFormat(Qt::PlainText);
     m_captionStrip->setFont(arialFont(kStripFontSize, QFont::Bold));
     m_captionStrip->setIndent(kStripIndent);
     m_captionStrip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -19,10 +19,18 @@ void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color
     widget->setPalette(pal);
 }
 
+QLabel* makeTextLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry, const QFont& font, const QColor& color,
     Qt::Alignment alignment)
 {
-    auto* label = new QLabel(parent);
+    QLabel* label = makeTextLabel(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setFont(font);

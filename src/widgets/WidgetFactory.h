@@ -19,7 +19,12 @@ inline constexpr quint32 kDialogButtonTextBgr = 0x2C2C2C;
 // Sets one colour role of widget's palette.
 void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color);
 
-// A label in font and colour.
+// A label that shows its text as written. Names, versions and answers come
+// from the network, files and the database, and a label left to guess would
+// read markup in them ("<h1>" as a heading) and drop the line breaks around it.
+QLabel* makeTextLabel(QWidget* parent, const QString& text = QString());
+
+// A text label in font and colour.
 QLabel* makeLabel(QWidget* parent, const QString& name, const QRect& geometry, const QFont& font, const QColor& color,
     Qt::Alignment alignment = Qt::AlignCenter);
 

@@ -8,6 +8,7 @@
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/LabelFormats.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
 #include "support/Tap.h"
@@ -552,6 +553,45 @@ TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
                        "is not expected then answer \"No\".\r\n\r\nDo you want to connect to the new server?"));
     // The new server is already recorded as the last one.
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=NEW\r\n"));
+}
+
+// A stranger names itself in markup and is kept as the last server; the
+// next start finds another server and asks about the usual one. The question
+// shows the name as it came, and its own line breaks with it.
+TEST_F(FindServerTest, UsualServerQuestionShowsAMarkupNameAsWritten)
+{
+    const QString markup = QStringLiteral("<h1>BIG</h1>");
+    {
+        auto stranger = responder("127.0.0.1", { discoveryAnswer(markup, freeTcpPort(), 1, QStringLiteral("1")) });
+        DbSession session(QStringLiteral("RemoteSession"));
+        EXPECT_FALSE(connect(session));
+    }
+    ASSERT_EQ(contents(settingsPath()), "[Database]\r\nLastServerName=" + markup.toLatin1() + "\r\n");
+
+    auto server = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("NEW"), freeTcpPort(), 1, QString()) });
+    setAppMessages(nullptr);
+    ModalDriver driver;
+    driver.then([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_TRUE(box);
+        const QString shown = messageShownAsWritten(box);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Normally this application should connect to server \"") + markup
+            + QStringLiteral("\" which is not found\n(or was not selected).")))
+            << shown.toStdString();
+        modal::click(box->button(QMessageBox::No));
+    });
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
+}
+
+// The dialog's labels show server names, adapter names and messages as they
+// come, never reading markup in them.
+TEST_F(FindServerTest, DialogLabelsShowTheirTextAsWritten)
+{
+    TformFindDatabaseServer form(m_network);
+    EXPECT_EQ(labelsReadingMarkup(&form), QStringList());
 }
 
 TEST_F(FindServerTest, SavedLocalServerSendsNothingAndConnectsToThisComputer)

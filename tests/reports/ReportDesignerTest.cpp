@@ -5,6 +5,7 @@
 #include "reports/ReportPreview.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
+#include "support/LabelFormats.h"
 #include "support/ModalDriver.h"
 #include "support/PdfText.h"
 
@@ -205,6 +206,30 @@ TEST_P(ReportDesignerTest, DesignerEditsPreviewsAndSavesThroughTheBookkeeping)
     EXPECT_EQ(settings.readInteger(QStringLiteral("Height")), 400);
 
     EXPECT_FALSE(form.designReport(report + 100));
+}
+
+// A template naming a field in markup: the status line says what went wrong
+// with the name as written.
+TEST_P(ReportDesignerTest, StatusLineShowsAFieldNameInMarkupAsWritten)
+{
+    const QString markup = QStringLiteral("<b>x</b>");
+    const int report = store(QStringLiteral("Tips"), 3, 1,
+        QStringLiteral("<report pipeline=\"Staff\"><page width=\"80\" height=\"auto\"/><data>"
+                       "<pipeline name=\"Staff\" table=\"Staff\"><field name=\"%1\"/></pipeline></data>"
+                       "<detail height=\"8\"/></report>")
+            .arg(markup.toHtmlEscaped()));
+
+    TformReportCore form({ system(), data() });
+    ModalDriver driver;
+    driver.then([&](QWidget* w) {
+        auto* designer = qobject_cast<ReportDesigner*>(w);
+        ASSERT_TRUE(designer);
+        EXPECT_TRUE(designer->labStatus->text().contains(markup)) << designer->labStatus->text().toStdString();
+        EXPECT_EQ(labelsReadingMarkup(designer), QStringList());
+        designer->reject();
+    });
+    ASSERT_TRUE(form.designReport(report));
+    EXPECT_TRUE(driver.done());
 }
 
 TEST_P(ReportDesignerTest, CodeModuleKeepsItsTypeAndNewTemplatesGetARow)

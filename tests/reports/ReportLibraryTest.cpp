@@ -1,5 +1,6 @@
 #include "reports/ReportCore.h"
 #include "support/DataModuleTest.h"
+#include "support/LabelFormats.h"
 #include "support/ModalDriver.h"
 #include "support/UnwritableFolder.h"
 
@@ -98,6 +99,33 @@ TEST_P(ReportLibraryTest, DeleteAsksThenRecyclesLosingTheFavouriteAndFromTheBinD
     EXPECT_EQ(form.DeleteReports(0, {}), QString());
     EXPECT_EQ(form.DeleteReports(second + 50, {}), QString());
     EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// A report named in markup is asked about by its name as written, in the
+// library's own folder and in the recycle bin.
+TEST_P(ReportLibraryTest, DeleteQuestionShowsAReportNameInMarkupAsWritten)
+{
+    const std::pair<QString, int> cases[] = {
+        { QStringLiteral("<b>x</b>"), 1 },
+        { QStringLiteral("<img src=x>"), -2 },
+    };
+    setAppMessages(nullptr);
+    for (const auto& [name, folder] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const int report = store({ .name = name, .folder = folder });
+        ModalDriver driver;
+        driver.then([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_TRUE(box);
+            const QString shown = messageShownAsWritten(box);
+            EXPECT_TRUE(shown.contains(u'"' + name + u'"')) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(u'\n'));
+            modal::click(box->button(QMessageBox::No));
+        });
+        form.DeleteReports(report, {});
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(folderOf(report), folder);
+    }
 }
 
 // A report another program stored in no folder goes to the recycle bin like

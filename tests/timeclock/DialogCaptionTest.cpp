@@ -4,22 +4,14 @@
 
 #include "data/BigMessage.h"
 #include "support/ModalDriver.h"
-#include "timeclock/CashTipEdit.h"
-#include "timeclock/ChangeDateTime.h"
-#include "timeclock/ClockCorrection.h"
-#include "timeclock/ClockOutTips.h"
-#include "timeclock/ManagerOverride.h"
-#include "timeclock/Numberpad.h"
-#include "timeclock/NumberpadPay.h"
-#include "timeclock/PositionClockIn.h"
 #include "timeclock/TimeClockDbTest.h"
+#include "timeclock/TouchDialogs.h"
 #include "widgets/ColorContrast.h"
 #include "widgets/TouchDialog.h"
 
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,23 +53,7 @@ class DialogCaptionTest : public TimeClockDbTest
 
 TEST_P(DialogCaptionTest, EachDialogShowsItsCaptionInAStripAndHasABorder)
 {
-    const Database db = data();
-    const struct {
-        const char* caption;
-        std::function<TouchDialog*()> make;
-        bool fullScreen;
-    } cases[] = {
-        { "Access Denied", [&] { return new TformManagerOverride(nullptr, db); }, false },
-        { "Choose Clock In Position", [] { return new TformPositionClockIn(nullptr); }, false },
-        { "Enter Number", [&] { return new TformNumberPad(nullptr, db); }, false },
-        { "Enter Number", [&] { return new TformNumberPadPay(nullptr, db); }, false },
-        { "Report Tips", [&] { return new TformClockOutTips(nullptr, db); }, false },
-        { "Change Date And Time", [&] { return new TformChangeDateTime(nullptr, db); }, false },
-        // The full-screen strips read as written, their leading blanks included.
-        { "  Time Clock Correction", [&] { return new TformClockCorrection(nullptr, db); }, true },
-        { " Edit Cash Tips", [&] { return new TformCashTipEdit(nullptr, db); }, true },
-    };
-    for (const auto& c : cases) {
+    for (const TimeClockDialog& c : timeClockDialogs(data())) {
         SCOPED_TRACE(c.caption);
         const std::unique_ptr<TouchDialog> dlg(c.make());
         dlg->show();
