@@ -92,6 +92,17 @@ void KnownServer::logInChecked(DbSession& session, const QString& certificate, c
     } catch (const DbError& e) {
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
+        const KnownCertificate known = KnownCertificate::read(certificate);
+        if (known.authority && known.serverName.isEmpty()) {
+            throw DbError(e.code(),
+                QStringLiteral("The database server at %1 is not the server this workstation knows: %2 holds only "
+                               "the certificate of an authority, which signs certificates for other servers too, and "
+                               "the server did not present one it made out to %3, the address it is reached by. "
+                               "The password was not sent. Name a file holding the server's own certificate, "
+                               "followed by its authority's, with ServerCertificate= in %4.")
+                    .arg(address(server), certificate, server.host, discoverySettingsFileName(m_appCode)),
+                e.nativeCode());
+        }
         throw DbError(e.code(),
             QStringLiteral("The database server at %1 is not the server this workstation knows: its certificate is "
                            "not %2")
@@ -123,8 +134,8 @@ void KnownServer::logInFirst(DbSession& session) const
         throw DbError(e.code(),
             QStringLiteral("The database server at %1 could not be checked by the certificate it presented (one an "
                            "authority signed, or not its own). The password was not sent. Copy the server's "
-                           "certificate, or its authority's, to this workstation and name it with "
-                           "ServerCertificate= in %2.")
+                           "certificate, followed by its authority's where an authority signed it, to this "
+                           "workstation and name it with ServerCertificate= in %2.")
                 .arg(address(server), discoverySettingsFileName(m_appCode)),
             e.nativeCode());
     }

@@ -139,4 +139,63 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
     Database::close(QStringLiteral("real"));
 }
 
+// An authority signs certificates for anyone: a stranger holding one from the
+// authority that signed the server's gets no proof, whichever way the
+// workstation knows the server (the authority alone, checked against the
+// address it reaches the server by; or the server's own certificate with
+// its authority's, checked against the name in it), and the real server
+// still gets the login where its certificate carries the name checked.
+TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
+{
+    DbServer signedServer;
+    CVN_REQUIRE_POSTGRES(testSignedPostgresServer(signedServer));
+    const QString authority = testAuthorityFile("authority.crt");
+    const QString ownAndAuthority = testAuthorityFile("server.crt");
+    struct Case {
+        const char* name;
+        QString certificate;
+        const char* address;
+        bool realLogsIn;
+    } cases[] = {
+        { "the authority, reached at an address its certificate carries", authority, "127.0.0.2", true },
+        { "the authority, reached at an address its certificate lacks", authority, "127.0.0.1", false },
+        { "the server's own with its authority's", ownAndAuthority, "127.0.0.1", true },
+        { "the server's own with its authority's, at another address", ownAndAuthority, "127.0.0.2", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePostgresServer stranger(
+            FakePostgresServer::Login::ScramPlus, c.address, testAuthorityCertificate("stranger.restaurant.test"));
+        ASSERT_NE(stranger.port(), 0);
+        DbServer toStranger = serverAt(stranger.port(), DbLoginSecurity::Required);
+        toStranger.host = QString::fromLatin1(c.address);
+        toStranger.serverCertificate = c.certificate;
+        try {
+            Database::open(toStranger, QStringLiteral("CVN Data"), QStringLiteral("stranger"));
+            ADD_FAILURE() << "logged in to the stranger";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.code(), DbErrorCode::UnknownCertificate) << e.what();
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                               "certificate is not made out to ")
+                    .arg(QLatin1String(c.address))
+                    .arg(stranger.port())))
+                << e.what();
+        }
+        Database::close(QStringLiteral("stranger"));
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+
+        DbServer real = sessionServer(signedServer, QStringLiteral("CVN User"));
+        real.host = QString::fromLatin1(c.address);
+        real.serverCertificate = c.certificate;
+        if (c.realLogsIn) {
+            EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
+        } else {
+            EXPECT_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")), DbError);
+        }
+        Database::close(QStringLiteral("real"));
+    }
+}
+
 } // namespace
