@@ -441,6 +441,13 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
     const QString text = error.text();
     if (!server.serverCertificate.isEmpty()) {
         const KnownCertificate known = KnownCertificate::read(server.serverCertificate);
+        if (known.certificates.isEmpty()) {
+            return { DbErrorCode::LoginRefused,
+                QStringLiteral("The certificate file %1 that the database server at %2:%3 is checked by cannot be "
+                               "read as a certificate. The password was not sent.")
+                    .arg(server.serverCertificate, server.host)
+                    .arg(server.port) };
+        }
         const bool otherName = std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
             [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
         if (otherName) {

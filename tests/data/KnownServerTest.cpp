@@ -276,4 +276,59 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
     EXPECT_EQ(stranger.logins(), 0);
 }
 
+// A refusal tells what would help: a certificate that expired says so and
+// when, as copying it over again cannot help; a named file that holds no
+// certificate is told like a missing one, not in libpq's words.
+TEST_F(KnownServerTest, ARefusedCertificateIsToldAsWhatIsWrongWithIt)
+{
+    FakeClock clock;
+    FakePostgresServer::Certificate old;
+    old.notAfter = "20200101000000Z";
+    FakePostgresServer expired(FakePostgresServer::Login::ScramPlus, "127.0.0.1", old);
+    ASSERT_NE(expired.port(), 0);
+    serverPortIs(expired.port());
+    const QString kept = KnownServer::keptCertificatePath();
+    const QString named = m_folder + QStringLiteral("/server.crt");
+    const QString expiry = QStringLiteral("The database server at 127.0.0.1:%1 presented a certificate that expired "
+                                          "on 2020-01-01 00:00 UTC, and an expired certificate proves nothing. The "
+                                          "password was not sent. To go on, give the server a new certificate and ")
+                               .arg(expired.port());
+    struct Case {
+        const char* name;
+        QByteArray keptFile;
+        QByteArray namedFile;
+        bool nameIt;
+        QString status;
+    } cases[] = {
+        { "kept, expired", expired.certificate(), {}, false,
+            expiry
+                + QStringLiteral("delete %1 on this workstation: the next start keeps the certificate of the server "
+                                 "it then logs into.")
+                      .arg(kept) },
+        { "named, expired", {}, expired.certificate(), true,
+            expiry + QStringLiteral("copy it to %1, which ServerCertificate= names in CVNDS.ini.").arg(named) },
+        { "named, holding no certificate", {}, "server certificate goes here\n", true,
+            QStringLiteral("The server certificate %1 that ServerCertificate= names in CVNDS.ini cannot be read as a "
+                           "certificate. The password was not sent.")
+                .arg(named) },
+        { "named, missing", {}, {}, true,
+            QStringLiteral("The server certificate %1 that ServerCertificate= names in CVNDS.ini cannot be read. The "
+                           "password was not sent.")
+                .arg(named) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [path, text] : { std::pair { kept, c.keptFile }, std::pair { named, c.namedFile } }) {
+            QFile::remove(path);
+            QFile file(path);
+            ASSERT_TRUE(text.isEmpty() || (file.open(QIODevice::WriteOnly) && file.write(text) == text.size()));
+        }
+        putSettings("ServerIP=127.0.0.1\r\n" + (c.nameIt ? QByteArray("ServerCertificate=server.crt\r\n") : ""));
+        EXPECT_FALSE(connect());
+        EXPECT_EQ(m_status, c.status);
+    }
+    EXPECT_TRUE(expired.proofs().isEmpty());
+    EXPECT_EQ(expired.logins(), 0);
+}
+
 } // namespace

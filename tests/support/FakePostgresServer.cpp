@@ -47,8 +47,13 @@ struct FakePostgresServer::Tls {
         X509* cert = X509_new();
         X509_set_version(cert, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+        if (made.notAfter.isEmpty()) {
+            X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+            X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+        } else {
+            ASN1_TIME_set_string(X509_getm_notBefore(cert), "20000101000000Z");
+            ASN1_TIME_set_string(X509_getm_notAfter(cert), made.notAfter.constData());
+        }
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
         X509_NAME_add_entry_by_txt(

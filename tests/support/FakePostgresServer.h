@@ -22,7 +22,7 @@ public:
     enum class Login { ClearText, ScramPlus };
 
     // ScramPlus: the certificate it makes for itself. By default self-signed,
-    // for the name 127.0.0.1.
+    // for the name 127.0.0.1 and valid for a day.
     struct Certificate {
         // Its common name and its one alternative name (an address or a host name).
         QByteArray name = "127.0.0.1";
@@ -31,6 +31,8 @@ public:
         // one; empty: self-signed.
         QByteArray authorityCertificate;
         QByteArray authorityKey;
+        // When it expires (ASN.1 time, "20200101000000Z"); empty: a day from now.
+        QByteArray notAfter;
     };
 
     // Listens on a free port of the loopback address given.
