@@ -8,6 +8,13 @@
 # certificate made as Debian makes its cluster's, SCRAM passwords, and the
 # workstations' roles "CVN User" and "SUser" logging in with the session
 # password.
+# A second server, alike but for its certificate, which a throwaway authority
+# signed for the name "backoffice.restaurant.test" and the address 127.0.0.2
+# (it listens on 127.0.0.1 and 127.0.0.2, and sends the authority's
+# certificate with its own), answers at the port in CVN_TEST_PG_SIGNED_PORT;
+# CVN_TEST_PG_AUTHORITY names the folder holding the authority's certificate
+# and key ("authority.crt", "authority.key", to sign strangers' certificates
+# too) and the server's certificate followed by the authority's ("server.crt").
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -22,7 +29,9 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 stop() {
-  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/data" -m immediate stop >/dev/null 2>&1 || true
+  for data in "$tmp/data" "$tmp/signed"; do
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$data" -m immediate stop >/dev/null 2>&1 || true
+  done
   rm -rf "$tmp"
 }
 trap stop EXIT
@@ -37,55 +46,82 @@ next_port() {
   port=$((10000 + RANDOM % port_span))
   while ! port_free "$port"; do port=$((10000 + (port - 10000 + 1) % port_span)); done
 }
-next_port
 
-"${as_owner[@]}" "$bindir/initdb" -D "$tmp/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 \
-  || { cat "$tmp/initdb.log" >&2; exit 1; }
-"${as_owner[@]}" openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+quietly() { "${as_owner[@]}" "$@" >"$tmp/step.log" 2>&1 || { cat "$tmp/step.log" >&2; exit 1; }; }
+
+quietly openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
   -addext basicConstraints=CA:FALSE -addext subjectAltName=IP:127.0.0.1 \
-  -keyout "$tmp/server.key" -out "$tmp/server.crt" >"$tmp/openssl.log" 2>&1 || { cat "$tmp/openssl.log" >&2; exit 1; }
-chmod 600 "$tmp/server.key"
+  -keyout "$tmp/server.key" -out "$tmp/server.crt"
 # What the administrator copies to each workstation.
 mkdir "$tmp/workstation"
 cp "$tmp/server.crt" "$tmp/workstation/server.crt"
+
+authority="$tmp/authority"
+mkdir "$authority"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$authority"
+quietly openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Test Authority" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+  -keyout "$authority/authority.key" -out "$authority/authority.crt"
+quietly openssl req -new -newkey rsa:2048 -nodes -subj /CN=backoffice.restaurant.test \
+  -keyout "$tmp/signed.key" -out "$tmp/signed.csr"
+printf 'basicConstraints=CA:FALSE\nsubjectAltName=DNS:backoffice.restaurant.test,IP:127.0.0.2\n' >"$tmp/signed.ext"
+quietly openssl x509 -req -in "$tmp/signed.csr" -days 2 -CA "$authority/authority.crt" \
+  -CAkey "$authority/authority.key" -CAcreateserial -extfile "$tmp/signed.ext" -out "$tmp/signed.crt"
+cat "$tmp/signed.crt" "$authority/authority.crt" >"$authority/server.crt"
+chmod 600 "$tmp/server.key" "$tmp/signed.key"
+
 # Over TCP only with a password; the socket in the temporary folder sets the
 # passwords up. Plain TCP stays open for the tests' own relay, which reads the
 # statements it passes on; the program never logs in that way unless told.
 # "ClearTextLogin" is asked for its password in clear, as a weak server would.
-cat >"$tmp/data/pg_hba.conf" <<'HBA'
+make_cluster() {
+  quietly "$bindir/initdb" -D "$1" -U postgres -A trust -E UTF8 --locale=C.UTF-8
+  cat >"$1/pg_hba.conf" <<'HBA'
 local      all  all                 trust
 hostssl    all  ClearTextLogin  127.0.0.1/32  password
-hostssl    all  all  127.0.0.1/32   scram-sha-256
-hostnossl  all  all  127.0.0.1/32   scram-sha-256
+hostssl    all  all  127.0.0.0/8    scram-sha-256
+hostnossl  all  all  127.0.0.0/8    scram-sha-256
 HBA
+}
+# Speed over durability: the servers live for one test run.
+start_server() { # data folder, addresses, certificate, key
+  for try in 1 2 3 4 5; do
+    next_port
+    rm -f "$1.log"
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$1" -l "$1.log" -w -t 60 \
+      -o "-p $port -k $tmp -c listen_addresses=$2 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c ssl=on -c ssl_cert_file=$3 -c ssl_key_file=$4 -c password_encryption=scram-sha-256" \
+      start >/dev/null && return
+    if [ "$try" -eq 5 ] || ! grep -q "Address already in use" "$1.log"; then
+      cat "$1.log" >&2
+      exit 1
+    fi
+  done
+}
 admin_password=$(openssl rand -hex 16)
 session_password=$(openssl rand -hex 16)
-# Speed over durability: the server lives for one test run.
-start_server() {
-  rm -f "$tmp/server.log"
-  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
-    -o "-p $port -k $tmp -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300 -c ssl=on -c ssl_cert_file=$tmp/server.crt -c ssl_key_file=$tmp/server.key -c password_encryption=scram-sha-256" \
-    start >/dev/null
-}
-for try in 1 2 3 4 5; do
-  start_server && break
-  if [ "$try" -eq 5 ] || ! grep -q "Address already in use" "$tmp/server.log"; then
-    cat "$tmp/server.log" >&2
-    exit 1
-  fi
-  next_port
-done
-"${as_owner[@]}" "$bindir/psql" -h "$tmp" -p "$port" -U postgres -d postgres -qAt -v ON_ERROR_STOP=1 >/dev/null <<SQL \
-  || { echo "the test server's roles could not be set up" >&2; exit 1; }
+set_roles() {
+  "${as_owner[@]}" "$bindir/psql" -h "$tmp" -p "$port" -U postgres -d postgres -qAt -v ON_ERROR_STOP=1 >/dev/null <<SQL \
+    || { echo "the test server's roles could not be set up" >&2; exit 1; }
 ALTER ROLE postgres PASSWORD '$admin_password';
 CREATE ROLE "CVN User" LOGIN PASSWORD '$session_password';
 CREATE ROLE "SUser" LOGIN PASSWORD '$session_password';
 CREATE ROLE "ClearTextLogin" LOGIN PASSWORD '$session_password';
 SQL
+}
+
+make_cluster "$tmp/signed"
+start_server "$tmp/signed" 127.0.0.1,127.0.0.2 "$authority/server.crt" "$tmp/signed.key"
+set_roles
+signed_port=$port
+make_cluster "$tmp/data"
+start_server "$tmp/data" 127.0.0.1 "$tmp/server.crt" "$tmp/server.key"
+set_roles
 
 export CVN_TEST_PG="127.0.0.1:$port:postgres:$admin_password:$session_password"
 export CVN_TEST_PG_CERT="$tmp/workstation/server.crt"
 export CVN_TEST_PG_SOCKET="$tmp"
+export CVN_TEST_PG_SIGNED_PORT=$signed_port
+export CVN_TEST_PG_AUTHORITY="$authority"
 echo "PostgreSQL test server on 127.0.0.1:$port"
 set +e
 "$@"

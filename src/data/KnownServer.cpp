@@ -1,6 +1,8 @@
 #include "data/KnownServer.h"
 
 #include "data/FindServer.h"
+#include "db/Clock.h"
+#include "db/DbTypes.h"
 #include "db/ServerCertificate.h"
 #include "os/PrivateFiles.h"
 
@@ -16,6 +18,26 @@ const QString kKeptCertificate = QStringLiteral("ServerCertificate.pem");
 QString address(const DbServer& server)
 {
     return QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+}
+
+// When the certificate the server presents expired, where it is the known
+// one or the known authority's: OpenSSL refuses it for that alone, and
+// copying it over again cannot help. Invalid otherwise. Read on a handshake
+// of its own, which sends nothing of the password, as the login was refused.
+QDateTime expiryOfPresented(const DbServer& server, const KnownCertificate& known)
+{
+    QList<QSslCertificate> presented;
+    try {
+        presented = QSslCertificate::fromData(fetchServerCertificate(server));
+    } catch (const DbError&) {
+        return {};
+    }
+    if (presented.isEmpty())
+        return {};
+    const QSslCertificate& own = presented.first();
+    if (db::naive(own.expiryDate().toLocalTime()) > appClock().now())
+        return {};
+    return known.authority || known.certificates.contains(own) ? own.expiryDate() : QDateTime();
 }
 
 // Written aside and renamed, so a certificate is kept whole or not at all.
@@ -57,17 +79,22 @@ void KnownServer::logIn(DbSession& session) const
     }
     const QString settingsFile = discoverySettingsFileName(m_appCode);
     if (!m_configured.isEmpty()) {
-        // libpq would take a missing file for no certificate at all.
-        if (!QFileInfo(m_configured).isReadable()) {
+        // libpq would take a missing file for no certificate at all, and one
+        // that holds none it tells in its own words.
+        const bool readable = QFileInfo(m_configured).isReadable();
+        if (!readable || KnownCertificate::read(m_configured).certificates.isEmpty()) {
             throw DbError(DbErrorCode::LoginRefused,
-                QStringLiteral("The server certificate %1 that ServerCertificate= names in %2 cannot be read. The "
+                QStringLiteral("The server certificate %1 that ServerCertificate= names in %2 cannot be read%3. The "
                                "password was not sent.")
-                    .arg(m_configured, settingsFile));
+                    .arg(m_configured, settingsFile, readable ? QStringLiteral(" as a certificate") : QString()));
         }
         logInChecked(session, m_configured,
-            QStringLiteral("the one in %1, which ServerCertificate= names in %2. The password was not sent. If the "
-                           "server or its certificate was changed on purpose, copy its new certificate to that file.")
-                .arg(m_configured, settingsFile));
+            { QStringLiteral("the one in %1, which ServerCertificate= names in %2. The password was not sent. If the "
+                             "server or its certificate was changed on purpose, copy its new certificate to that file.")
+                    .arg(m_configured, settingsFile),
+                QStringLiteral("give the server a new certificate and copy it to %1, which ServerCertificate= names "
+                               "in %2.")
+                    .arg(m_configured, settingsFile) });
         return;
     }
     const QString kept = keptCertificatePath();
@@ -76,14 +103,17 @@ void KnownServer::logIn(DbSession& session) const
         return;
     }
     logInChecked(session, kept,
-        QStringLiteral("the one kept in %1 from the first server this workstation logged into. The password was not "
-                       "sent. If the server or its certificate was changed on purpose, delete that file: the next "
-                       "start keeps the certificate of the server it then logs into. Or copy the server's "
-                       "certificate to this workstation and name it with ServerCertificate= in %2.")
-            .arg(kept, settingsFile));
+        { QStringLiteral("the one kept in %1 from the first server this workstation logged into. The password was not "
+                         "sent. If the server or its certificate was changed on purpose, delete that file: the next "
+                         "start keeps the certificate of the server it then logs into. Or copy the server's "
+                         "certificate to this workstation and name it with ServerCertificate= in %2.")
+                .arg(kept, settingsFile),
+            QStringLiteral("give the server a new certificate and delete %1 on this workstation: the next start keeps "
+                           "the certificate of the server it then logs into.")
+                .arg(kept) });
 }
 
-void KnownServer::logInChecked(DbSession& session, const QString& certificate, const QString& ifChanged) const
+void KnownServer::logInChecked(DbSession& session, const QString& certificate, const Advice& advice) const
 {
     DbServer& server = session.server();
     server.serverCertificate = certificate;
@@ -92,10 +122,30 @@ void KnownServer::logInChecked(DbSession& session, const QString& certificate, c
     } catch (const DbError& e) {
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
+        const KnownCertificate known = KnownCertificate::read(certificate);
+        const QDateTime expired = expiryOfPresented(server, known);
+        if (expired.isValid()) {
+            throw DbError(e.code(),
+                QStringLiteral("The database server at %1 presented a certificate that expired on %2 UTC, and an "
+                               "expired certificate proves nothing. The password was not sent. To go on, %3")
+                    .arg(address(server), expired.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                        advice.ifExpired),
+                e.nativeCode());
+        }
+        if (known.authority && known.serverName.isEmpty()) {
+            throw DbError(e.code(),
+                QStringLiteral("The database server at %1 is not the server this workstation knows: %2 holds only "
+                               "the certificate of an authority, which signs certificates for other servers too, and "
+                               "the server did not present one it made out to %3, the address it is reached by. "
+                               "The password was not sent. Name a file holding the server's own certificate, "
+                               "followed by its authority's, with ServerCertificate= in %4.")
+                    .arg(address(server), certificate, server.host, discoverySettingsFileName(m_appCode)),
+                e.nativeCode());
+        }
         throw DbError(e.code(),
             QStringLiteral("The database server at %1 is not the server this workstation knows: its certificate is "
                            "not %2")
-                .arg(address(server), ifChanged),
+                .arg(address(server), advice.ifChanged),
             e.nativeCode());
     }
 }
@@ -123,8 +173,8 @@ void KnownServer::logInFirst(DbSession& session) const
         throw DbError(e.code(),
             QStringLiteral("The database server at %1 could not be checked by the certificate it presented (one an "
                            "authority signed, or not its own). The password was not sent. Copy the server's "
-                           "certificate, or its authority's, to this workstation and name it with "
-                           "ServerCertificate= in %2.")
+                           "certificate, followed by its authority's where an authority signed it, to this "
+                           "workstation and name it with ServerCertificate= in %2.")
                 .arg(address(server), discoverySettingsFileName(m_appCode)),
             e.nativeCode());
     }

@@ -21,14 +21,22 @@ public:
     // with none known yet, by the one the server presents now, which is kept
     // once the login has succeeded. A relaxed login checks nothing. Throws
     // DbError: for a server whose certificate is not the known one, naming its
-    // address and how to accept a server changed on purpose.
+    // address and how to accept a server changed on purpose; for one whose
+    // certificate expired, when it did.
     void logIn(DbSession& session) const;
 
     // Where the certificate of the first server is kept, in the program's per-user folder.
     static QString keptCertificatePath();
 
 private:
-    void logInChecked(DbSession& session, const QString& certificate, const QString& ifChanged) const;
+    // What to tell the user for a server refused by a known certificate: if
+    // the server was changed on purpose; if its certificate expired.
+    struct Advice {
+        QString ifChanged;
+        QString ifExpired;
+    };
+
+    void logInChecked(DbSession& session, const QString& certificate, const Advice& advice) const;
     void logInFirst(DbSession& session) const;
 
     QString m_appCode;

@@ -1,8 +1,12 @@
 #include "db/PostgresDialect.h"
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "db/StatementInterrupt.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -60,6 +64,11 @@ constexpr int kKeepaliveCount = 3;
 // handshake with any other server before the login starts.
 const QString kRequiredLogin = QStringLiteral("sslmode=require;channel_binding=require");
 const QString kVerifiedLogin = QStringLiteral("sslmode=verify-ca;sslrootcert=%1;channel_binding=require");
+// Where an authority is involved, the name is checked on the very session that
+// carries the login: a check on a handshake of its own, a stranger could relay
+// to the real server and then answer the login itself. libpq checks the
+// certificate against "host" and connects to "hostaddr".
+const QString kNamedLogin = QStringLiteral("sslmode=verify-full;sslrootcert=%1;hostaddr=%2;channel_binding=require");
 const QString kRelaxedLogin = QStringLiteral("sslmode=prefer;channel_binding=prefer");
 
 // What every session relies on, given in the login itself: a role may attach
@@ -115,6 +124,46 @@ const char* const kLoginRefusals[] = {
     "channel binding is required, but server did not offer an authentication method that supports channel binding",
 };
 
+// What libpq says when the certificate leads to the one the login trusts but
+// is made out to another server (a singular text and, where it has one, its
+// plural).
+const std::pair<const char*, const char*> kNameRefusals[] = {
+    { "server certificate for \"%s\" does not match host name \"%s\"", nullptr },
+    { "server certificate for \"%s\" (and %d other name) does not match host name \"%s\"",
+        "server certificate for \"%s\" (and %d other names) does not match host name \"%s\"" },
+    { "could not get server's host name from server certificate", nullptr },
+};
+
+// Whether an error text holds one of libpq's messages, in English or in the
+// workstation's language: the fixed parts of its text, in order, around
+// whatever libpq put in.
+bool saysLibpq(const QString& text, const char* english, const char* plural = nullptr)
+{
+    // libpq's messages come from its own catalogue, named after its major version.
+    const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+    const QByteArray id = QByteArray(english) + '\n';
+    const QByteArray pluralId = plural ? QByteArray(plural) + '\n' : QByteArray();
+    const QString forms[] = {
+        QString::fromUtf8(english),
+        QString::fromUtf8(plural ? dngettext(domain.constData(), id.constData(), pluralId.constData(), 2)
+                                 : dgettext(domain.constData(), id.constData()))
+            .trimmed(),
+    };
+    static const QRegularExpression kInserted(QStringLiteral("%[sd]"));
+    return std::any_of(std::begin(forms), std::end(forms), [&](const QString& form) {
+        if (form.isEmpty())
+            return false;
+        qsizetype at = 0;
+        for (const QString& part : form.split(kInserted)) {
+            at = text.indexOf(part, at);
+            if (at < 0)
+                return false;
+            at += part.size();
+        }
+        return true;
+    });
+}
+
 // PQcancel reaches the server over a connection of its own and works from
 // any thread; cutting the socket ends a statement that a stopped server never
 // answers.
@@ -159,12 +208,32 @@ QString connectionValue(const QString& value)
     return u'\'' + escaped + u'\'';
 }
 
-// The secure login, checking the server by its certificate when one is given.
-QString requiredLogin(const DbServer& server)
+// The address libpq connects to when it checks the certificate against
+// another name; empty when none is found.
+QString addressOf(const QString& host)
+{
+    if (!QHostAddress(host).isNull())
+        return host;
+    const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+    return addresses.isEmpty() ? QString() : addresses.first().toString();
+}
+
+// The secure login, checking the server by its certificate when one is given,
+// and the host name libpq is given: the name checked, if any.
+std::pair<QString, QString> requiredLogin(const DbServer& server)
 {
     if (server.serverCertificate.isEmpty())
-        return kRequiredLogin;
-    return kVerifiedLogin.arg(connectionValue(server.serverCertificate));
+        return { kRequiredLogin, server.host };
+    const QString certificate = connectionValue(server.serverCertificate);
+    const QString name = KnownCertificate::read(server.serverCertificate).checkedName(server);
+    if (name.isEmpty())
+        return { kVerifiedLogin.arg(certificate), server.host };
+    const QString address = addressOf(server.host);
+    if (address.isEmpty()) {
+        throw DbError(DbErrorCode::ConnectionLost,
+            QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
+    }
+    return { kNamedLogin.arg(certificate, connectionValue(address)), name };
 }
 
 // libpq's connection under the driver; null when there is none.
@@ -193,21 +262,23 @@ void PostgresDialect::reach(const DbServer& server, const QString& probeConnecti
 
 void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const
 {
-    connection.setHostName(server.host);
+    const auto [login, hostName] = server.loginSecurity == DbLoginSecurity::Required
+        ? requiredLogin(server)
+        : std::pair { kRelaxedLogin, server.host };
+    connection.setHostName(hostName);
     connection.setPort(server.port);
     connection.setUserName(server.user);
     connection.setPassword(server.password);
     connection.setDatabaseName(remoteName);
     const int timeoutMs = std::max(server.statementTimeoutMs, 0);
-    connection.setConnectOptions(
-        QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                       "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
-            .arg(std::max(server.connectTimeoutSeconds, 1))
-            .arg(kKeepaliveIdleSeconds)
-            .arg(kKeepaliveIntervalSeconds)
-            .arg(kKeepaliveCount)
-            .arg(timeoutMs)
-            .arg(server.loginSecurity == DbLoginSecurity::Required ? requiredLogin(server) : kRelaxedLogin));
+    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                                "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
+                                     .arg(std::max(server.connectTimeoutSeconds, 1))
+                                     .arg(kKeepaliveIdleSeconds)
+                                     .arg(kKeepaliveIntervalSeconds)
+                                     .arg(kKeepaliveCount)
+                                     .arg(timeoutMs)
+                                     .arg(login));
     connection.setConnectOptions(connection.connectOptions() + u';' + sessionOptions(server));
 }
 
@@ -368,6 +439,27 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
     if (server.loginSecurity != DbLoginSecurity::Required)
         return {};
     const QString text = error.text();
+    if (!server.serverCertificate.isEmpty()) {
+        const KnownCertificate known = KnownCertificate::read(server.serverCertificate);
+        if (known.certificates.isEmpty()) {
+            return { DbErrorCode::LoginRefused,
+                QStringLiteral("The certificate file %1 that the database server at %2:%3 is checked by cannot be "
+                               "read as a certificate. The password was not sent.")
+                    .arg(server.serverCertificate, server.host)
+                    .arg(server.port) };
+        }
+        const bool otherName = std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
+            [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
+        if (otherName) {
+            return { DbErrorCode::UnknownCertificate,
+                QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                               "certificate is not made out to %3, the name it is checked by, though the authority "
+                               "in %4 signed it. The password was not sent.")
+                    .arg(server.host)
+                    .arg(server.port)
+                    .arg(known.checkedName(server), server.serverCertificate) };
+        }
+    }
     if (!server.serverCertificate.isEmpty() && text.contains(QLatin1String(kCertificateRefusal))) {
         return { DbErrorCode::UnknownCertificate,
             QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
@@ -376,13 +468,8 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                 .arg(server.port)
                 .arg(server.serverCertificate) };
     }
-    // libpq's messages come from its own catalogue, named after its major version.
-    const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
-    const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals), [&](const char* english) {
-        const QByteArray id = QByteArray(english) + '\n';
-        const QString translated = QString::fromUtf8(dgettext(domain.constData(), id.constData())).trimmed();
-        return text.contains(QLatin1String(english)) || (!translated.isEmpty() && text.contains(translated));
-    });
+    const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals),
+        [&](const char* english) { return saysLibpq(text, english); });
     if (!refused)
         return {};
     return { DbErrorCode::LoginRefused,

@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <QFile>
+#include <QSslCertificateExtension>
 #include <QSslSocket>
 #include <QtEndian>
 #include <algorithm>
@@ -55,4 +57,59 @@ QByteArray fetchServerCertificate(const DbServer& server)
     if (pem.isEmpty())
         fail(server, DbErrorCode::LoginRefused, QStringLiteral("presented no certificate. The password was not sent."));
     return pem;
+}
+
+namespace
+{
+
+// As OpenSSL reads a certificate when it builds a chain: one that may sign
+// others. An old (version 1) self-signed certificate counts as one.
+bool signsForOthers(const QSslCertificate& certificate)
+{
+    for (const QSslCertificateExtension& extension : certificate.extensions()) {
+        if (extension.name() == u"basicConstraints")
+            return extension.value().toMap().value(QStringLiteral("ca")).toBool();
+    }
+    return certificate.version() == "1" && certificate.isSelfSigned();
+}
+
+// A name a certificate is made out to that libpq can match: a host name (not
+// a wildcard) before an address, else the common name.
+QString nameIn(const QSslCertificate& certificate)
+{
+    const auto names = certificate.subjectAlternativeNames();
+    for (const QString& dns : names.values(QSsl::DnsEntry)) {
+        if (!dns.contains(u'*'))
+            return dns;
+    }
+    const QStringList addresses = names.values(QSsl::IpAddressEntry);
+    if (!addresses.isEmpty())
+        return addresses.first();
+    return certificate.subjectInfo(QSslCertificate::CommonName).value(0);
+}
+
+} // namespace
+
+KnownCertificate KnownCertificate::read(const QString& path)
+{
+    KnownCertificate known;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return known;
+    known.certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    for (const QSslCertificate& certificate : std::as_const(known.certificates)) {
+        const bool signs = signsForOthers(certificate);
+        if (signs || !certificate.isSelfSigned())
+            known.authority = true;
+        if (!signs && !certificate.isSelfSigned() && known.serverName.isEmpty())
+            known.serverName = nameIn(certificate);
+    }
+    return known;
+}
+
+QString KnownCertificate::checkedName(const DbServer& server) const
+{
+    if (!authority)
+        return {};
+    return serverName.isEmpty() ? server.host : serverName;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
 
 struct DbServer;
 
@@ -9,3 +12,22 @@ struct DbServer;
 // logs in as nobody and sends no password. Throws DbError when the server
 // cannot be reached in its connection time or offers no TLS.
 QByteArray fetchServerCertificate(const DbServer& server);
+
+// What a login can check the server by, from the certificate file it trusts.
+// A self-signed server certificate admits only the server holding its key,
+// at any address. An authority signs certificates for others too, so where
+// one is involved the server's name is checked as well: the name in the
+// server's own certificate where the file holds it, else the address the
+// server is reached by.
+struct KnownCertificate {
+    QList<QSslCertificate> certificates; // empty: the file holds none that can be read
+    bool authority = false;
+    // The name in the server's own certificate, one an authority signed;
+    // empty where the file holds none.
+    QString serverName;
+
+    static KnownCertificate read(const QString& path);
+    // The name the login checks the server's certificate against; empty
+    // where it is not checked.
+    QString checkedName(const DbServer& server) const;
+};

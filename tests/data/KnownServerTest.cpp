@@ -221,4 +221,114 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
     }
 }
 
+// A server whose certificate an authority signed: the authority signs
+// certificates for strangers too, so a stranger holding one (for its own
+// name) at the server's address gets no proof. A workstation whose first
+// login kept the server's certificate with its authority's checks the name
+// in it, and still logs into the real server; one given the authority's
+// certificate alone, with an address the server's certificate does not
+// carry, can check no name and refuses both, saying what to name instead.
+TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertificate)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    const QString kept = KnownServer::keptCertificatePath();
+    FakePostgresServer stranger(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.1", testAuthorityCertificate("stranger.restaurant.test"));
+    ASSERT_NE(stranger.port(), 0);
+
+    QFile::remove(kept);
+    putSettings("ServerIP=127.0.0.1\r\n");
+    serverPortIs(signedServer.port);
+    ASSERT_TRUE(connect()) << m_status.toStdString();
+    EXPECT_EQ(
+        QSslCertificate::fromData(contents(kept)), QSslCertificate::fromData(contents(testAuthorityFile("server.crt"))))
+        << "the server's certificate is kept with its authority's";
+    serverPortIs(stranger.port());
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(m_status.startsWith(
+        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its "
+                       "certificate is not the one kept in %2")
+            .arg(stranger.port())
+            .arg(kept)))
+        << m_status.toStdString();
+    serverPortIs(signedServer.port);
+    EXPECT_TRUE(connect()) << m_status.toStdString();
+
+    QFile::remove(kept);
+    const QString authority = testAuthorityFile("authority.crt");
+    putSettings("ServerIP=127.0.0.1\r\nServerCertificate=" + QFile::encodeName(authority) + "\r\n");
+    for (const int port : { stranger.port(), signedServer.port }) {
+        SCOPED_TRACE(port == stranger.port() ? "the stranger" : "the real server");
+        serverPortIs(port);
+        EXPECT_FALSE(connect());
+        EXPECT_EQ(m_status,
+            QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: %2 holds "
+                           "only the certificate of an authority, which signs certificates for other servers too, "
+                           "and the server did not present one it made out to 127.0.0.1, the address it is "
+                           "reached by. The password was not sent. Name a file holding the server's own "
+                           "certificate, followed by its authority's, with ServerCertificate= in CVNDS.ini.")
+                .arg(port)
+                .arg(authority));
+    }
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+}
+
+// A refusal tells what would help: a certificate that expired says so and
+// when, as copying it over again cannot help; a named file that holds no
+// certificate is told like a missing one, not in libpq's words.
+TEST_F(KnownServerTest, ARefusedCertificateIsToldAsWhatIsWrongWithIt)
+{
+    FakeClock clock;
+    FakePostgresServer::Certificate old;
+    old.notAfter = "20200101000000Z";
+    FakePostgresServer expired(FakePostgresServer::Login::ScramPlus, "127.0.0.1", old);
+    ASSERT_NE(expired.port(), 0);
+    serverPortIs(expired.port());
+    const QString kept = KnownServer::keptCertificatePath();
+    const QString named = m_folder + QStringLiteral("/server.crt");
+    const QString expiry = QStringLiteral("The database server at 127.0.0.1:%1 presented a certificate that expired "
+                                          "on 2020-01-01 00:00 UTC, and an expired certificate proves nothing. The "
+                                          "password was not sent. To go on, give the server a new certificate and ")
+                               .arg(expired.port());
+    struct Case {
+        const char* name;
+        QByteArray keptFile;
+        QByteArray namedFile;
+        bool nameIt;
+        QString status;
+    } cases[] = {
+        { "kept, expired", expired.certificate(), {}, false,
+            expiry
+                + QStringLiteral("delete %1 on this workstation: the next start keeps the certificate of the server "
+                                 "it then logs into.")
+                      .arg(kept) },
+        { "named, expired", {}, expired.certificate(), true,
+            expiry + QStringLiteral("copy it to %1, which ServerCertificate= names in CVNDS.ini.").arg(named) },
+        { "named, holding no certificate", {}, "server certificate goes here\n", true,
+            QStringLiteral("The server certificate %1 that ServerCertificate= names in CVNDS.ini cannot be read as a "
+                           "certificate. The password was not sent.")
+                .arg(named) },
+        { "named, missing", {}, {}, true,
+            QStringLiteral("The server certificate %1 that ServerCertificate= names in CVNDS.ini cannot be read. The "
+                           "password was not sent.")
+                .arg(named) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [path, text] : { std::pair { kept, c.keptFile }, std::pair { named, c.namedFile } }) {
+            QFile::remove(path);
+            QFile file(path);
+            ASSERT_TRUE(text.isEmpty() || (file.open(QIODevice::WriteOnly) && file.write(text) == text.size()));
+        }
+        putSettings("ServerIP=127.0.0.1\r\n" + (c.nameIt ? QByteArray("ServerCertificate=server.crt\r\n") : ""));
+        EXPECT_FALSE(connect());
+        EXPECT_EQ(m_status, c.status);
+    }
+    EXPECT_TRUE(expired.proofs().isEmpty());
+    EXPECT_EQ(expired.logins(), 0);
+}
+
 } // namespace

@@ -25,6 +25,30 @@ DbServer serverAt(int port, DbLoginSecurity security)
     return server;
 }
 
+// The error a login that must be refused ends with; a failure where it succeeds.
+DbError refusal(const DbServer& server, const QString& database = QStringLiteral("CVN Data"))
+{
+    const QString connection = QStringLiteral("refused");
+    try {
+        Database::open(server, database, connection);
+    } catch (const DbError& e) {
+        Database::close(connection);
+        return e;
+    }
+    Database::close(connection);
+    ADD_FAILURE() << "logged in to the server at " << server.host.toStdString() << ':' << server.port;
+    return DbError(DbErrorCode::None, {});
+}
+
+// A file of the folder, written with the text given.
+QString written(const QTemporaryDir& folder, const QString& name, const QByteArray& text)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) << path.toStdString();
+    return path;
+}
+
 TEST(LoginSecurityTest, ARogueServerAskingForTheClearTextPasswordNeverGetsIt)
 {
     // libpq words its refusal in the workstation's language; the message
@@ -105,38 +129,99 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
 
     DbServer checked = unchecked;
     checked.serverCertificate = real.serverCertificate;
-    try {
-        Database::open(checked, QStringLiteral("CVN Data"), QStringLiteral("stranger"));
-        ADD_FAILURE() << "logged in to the stranger";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), DbErrorCode::UnknownCertificate) << e.what();
-        EXPECT_EQ(e.message(),
-            QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server: its "
-                           "certificate is not the one in %2. The password was not sent.")
-                .arg(stranger.port())
-                .arg(real.serverCertificate));
-    }
-    Database::close(QStringLiteral("stranger"));
+    const DbError refused = refusal(checked);
+    EXPECT_EQ(refused.code(), DbErrorCode::UnknownCertificate) << refused.what();
+    EXPECT_EQ(refused.message(),
+        QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server: its "
+                       "certificate is not the one in %2. The password was not sent.")
+            .arg(stranger.port())
+            .arg(real.serverCertificate));
     EXPECT_EQ(stranger.proofs().size(), 1);
     EXPECT_EQ(stranger.logins(), 1) << "the second login never started";
 
     // The stranger's certificate sits in a path with a blank and a quote, as a user's folder may.
     QTemporaryDir folder;
-    const QString strangerCertificate = folder.filePath(QStringLiteral("it's a stranger.pem"));
-    QFile file(strangerCertificate);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(stranger.certificate());
-    file.close();
     DbServer wrong = real;
-    wrong.serverCertificate = strangerCertificate;
-    try {
-        Database::open(wrong, QStringLiteral("postgres"), QStringLiteral("real"));
-        ADD_FAILURE() << "the real server passed for the stranger";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.code(), DbErrorCode::UnknownCertificate) << e.what();
-    }
+    wrong.serverCertificate = written(folder, QStringLiteral("it's a stranger.pem"), stranger.certificate());
+    EXPECT_EQ(refusal(wrong, QStringLiteral("postgres")).code(), DbErrorCode::UnknownCertificate)
+        << "the real server passed for the stranger";
     EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
     Database::close(QStringLiteral("real"));
+}
+
+// An authority signs certificates for anyone: a stranger holding one from the
+// authority that signed the server's gets no proof, whichever way the
+// workstation knows the server (the authority alone, checked against the
+// address it reaches the server by; or the server's own certificate with
+// its authority's, checked against the name in it), and the real server
+// still gets the login where its certificate carries the name checked.
+TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
+{
+    DbServer signedServer;
+    CVN_REQUIRE_POSTGRES(testSignedPostgresServer(signedServer));
+    const QString authority = testAuthorityFile("authority.crt");
+    const QString ownAndAuthority = testAuthorityFile("server.crt");
+    struct Case {
+        const char* name;
+        QString certificate;
+        const char* address;
+        bool realLogsIn;
+    } cases[] = {
+        { "the authority, reached at an address its certificate carries", authority, "127.0.0.2", true },
+        { "the authority, reached at an address its certificate lacks", authority, "127.0.0.1", false },
+        { "the server's own with its authority's", ownAndAuthority, "127.0.0.1", true },
+        { "the server's own with its authority's, at another address", ownAndAuthority, "127.0.0.2", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePostgresServer stranger(
+            FakePostgresServer::Login::ScramPlus, c.address, testAuthorityCertificate("stranger.restaurant.test"));
+        ASSERT_NE(stranger.port(), 0);
+        DbServer toStranger = serverAt(stranger.port(), DbLoginSecurity::Required);
+        toStranger.host = QString::fromLatin1(c.address);
+        toStranger.serverCertificate = c.certificate;
+        const DbError refused = refusal(toStranger);
+        EXPECT_EQ(refused.code(), DbErrorCode::UnknownCertificate) << refused.what();
+        EXPECT_TRUE(refused.message().startsWith(
+            QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                           "certificate is not made out to ")
+                .arg(QLatin1String(c.address))
+                .arg(stranger.port())))
+            << refused.what();
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+
+        DbServer real = sessionServer(signedServer, QStringLiteral("CVN User"));
+        real.host = QString::fromLatin1(c.address);
+        real.serverCertificate = c.certificate;
+        if (c.realLogsIn) {
+            EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
+            Database::close(QStringLiteral("real"));
+        } else {
+            EXPECT_EQ(refusal(real, QStringLiteral("postgres")).code(), DbErrorCode::UnknownCertificate);
+        }
+    }
+}
+
+// A certificate file that holds no certificate is told as such, whoever
+// makes the login, and not in libpq's words.
+TEST(LoginSecurityTest, ACertificateFileHoldingNoCertificateIsToldAsSuch)
+{
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
+    ASSERT_NE(stranger.port(), 0);
+    QTemporaryDir folder;
+    DbServer server = serverAt(stranger.port(), DbLoginSecurity::Required);
+    server.serverCertificate
+        = written(folder, QStringLiteral("server.crt"), QByteArrayLiteral("server certificate goes here\n"));
+    const DbError refused = refusal(server);
+    EXPECT_EQ(refused.code(), DbErrorCode::LoginRefused) << refused.what();
+    EXPECT_EQ(refused.message(),
+        QStringLiteral("The certificate file %1 that the database server at 127.0.0.1:%2 is checked by cannot be "
+                       "read as a certificate. The password was not sent.")
+            .arg(server.serverCertificate)
+            .arg(stranger.port()))
+        << refused.what();
+    EXPECT_TRUE(stranger.proofs().isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "db/DbTypes.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -25,6 +26,35 @@ bool testPostgresServer(DbServer& server)
     // The server's certificate, copied here as an administrator copies it to a workstation.
     server.serverCertificate = qEnvironmentVariable("CVN_TEST_PG_CERT");
     return true;
+}
+
+bool testSignedPostgresServer(DbServer& server)
+{
+    const int port = qEnvironmentVariableIntValue("CVN_TEST_PG_SIGNED_PORT");
+    if (port == 0 || !testPostgresServer(server))
+        return false;
+    server.port = port;
+    server.serverCertificate.clear();
+    return true;
+}
+
+QString testAuthorityFile(const char* name)
+{
+    return qEnvironmentVariable("CVN_TEST_PG_AUTHORITY") + u'/' + QLatin1String(name);
+}
+
+FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
+{
+    const auto contents = [](const char* file) {
+        QFile in(testAuthorityFile(file));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    FakePostgresServer::Certificate certificate;
+    certificate.name = name;
+    certificate.alternativeName = true;
+    certificate.authorityCertificate = contents("authority.crt");
+    certificate.authorityKey = contents("authority.key");
+    return certificate;
 }
 
 DbServer sessionServer(const DbServer& server, const QString& role)

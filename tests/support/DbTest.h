@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "support/FakePostgresServer.h"
 #include "support/TimeZoneOverride.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,21 @@ bool testPostgresServer(DbServer& server);
 // The server as a workstation's role ("CVN User", "SUser") logs in to it,
 // with the password the test run gave those roles.
 DbServer sessionServer(const DbServer& server, const QString& role);
+
+// The second server the test run started, alike but for its certificate,
+// which the run's test authority signed for "backoffice.restaurant.test" and
+// 127.0.0.2 (CVN_TEST_PG_SIGNED_PORT), as testPostgresServer gives it but
+// with no certificate to check it by. False when there is none.
+bool testSignedPostgresServer(DbServer& server);
+
+// A file of the test authority's folder (CVN_TEST_PG_AUTHORITY):
+// "authority.crt" and "authority.key", and "server.crt", the signed server's
+// certificate followed by the authority's.
+QString testAuthorityFile(const char* name);
+
+// A certificate the test authority signed for a stranger's name, as a
+// public authority hands one to anyone.
+FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name);
 
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.

@@ -1,13 +1,17 @@
 #include "support/FakePostgresServer.h"
 
+#include <QHostAddress>
 #include <QtEndian>
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -35,22 +39,50 @@ QByteArray authentication(quint32 code, const QByteArray& data = {})
 
 } // namespace
 
-// A throwaway key and a self-signed certificate for it, made for one server.
+// A throwaway key and a certificate for it, made for one server.
 struct FakePostgresServer::Tls {
-    Tls()
+    explicit Tls(const Certificate& made)
     {
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* cert = X509_new();
         X509_set_version(cert, 2);
         ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+        if (made.notAfter.isEmpty()) {
+            X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+            X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+        } else {
+            ASN1_TIME_set_string(X509_getm_notBefore(cert), "20000101000000Z");
+            ASN1_TIME_set_string(X509_getm_notAfter(cert), made.notAfter.constData());
+        }
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
         X509_NAME_add_entry_by_txt(
-            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        X509_sign(cert, key, EVP_sha256());
+            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(made.name.constData()), -1, -1, 0);
+        if (made.alternativeName) {
+            const bool address
+                = QHostAddress(QString::fromLatin1(made.name)).protocol() != QHostAddress::UnknownNetworkLayerProtocol;
+            const QByteArray value = (address ? "IP:" : "DNS:") + made.name;
+            X509V3_CTX context;
+            X509V3_set_ctx_nodb(&context);
+            X509V3_set_ctx(&context, nullptr, cert, nullptr, nullptr, 0);
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, value.constData());
+            X509_add_ext(cert, extension, -1);
+            X509_EXTENSION_free(extension);
+        }
+        EVP_PKEY* signer = key;
+        X509* issuer = nullptr;
+        if (made.authorityCertificate.isEmpty()) {
+            X509_set_issuer_name(cert, name);
+        } else {
+            BIO* in = BIO_new_mem_buf(made.authorityCertificate.constData(), int(made.authorityCertificate.size()));
+            issuer = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+            BIO_free(in);
+            in = BIO_new_mem_buf(made.authorityKey.constData(), int(made.authorityKey.size()));
+            signer = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
+            BIO_free(in);
+            X509_set_issuer_name(cert, X509_get_subject_name(issuer));
+        }
+        X509_sign(cert, signer, EVP_sha256());
         context = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(context, cert);
         SSL_CTX_use_PrivateKey(context, key);
@@ -60,6 +92,10 @@ struct FakePostgresServer::Tls {
         const long size = BIO_get_mem_data(out, &data);
         pem = QByteArray(data, int(size));
         BIO_free(out);
+        if (issuer) {
+            X509_free(issuer);
+            EVP_PKEY_free(signer);
+        }
         X509_free(cert);
         EVP_PKEY_free(key);
     }
@@ -139,10 +175,16 @@ private:
     SSL* m_ssl = nullptr;
 };
 
-FakePostgresServer::FakePostgresServer(Login login, const char* address) : m_login(login)
+FakePostgresServer::FakePostgresServer(Login login, const char* address)
+    : FakePostgresServer(login, address, Certificate())
+{
+}
+
+FakePostgresServer::FakePostgresServer(Login login, const char* address, const Certificate& certificate)
+    : m_login(login)
 {
     if (login == Login::ScramPlus)
-        m_tls = std::make_unique<Tls>();
+        m_tls = std::make_unique<Tls>(certificate);
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in local {};
     local.sin_family = AF_INET;
@@ -182,6 +224,12 @@ QByteArray FakePostgresServer::certificate() const
 
 void FakePostgresServer::serve()
 {
+    // OpenSSL writes to the socket itself: a client that hung up mid-handshake
+    // must cost a failed write, not the test program.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     while (!m_stop) {
         pollfd p { m_listener, POLLIN, 0 };
         if (::poll(&p, 1, 50) <= 0)

@@ -21,8 +21,23 @@ class FakePostgresServer
 public:
     enum class Login { ClearText, ScramPlus };
 
+    // ScramPlus: the certificate it makes for itself. By default self-signed,
+    // for the name 127.0.0.1 and valid for a day.
+    struct Certificate {
+        // Its common name and its one alternative name (an address or a host name).
+        QByteArray name = "127.0.0.1";
+        bool alternativeName = false;
+        // The authority that signs it (PEM texts), as a stranger would buy
+        // one; empty: self-signed.
+        QByteArray authorityCertificate;
+        QByteArray authorityKey;
+        // When it expires (ASN.1 time, "20200101000000Z"); empty: a day from now.
+        QByteArray notAfter;
+    };
+
     // Listens on a free port of the loopback address given.
     explicit FakePostgresServer(Login login, const char* address = "127.0.0.1");
+    FakePostgresServer(Login login, const char* address, const Certificate& certificate);
     ~FakePostgresServer();
     FakePostgresServer(const FakePostgresServer&) = delete;
     FakePostgresServer& operator=(const FakePostgresServer&) = delete;
