@@ -116,6 +116,11 @@ bool onListPage(TformFindDatabaseServer* form)
     return form->PageControl->currentWidget() == form->tsServerList;
 }
 
+bool onAdapterPage(TformFindDatabaseServer* form)
+{
+    return form->PageControl->currentWidget() == form->tsAdapter;
+}
+
 // A double tap on the list page's headline, which opens the address field.
 void doubleTapHeadline(TformFindDatabaseServer* form)
 {
@@ -858,16 +863,15 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
     useNetwork();
     auto server = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV"), freeTcpPort(), 2, QString()) });
     DialogWatch watch;
-    watch.when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
-        [&](TformFindDatabaseServer* form) {
-            EXPECT_TRUE(server->received.isEmpty());
-            EXPECT_FALSE(form->btnContinue->isEnabled());
-            tapLine(form->lbAdapters, 1);
-            EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
-            EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
-            EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
-            modal::click(form->btnContinue);
-        });
+    watch.when(onAdapterPage, [&](TformFindDatabaseServer* form) {
+        EXPECT_TRUE(server->received.isEmpty());
+        EXPECT_FALSE(form->btnContinue->isEnabled());
+        tapLine(form->lbAdapters, 1);
+        EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
+        EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
+        EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
+        modal::click(form->btnContinue);
+    });
 
     DbSession session(QStringLiteral("RemoteSession"));
     connect(session);
@@ -940,7 +944,7 @@ TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOn
     auto two = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("BACKOFFICE-SERVER"), 1, 2, QString()) });
     DialogWatch watch;
     watch
-        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        .when(onAdapterPage,
             [&](TformFindDatabaseServer* form) {
                 // Nothing is chosen yet, so nothing looks chosen.
                 expectFingerColumns(form->lbAdapters, 3, -1);
@@ -991,7 +995,7 @@ TEST_F(FindServerTest, EveryAddressOfTheAdapterAndEveryServerIsInSight)
     auto three = responder("127.0.0.4", { discoveryAnswer(QStringLiteral("SRV3"), 1, 2, QString()) });
     DialogWatch watch;
     watch
-        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        .when(onAdapterPage,
             [&](TformFindDatabaseServer* form) {
                 tapLine(form->lbAdapters, 1);
                 EXPECT_EQ(form->labIP->text().split(u' ', Qt::SkipEmptyParts),
@@ -1102,7 +1106,7 @@ TEST_F(FindServerTest, EscapeAndTheWindowManagersCloseDoNothing)
     };
     DialogWatch watch;
     watch
-        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        .when(onAdapterPage,
             [&](TformFindDatabaseServer* form) {
                 EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
                 pressEscape(form);
