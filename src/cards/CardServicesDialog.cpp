@@ -4,10 +4,12 @@
 #include "widgets/BgrColor.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/Fonts.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/WidgetFactory.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -18,12 +20,14 @@ namespace
 constexpr int kSendDelayMs = 50;
 constexpr quint32 kBigButtonFace = 0x464646;
 // The backdrop's blend value out of 255.
-constexpr double kBackdropOpacity = 60.0 / 255.0;
+constexpr int kBackdropBlend = 60;
+// How often the backdrop draws the windows under it anew.
+constexpr int kRedrawMs = 1000;
 
 } // namespace
 
-TformProcessCard::TformProcessCard(TCardTransaction& cardTrans, Look look)
-    : TouchDialog(nullptr), m_cardTrans(cardTrans)
+TformProcessCard::TformProcessCard(TCardTransaction& cardTrans, Look look, QWidget* owner)
+    : TouchDialog(owner), m_cardTrans(cardTrans)
 {
     setObjectName(QStringLiteral("formProcessCard"));
     setWindowTitle(QString());
@@ -97,14 +101,46 @@ CardDialogBackdrop::CardDialogBackdrop(QWidget* over)
 {
     setObjectName(QStringLiteral("formProcessCardBackdrop"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
-    setAutoFillBackground(true);
-    setWindowOpacity(kBackdropOpacity);
-    // Above a screen that stays on top, as the dialog is.
-    if (over && over->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen())
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
         setGeometry(screen->geometry());
+        // Read before this window covers it.
+        m_screen = screen->grabWindow(0);
+    }
+    if (m_screen.isNull()) {
+        setWindowOpacity(kBackdropBlend / 255.0);
+    } else {
+        m_shown = m_screen;
+        for (QWidget* window = over ? over->window() : nullptr; window;
+             window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+            m_under.prepend(window);
+        m_redraw.setInterval(kRedrawMs);
+        connect(&m_redraw, &QTimer::timeout, this, &CardDialogBackdrop::redraw);
+        m_redraw.start();
+    }
+    standOver(this, over ? over->window() : nullptr);
+}
+
+void CardDialogBackdrop::redraw()
+{
+    m_shown = m_screen;
+    QPainter painter(&m_shown);
+    for (QWidget* window : std::as_const(m_under)) {
+        if (window && window->isVisible())
+            painter.drawPixmap(window->geometry().topLeft() - geometry().topLeft(), window->grab());
+    }
+    painter.end();
+    update();
+}
+
+void CardDialogBackdrop::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_shown.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.drawPixmap(rect(), m_shown);
+    painter.fillRect(rect(), QColor(0, 0, 0, kBackdropBlend));
 }

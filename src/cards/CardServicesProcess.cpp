@@ -380,8 +380,10 @@ void TvtCardServices::ShowProcessForm(TCardTransaction& t)
     CardDialogBackdrop backdrop(over);
     backdrop.show();
 
+    // Owned by the backdrop, so that the window manager keeps it in front of
+    // the backdrop, also when a tap on the dimmed screen raises that.
     ModalDialog<TformProcessCard> form(
-        t, FBigButtonMode ? TformProcessCard::Look::BigButtons : TformProcessCard::Look::Normal);
+        t, FBigButtonMode ? TformProcessCard::Look::BigButtons : TformProcessCard::Look::Normal, &backdrop);
     FProcessForm = form.get();
     const auto forget = qScopeGuard([this] { FProcessForm.clear(); });
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -82,10 +83,17 @@ constexpr double kTouchScale = 19.0 / 11.0;
 constexpr int kTouchFontSize = 19;
 constexpr int kTitleHeight = 40;
 constexpr int kFrame = 2;
+// Room left below the server list, designed units: its foot lines up with
+// the page's last button.
+constexpr int kListFoot = 6;
+
+int grow(int designed)
+{
+    return qRound(designed * kTouchScale);
+}
 
 QRect touch(const QRect& designed)
 {
-    const auto grow = [](int value) { return qRound(value * kTouchScale); };
     return QRect(grow(designed.x()), grow(designed.y()), grow(designed.width()), grow(designed.height()));
 }
 
@@ -137,6 +145,21 @@ QListWidget* touchList(QWidget* parent, const char* name, const QRect& geometry,
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollByFinger(list);
     return list;
+}
+
+// The server list reaches down to the first of the widgets below it that
+// shows (the manual address, the check boxes), else to the page's foot, so
+// that it shows as many servers as the page has room for.
+void fitServerList(QListWidget* list, std::initializer_list<QWidget*> below)
+{
+    int bottom = grow(kClientHeight - kListFoot);
+    for (QWidget* widget : below) {
+        if (widget->isVisibleTo(list->parentWidget()))
+            bottom = std::min(bottom, widget->y() - grow(kListFoot));
+    }
+    QRect geometry = list->geometry();
+    geometry.setBottom(bottom - 1);
+    list->setGeometry(geometry);
 }
 
 QWidget* page(QStackedWidget* control, const char* name)
@@ -245,8 +268,8 @@ void TformFindDatabaseServer::buildServerListPage()
     labMessage2->setWordWrap(true);
     labMessage2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // Two lines a finger high in sight; the explanation above needs no more
-    // than four lines when servers are listed.
+    // The explanation above needs no more than four lines when servers are
+    // listed; the list takes the page's height below it (fitServerList).
     lbServers = touchList(tsServerList, "lbServers", { 10, 84, 282, 64 }, serverListItemColumns);
 
     panelServerIP = new QFrame(tsServerList);
@@ -258,11 +281,13 @@ void TformFindDatabaseServer::buildServerListPage()
     edComputerIP->setGeometry(touch({ 62, 1, 130, 24 }));
     edComputerIP->setValidator(new QRegularExpressionValidator(serverAddressPattern(), edComputerIP));
     panelServerIP->hide();
+    panelServerIP->installEventFilter(this);
 
     ckDoNotClear = new QCheckBox(QStringLiteral("Do not clear other servers"), tsServerList);
     ckDoNotClear->setObjectName(QStringLiteral("ckDoNotClear"));
     ckDoNotClear->setGeometry(touch({ 10, 178, 282, 16 }));
     ckDoNotClear->hide();
+    ckDoNotClear->installEventFilter(this);
     ckSaveDefault = new QCheckBox(QStringLiteral("Save selected as the default server"), tsServerList);
     ckSaveDefault->setObjectName(QStringLiteral("ckSaveDefault"));
     ckSaveDefault->setGeometry(touch({ 10, 194, 282, 16 }));
@@ -275,6 +300,7 @@ void TformFindDatabaseServer::buildServerListPage()
     btnClose->hide();
     btnSearchAgain = button(tsServerList, "btnSearchAgain", QStringLiteral("Search Again"), { 300, 152, 127, 26 });
     btnAbort = button(tsServerList, "btnAbort", QStringLiteral("Abort Connection"), { 300, 180, 127, 26 });
+    fitServerList(lbServers, { panelServerIP, ckDoNotClear });
 }
 
 void TformFindDatabaseServer::buildAdapterPage()
@@ -288,12 +314,26 @@ void TformFindDatabaseServer::buildAdapterPage()
     RzGroupBox1 = new QGroupBox(QStringLiteral(" Selected Adapter "), tsAdapter);
     RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
     RzGroupBox1->setGeometry(touch({ 10, 114, 292, 92 }));
-    label(RzGroupBox1, "labNameCaption", QStringLiteral("Name:"), { 10, 20, 40, 16 });
-    label(RzGroupBox1, "labIPCaption", QStringLiteral("IP:"), { 10, 42, 40, 16 });
-    label(RzGroupBox1, "labMACCaption", QStringLiteral("MAC:"), { 10, 64, 40, 16 });
-    labName = label(RzGroupBox1, "labName", QString(), { 52, 20, 234, 16 });
-    labIP = label(RzGroupBox1, "labIP", QString(), { 52, 42, 234, 16 });
-    labMAC = label(RzGroupBox1, "labMAC", QString(), { 52, 64, 234, 16 });
+    // An adapter's addresses may take several lines: each value wraps, and
+    // the lines below it move down.
+    auto* details = new QGridLayout(RzGroupBox1);
+    details->setContentsMargins(grow(10), grow(18), grow(6), grow(2));
+    details->setHorizontalSpacing(grow(2));
+    details->setVerticalSpacing(grow(2));
+    const auto detail = [&](int row, const char* captionName, const QString& caption, const char* valueName) {
+        details->addWidget(label(RzGroupBox1, captionName, caption, {}), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        QLabel* value = label(RzGroupBox1, valueName, QString(), {});
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        details->addWidget(value, row, 1);
+        return value;
+    };
+    labName = detail(0, "labNameCaption", QStringLiteral("Name:"), "labName");
+    labIP = detail(1, "labIPCaption", QStringLiteral("IP:"), "labIP");
+    labMAC = detail(2, "labMACCaption", QStringLiteral("MAC:"), "labMAC");
+    details->setColumnMinimumWidth(0, grow(40));
+    details->setColumnStretch(1, 1);
+    details->setRowStretch(3, 1);
 
     btnContinue = button(tsAdapter, "btnContinue", QStringLiteral("Continue"), { 312, 178, 115, 26 });
     btnContinue->setEnabled(false);
@@ -375,6 +415,9 @@ bool TformFindDatabaseServer::eventFilter(QObject* watched, QEvent* event)
             tsServerListClick();
     } else if (watched == labMessage1 && event->type() == QEvent::MouseButtonDblClick) {
         labMessage1DblClick();
+    } else if ((watched == panelServerIP || watched == ckDoNotClear)
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        fitServerList(lbServers, { panelServerIP, ckDoNotClear });
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -556,11 +599,11 @@ void TformFindDatabaseServer::lbAdaptersClick()
         btnContinue->setEnabled(false);
         return;
     }
-    const QString line = selected->text();
-    const QStringList fields = line.split(u'\t');
+    // Shown as the list shows it: each address apart from the next.
+    const QStringList fields = adapterLineColumns(selected->text());
     labName->setText(fields.value(0));
     labIP->setText(fields.value(1));
-    const QString mac = fields.mid(2).join(u'\t');
+    const QString mac = fields.value(2);
     labMAC->setText(mac);
     FAdapterMAC = mac;
     btnContinue->setEnabled(true);

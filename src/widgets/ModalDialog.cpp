@@ -35,17 +35,22 @@ QWidget* windowShownOver(const QWidget* dialog)
     return over == dialog ? nullptr : over;
 }
 
+void standOver(QWidget* window, QWidget* over)
+{
+    if (!over)
+        return;
+    // A full-screen window that stays on top would cover anything less.
+    const bool onTop = over->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    window->winId();
+    over->winId();
+    window->windowHandle()->setTransientParent(over->windowHandle());
+}
+
 void placeOver(QDialog* dialog, QWidget* over)
 {
-    if (over) {
-        // A full-screen window that stays on top would cover anything less.
-        const bool onTop = over->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        if (dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
-            dialog->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        dialog->winId();
-        over->winId();
-        dialog->windowHandle()->setTransientParent(over->windowHandle());
-    }
+    standOver(dialog, over);
     // Once shown it takes the input, even where the window manager would
     // leave the focus on the window underneath.
     QTimer::singleShot(0, dialog, [dialog] {

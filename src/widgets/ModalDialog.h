@@ -19,8 +19,10 @@ QWidget* defaultDialogOwner();
 // hidden, the nearest owner above it that shows; without one that shows, the
 // default owner. Null when there is none.
 QWidget* windowShownOver(const QWidget* dialog);
-// Makes dialog transient for over (nothing when null) and, with over's
-// stay-on-top, above it; once shown the dialog is raised and activated.
+// Makes window transient for over (nothing when null) and gives it over's
+// stay-on-top, so that the window manager keeps it above over.
+void standOver(QWidget* window, QWidget* over);
+// standOver, and once shown the dialog is raised and activated.
 void placeOver(QDialog* dialog, QWidget* over);
 
 // The modal life of one dialog in its show function: created on construction,

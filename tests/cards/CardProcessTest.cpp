@@ -503,6 +503,15 @@ TEST_F(CardDialogWithReader, EnterCardNumberAsksAgainByNumber)
 TEST_F(CardDialogWithReader, BigButtonLookAndTheDimmedScreen)
 {
     service->setBigButtonMode(true);
+    // A white screen under the dialog, so that the dimming shows.
+    QWidget screen;
+    QPalette white = screen.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    screen.setPalette(white);
+    screen.setAutoFillBackground(true);
+    screen.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     WhenReady steps;
     steps.then([this] { return simulator->isWaitingForCard(); },
         [this](QWidget* dlg) {
@@ -520,8 +529,10 @@ TEST_F(CardDialogWithReader, BigButtonLookAndTheDimmedScreen)
                     backdrop = w;
             }
             ASSERT_NE(backdrop, nullptr);
-            EXPECT_EQ(backdrop->palette().color(QPalette::Window), QColor(Qt::black));
-            EXPECT_NEAR(backdrop->windowOpacity(), 60.0 / 255.0, 0.01);
+            // Black at 60 of 255 over the white screen, whatever the dialog's colour.
+            const QColor shown = backdrop->grab().toImage().pixelColor(backdrop->rect().center());
+            for (const int channel : { shown.red(), shown.green(), shown.blue() })
+                EXPECT_NEAR(channel, 255 - 60, 1) << shown.name().toStdString();
             // A keyboard-style reader types the stripe into the dialog.
             modal::typeText(dlg, QStringLiteral(";6012345678901234=2512?"));
         });
@@ -531,6 +542,7 @@ TEST_F(CardDialogWithReader, BigButtonLookAndTheDimmedScreen)
     EXPECT_TRUE(steps.done());
     EXPECT_TRUE(t.ResponseGood()) << t.ResponseMessage().toStdString();
     EXPECT_EQ(t.CardNumber(), QStringLiteral("6012345678901234"));
+    screen.hide();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
 }

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,6 +115,20 @@ private:
 bool onListPage(TformFindDatabaseServer* form)
 {
     return form->PageControl->currentWidget() == form->tsServerList;
+}
+
+bool onAdapterPage(TformFindDatabaseServer* form)
+{
+    return form->PageControl->currentWidget() == form->tsAdapter;
+}
+
+// A double tap on the list page's headline, which opens the address field.
+void doubleTapHeadline(TformFindDatabaseServer* form)
+{
+    const QPoint headline = form->labMessage1->rect().center();
+    QTest::mouseClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+    QTest::mouseDClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+    QTest::mouseRelease(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
 }
 
 // A finger on a line of one of the dialog's lists.
@@ -887,16 +903,15 @@ TEST_F(FindServerTest, WithTwoAdaptersTheChosenOneSendsTheQuery)
     useNetwork();
     auto server = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV"), freeTcpPort(), 2, QString()) });
     DialogWatch watch;
-    watch.when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
-        [&](TformFindDatabaseServer* form) {
-            EXPECT_TRUE(server->received.isEmpty());
-            EXPECT_FALSE(form->btnContinue->isEnabled());
-            tapLine(form->lbAdapters, 1);
-            EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
-            EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
-            EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
-            modal::click(form->btnContinue);
-        });
+    watch.when(onAdapterPage, [&](TformFindDatabaseServer* form) {
+        EXPECT_TRUE(server->received.isEmpty());
+        EXPECT_FALSE(form->btnContinue->isEnabled());
+        tapLine(form->lbAdapters, 1);
+        EXPECT_EQ(form->labName->text(), QStringLiteral("second"));
+        EXPECT_EQ(form->labIP->text(), QStringLiteral("127.0.0.3/255.0.0.0"));
+        EXPECT_EQ(form->labMAC->text(), QStringLiteral("02-00-00-00-00-0B"));
+        modal::click(form->btnContinue);
+    });
 
     DbSession session(QStringLiteral("RemoteSession"));
     connect(session);
@@ -969,7 +984,7 @@ TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOn
     auto two = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("BACKOFFICE-SERVER"), 1, 2, QString()) });
     DialogWatch watch;
     watch
-        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        .when(onAdapterPage,
             [&](TformFindDatabaseServer* form) {
                 // Nothing is chosen yet, so nothing looks chosen.
                 expectFingerColumns(form->lbAdapters, 3, -1);
@@ -985,6 +1000,65 @@ TEST_F(FindServerTest, ListsShowTheirColumnsApartInFingerHighLinesAndHighlightOn
             expectFingerColumns(form->lbServers, 2, -1);
             tapLine(form->lbServers, 1);
             expectFingerColumns(form->lbServers, 2, 1);
+            modal::click(form->btnAbort);
+        });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+}
+
+// The label shows all of its text: laid out as the label lays it out, the
+// text stays inside the label, and the label inside box.
+void expectShownWhole(const QLabel* label, const QWidget* box)
+{
+    SCOPED_TRACE(label->objectName().toStdString());
+    const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QRect text = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+    EXPECT_TRUE(label->contentsRect().contains(text))
+        << label->text().toStdString() << " needs " << text.width() << "x" << text.height() << " of " << label->width()
+        << "x" << label->height();
+    EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size())));
+}
+
+// An adapter's every address shows under "Selected Adapter", and every
+// server on the list, without scrolling: the list takes the page's room,
+// short of the manual address once that shows.
+TEST_F(FindServerTest, EveryAddressOfTheAdapterAndEveryServerIsInSight)
+{
+    m_network.adapters = [] {
+        return QStringList { QStringLiteral("eth0\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("enp3s0\t192.168.200.101/255.255.255.0172.16.200.102/255.255.0.0\t02-00-00-00-00-0C") };
+    };
+    useNetwork();
+    auto one = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), 1, 2, QString()) });
+    auto two = responder("127.0.0.2", { discoveryAnswer(QStringLiteral("SRV2"), 1, 2, QString()) });
+    auto three = responder("127.0.0.4", { discoveryAnswer(QStringLiteral("SRV3"), 1, 2, QString()) });
+    DialogWatch watch;
+    watch
+        .when(onAdapterPage,
+            [&](TformFindDatabaseServer* form) {
+                tapLine(form->lbAdapters, 1);
+                EXPECT_EQ(form->labIP->text().split(u' ', Qt::SkipEmptyParts),
+                    (QStringList { QStringLiteral("192.168.200.101/255.255.255.0"),
+                        QStringLiteral("172.16.200.102/255.255.0.0") }));
+                // Laid out as the screen is next drawn.
+                QCoreApplication::processEvents();
+                for (const QLabel* value : { form->labName, form->labIP, form->labMAC })
+                    expectShownWhole(value, form->RzGroupBox1);
+                EXPECT_LE(form->labIP->geometry().bottom(), form->labMAC->geometry().top());
+                tapLine(form->lbAdapters, 0);
+                modal::click(form->btnContinue);
+            })
+        .when(onListPage, [&](TformFindDatabaseServer* form) {
+            QListWidget* list = form->lbServers;
+            ASSERT_EQ(list->count(), 3);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+            for (int row = 0; row < list->count(); ++row)
+                EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(row)))) << row;
+            doubleTapHeadline(form);
+            ASSERT_TRUE(form->panelServerIP->isVisible());
+            EXPECT_LT(list->geometry().bottom(), form->panelServerIP->geometry().top());
             modal::click(form->btnAbort);
         });
 
@@ -1072,7 +1146,7 @@ TEST_F(FindServerTest, EscapeAndTheWindowManagersCloseDoNothing)
     };
     DialogWatch watch;
     watch
-        .when([](TformFindDatabaseServer* form) { return form->PageControl->currentWidget() == form->tsAdapter; },
+        .when(onAdapterPage,
             [&](TformFindDatabaseServer* form) {
                 EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
                 pressEscape(form);
@@ -1156,11 +1230,7 @@ TEST_F(FindServerTest, TypedAddressIsKeptOnlyOnceItsSessionOpens)
         useNetwork();
         DialogWatch watch;
         watch.when(onListPage, [&](TformFindDatabaseServer* form) {
-            // A double tap on the headline opens the address field.
-            const QPoint headline = form->labMessage1->rect().center();
-            QTest::mouseClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
-            QTest::mouseDClick(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
-            QTest::mouseRelease(form->labMessage1, Qt::LeftButton, Qt::NoModifier, headline);
+            doubleTapHeadline(form);
             ASSERT_TRUE(form->edComputerIP->isVisible());
             QTest::keyClicks(form->edComputerIP, QString::fromLatin1(c.typed));
             EXPECT_EQ(form->edComputerIP->text(), QString::fromLatin1(c.typed));

@@ -3,6 +3,8 @@
 // land, as a finger's would on the touch screen: a dialog left behind the
 // full-screen main window never sees them.
 
+#include "cardcontrols/CardSimulator.h"
+#include "cards/CardServices.h"
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
@@ -11,6 +13,7 @@
 #include "support/Fakes.h"
 #include "support/ModalDriver.h"
 #include "support/WhenReady.h"
+#include "support/WorkstationKeys.h"
 #include "timeclock/mainTimeClock.h"
 #include "widgets/AppMessage.h"
 #include "widgets/MessageSink.h"
@@ -201,6 +204,9 @@ protected:
         TimeClockApplication::setProgramNames();
         loadDemoData(data(), system(), kMonday);
         setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+        prepareWorkstation();
+        if (HasFatalFailure())
+            return;
 
         // Shown as the program shows it.
         form = std::make_unique<TformTimeClockMain>(dm());
@@ -220,6 +226,9 @@ protected:
             ADD_FAILURE() << "message shown: " << shown.second.toStdString();
         WorkstationTest::TearDown();
     }
+
+    // What the workstation holds before the main screen starts.
+    virtual void prepareWorkstation() { }
 
     TdcTouchButton* key(const QString& caption)
     {
@@ -376,5 +385,100 @@ TEST_P(DesktopTest, PrintFailureAfterTheTipsDialogIsShownAboveTheMainScreenAndTa
 }
 
 CVN_DB_TEST_SUITE(DesktopTest);
+
+// What the X server shows in an area of the screen.
+QImage shownIn(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+QColor shownAt(const QPoint& at)
+{
+    return shownIn(QRect(at, QSize(1, 1))).pixelColor(0, 0);
+}
+
+// Employees log in by card, read through the card simulator.
+class DesktopCardTest : public DesktopTest
+{
+protected:
+    void prepareWorkstation() override
+    {
+        ASSERT_TRUE(config().writeWorkstationKey(kCardReaderWorkstationKey));
+        CardService()->setControlFactory(std::make_unique<SimulatedCardControlFactory>(reader));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete CardService();
+        DesktopTest::TearDown();
+    }
+
+    std::shared_ptr<CardSimulator> reader = std::make_shared<CardSimulator>();
+};
+
+// While the card is awaited, the main screen lies dimmed to three quarters
+// of its brightness under the card dialog, with no compositor to blend
+// windows: the backdrop stands above the main screen and below the dialog,
+// and stays below it when a finger lands on the dimmed screen. The clock
+// goes on under it.
+TEST_P(DesktopCardTest, CardDialogStandsOverTheDimmedScreen)
+{
+    ASSERT_TRUE(form->btnEmployeeCard->isVisible());
+    // A spot of the main screen's own ground, far from the dialog.
+    const QPoint spot = form->mapToGlobal(QPoint(20, 20));
+    const QColor before = shownAt(spot);
+    ASSERT_GT(qGray(before.rgb()), 100) << "a spot too dark to show the dimming";
+    const auto dimmed = [&before](const QColor& shown) {
+        // 60 of 255 black over the screen.
+        for (const auto& [was, is] : { std::pair { before.red(), shown.red() }, { before.green(), shown.green() },
+                 { before.blue(), shown.blue() } }) {
+            if (std::abs(was * (255 - 60) / 255 - is) > 3)
+                return false;
+        }
+        return true;
+    };
+
+    WhenReady steps;
+    steps.then([this] { return reader->isWaitingForCard(); },
+        [&](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QStringLiteral("formProcessCard"));
+            ASSERT_TRUE(inFront(dlg)) << "the card dialog never took the input";
+            QWidget* backdrop = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == u"formProcessCardBackdrop" && w->isVisible())
+                    backdrop = w;
+            }
+            ASSERT_NE(backdrop, nullptr);
+            ASSERT_FALSE(dlg->frameGeometry().contains(spot));
+            EXPECT_TRUE(stackedAbove(backdrop, form.get())) << "the backdrop is under the main screen";
+            EXPECT_TRUE(stackedAbove(dlg, backdrop)) << "the dialog is under the backdrop";
+            QColor shown;
+            EXPECT_TRUE(waitFor([&] { return dimmed(shown = shownAt(spot)); }))
+                << "shown " << shown.name().toStdString() << " where the screen had " << before.name().toStdString();
+
+            xdotool({ QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+                QStringLiteral("click"), QStringLiteral("1") });
+            waitFor([] { return false; }, 300);
+            EXPECT_TRUE(stackedAbove(dlg, backdrop)) << "a tap on the dimmed screen hid the dialog";
+            EXPECT_EQ(windowUnder(dlg->mapToGlobal(dlg->rect().center())), frameOf(dlg->winId()));
+
+            const QRect clockArea(form->labTime->mapToGlobal(QPoint(0, 0)), form->labTime->size());
+            const QImage dimmedClock = shownIn(clockArea);
+            const QString time = form->labTime->text();
+            setServerTime(clock, db::naive(kMonday, QTime(16, 1)));
+            form->timerTimeTimer();
+            ASSERT_NE(form->labTime->text(), time);
+            EXPECT_TRUE(waitFor([&] { return shownIn(clockArea) != dimmedClock; })) << "the clock stands still";
+            reader->swipeCard(QStringLiteral(";1234567890123456=2512101?"));
+        });
+    tap(form->btnEmployeeCard);
+    EXPECT_TRUE(waitFor([&] { return steps.done() && !QApplication::activeModalWidget(); }, 4 * kWaitMs));
+    EXPECT_EQ(form->session().FPassword, QStringLiteral("1234567890123456"));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == u"formProcessCardBackdrop" && w->isVisible()) << "the backdrop stays";
+    EXPECT_TRUE(waitFor([&] { return shownAt(spot) == before; })) << "the screen stays dimmed";
+}
+
+CVN_DB_TEST_SUITE(DesktopCardTest);
 
 } // namespace
