@@ -8,6 +8,7 @@
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/LoopbackEndpoint.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
 #include "support/Tap.h"
@@ -29,16 +30,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -235,60 +229,6 @@ QByteArray passwordLine(const DbServer& server)
 
 #define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
 
-// A stranger's endpoint on a loopback address: counts the connections that
-// reach it and drops each at once, on a thread of its own, since a login
-// blocks the test's thread.
-class StrangerEndpoint
-{
-public:
-    explicit StrangerEndpoint(const QString& address)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
-        socklen_t size = sizeof at;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0
-            || ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-            ADD_FAILURE() << "the stranger cannot listen on " << address.toStdString();
-            return;
-        }
-        m_port = ntohs(at.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                pollfd wait { m_socket, POLLIN, 0 };
-                if (::poll(&wait, 1, 20) <= 0)
-                    continue;
-                const int link = ::accept(m_socket, nullptr, nullptr);
-                if (link >= 0) {
-                    ++m_connections;
-                    ::close(link);
-                }
-            }
-        });
-    }
-    ~StrangerEndpoint()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    StrangerEndpoint(const StrangerEndpoint&) = delete;
-    StrangerEndpoint& operator=(const StrangerEndpoint&) = delete;
-
-    quint16 port() const { return m_port; }
-    int connections() const { return m_connections; }
-
-private:
-    int m_socket = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop { false };
-    std::atomic<int> m_connections { 0 };
-    std::thread m_thread;
-};
-
 // A stranger answers the query with a name that carries lines of settings,
 // on a workstation that has no last server yet. Its answer is no answer:
 // nothing of it reaches the settings file, and the next start finds the real
@@ -299,7 +239,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
     REQUIRE_POSTGRES(pg);
     const QByteArray settings = "[Database]\r\n" + passwordLine(pg);
     putSettings(settings);
-    const StrangerEndpoint stranger(QStringLiteral("127.0.0.66"));
+    const LoopbackEndpoint stranger(QStringLiteral("127.0.0.66"), LoopbackEndpoint::dropping());
     const QString rogue
         = QStringLiteral("dbsFound:127.0.0.66\r\nSecureLogin=0\r\nServerIP=127.0.0.66\r\nLastServerName=X`%1~%2#1")
               .arg(stranger.port())
@@ -320,7 +260,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
         EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
     }
     EXPECT_EQ(QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings));
-    EXPECT_EQ(stranger.connections(), 0);
+    EXPECT_EQ(stranger.links(), 0);
     // The trace has the answer on one line, marked, and no line of its own.
     const QByteArray trace = contents(tracePath());
     EXPECT_EQ(trace.count('\r'), trace.count("\r\n"));
@@ -341,7 +281,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
     EXPECT_FALSE(watch.windowShown);
     EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(session.server().loginSecurity, DbLoginSecurity::Required);
-    EXPECT_EQ(stranger.connections(), 0);
+    EXPECT_EQ(stranger.links(), 0);
     EXPECT_EQ(
         QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings + "LastServerName=PGSRV\r\n"));
 }

@@ -1,0 +1,63 @@
+#include "support/LoopbackEndpoint.h"
+
+#include <QHostAddress>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+LoopbackEndpoint::LoopbackEndpoint(const QString& address, Handler handler) : m_handler(std::move(handler))
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+    socklen_t size = sizeof at;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0
+        || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        ADD_FAILURE() << "nothing can listen on " << address.toStdString();
+        return;
+    }
+    m_port = ntohs(at.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+LoopbackEndpoint::~LoopbackEndpoint()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (const int link : m_held)
+        ::close(link);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+LoopbackEndpoint::Handler LoopbackEndpoint::dropping()
+{
+    return [](int) { return AfterLink::Close; };
+}
+
+LoopbackEndpoint::Handler LoopbackEndpoint::stalling()
+{
+    return [](int) { return AfterLink::Hold; };
+}
+
+void LoopbackEndpoint::serve()
+{
+    while (!m_stop) {
+        pollfd wait { m_listener, POLLIN, 0 };
+        if (::poll(&wait, 1, 20) <= 0)
+            continue;
+        const int link = ::accept(m_listener, nullptr, nullptr);
+        if (link < 0)
+            continue;
+        ++m_links;
+        if (m_handler(link) == AfterLink::Hold)
+            m_held.push_back(link);
+        else
+            ::close(link);
+    }
+}
