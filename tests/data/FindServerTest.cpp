@@ -431,12 +431,15 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_EQ(name, QStringLiteral("SRV1"));
     EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(session.server().port, pg.port);
-    // SRV2 is gone: a warning, and the chosen server is connected all the
-    // same; SRV1's second answer shares the chosen address and is left alone.
-    ASSERT_EQ(m_messages.shown.size(), 2);
-    EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
-    EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
-        << m_messages.shown[1].second.toStdString();
+    // SRV2 is gone: the chosen server is connected all the same, and the
+    // user hears nothing of a server nobody chose; the trace tells it. SRV1's
+    // second answer shares the chosen address and is left alone.
+    EXPECT_EQ(m_messages.shown.size(), 1);
+    const QStringList unRegApp = traceLines().filter(QStringLiteral("UnRegApp"));
+    ASSERT_EQ(unRegApp.size(), 1) << traceLines().join(u'\n').toStdString();
+    EXPECT_TRUE(unRegApp[0].startsWith(
+        QStringLiteral("9:05  09:042 - UnRegApp skipped for 127.0.0.2:%1: no session could be opened: ").arg(gone)))
+        << unRegApp[0].toStdString();
     EXPECT_EQ(contents(settingsPath()), settings);
 }
 

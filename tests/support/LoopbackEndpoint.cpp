@@ -45,6 +45,33 @@ LoopbackEndpoint::Handler LoopbackEndpoint::stalling()
     return [](int) { return AfterLink::Hold; };
 }
 
+LoopbackEndpoint::Handler LoopbackEndpoint::relaying(quint16 port)
+{
+    return [port](int link) {
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+            pollfd ends[2] = { { link, POLLIN, 0 }, { server, POLLIN, 0 } };
+            char buffer[16384];
+            // Until either end hangs up, or both fall silent for long.
+            for (bool open = true; open && ::poll(ends, 2, 5000) > 0;) {
+                for (int from = 0; from < 2 && open; ++from) {
+                    if (ends[from].revents == 0)
+                        continue;
+                    const ssize_t got = ::recv(ends[from].fd, buffer, sizeof buffer, 0);
+                    open = got > 0 && ::send(ends[1 - from].fd, buffer, size_t(got), MSG_NOSIGNAL) == got;
+                }
+            }
+        }
+        if (server >= 0)
+            ::close(server);
+        return AfterLink::Close;
+    };
+}
+
 void LoopbackEndpoint::serve()
 {
     while (!m_stop) {

@@ -26,6 +26,9 @@ public:
     // A stranger that drops each link at once, and one that never says a word.
     static Handler dropping();
     static Handler stalling();
+    // Passes each link on to a server on 127.0.0.1, as that server reached at
+    // another address would answer.
+    static Handler relaying(quint16 port);
 
     // 0 when it could not listen.
     int port() const { return m_port; }
