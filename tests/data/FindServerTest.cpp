@@ -296,17 +296,11 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
         int longest;
     };
     const Case cases[] = {
-        { "Database", "LocalServer", 11 },
-        { "Database", "ClearAppRegistries", 11 },
         { "Database", "ServerName", 1024 },
         { "Database", "LastServerName", 1024 },
-        { "Database", "ServerIP", 15 },
-        { "Network", "Adapter", 95 },
-        { "Database", "Engine", 32 },
         { "Database", "DataFolder", 480 },
-        { "Database", "SecureLogin", 11 },
+        { "Database", "ServerCertificate", 4095 },
         { "Database", "RemotePassword", 256 },
-        { "Database", "StatementTimeout", 11 },
     };
     for (const Case& c : cases) {
         for (const int length : { c.longest, c.longest + 1 }) {
@@ -342,6 +336,33 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
     }
     settle();
     EXPECT_TRUE(listener->received.isEmpty());
+}
+
+// A key whose unusable value has a reading of its own reads a value too
+// long that way, as the workstation would read any other it cannot use: a
+// number of digits only, longer than any number, as the default; an address
+// as none, so discovery runs; an engine as none named, so the network. The
+// workstation starts, where a refusal would keep it from starting at all.
+TEST_F(FindServerTest, ValueTooLongForAKeyWithAReadingIsReadAsUnusable)
+{
+    const QByteArray adapter(96, 'A');
+    putSettings("[Database]\r\nLocalServer=000000000001\r\nClearAppRegistries=000000000000\r\n"
+                "SecureLogin=000000000000\r\nStatementTimeout=000000000030\r\nServerIP=0127.000.000.001\r\n"
+                "Engine=sqlite"
+        + QByteArray(27, 'x') + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
+
+    const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
+    EXPECT_FALSE(settings.embedded);
+    EXPECT_EQ(settings.loginSecurity, DbLoginSecurity::Required);
+    EXPECT_EQ(settings.statementTimeoutSeconds, DataServerSettings::kDefaultStatementTimeoutSeconds);
+
+    TformFindDatabaseServer form(discoveryNetwork());
+    form.FAppCode = QStringLiteral("CVN");
+    form.LoadDiscoverySettings();
+    EXPECT_TRUE(form.FClearAppRegistries);
+    EXPECT_EQ(form.edComputerIP->text(), QString());
+    EXPECT_NE(form.FServerName, QStringLiteral("LocalHost"));
+    EXPECT_EQ(form.FAdapterMAC, QString::fromLatin1(adapter));
 }
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
