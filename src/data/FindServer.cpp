@@ -32,26 +32,6 @@ QString usualServerQuestion(const QString& usual, const QString& chosen)
                          "Do you want to connect to the new server?");
 }
 
-// The servers not chosen from a list are asked to drop this application's
-// data connection, unless the user kept them or the list was never shown.
-// The trace tells which were skipped and why.
-void unregisterOtherServers(TformFindDatabaseServer& form, const QString& chosenIP)
-{
-    if (!form.FMessageVisible || form.lbServers->count() < 2 || form.FServerIndex < 0)
-        return;
-    const int chosen = form.FServerIndex;
-    for (int i = 0; i < form.FServerList.size(); ++i) {
-        if (i == chosen)
-            continue;
-        QString ip;
-        form.GetServerAddress(i, ip);
-        // The chosen server may have answered twice; it keeps its connection.
-        if (form.FServerName.toUpper() != u"KVDATA" && form.FClearAppRegistries && !ip.isEmpty() && ip != chosenIP)
-            form.UnregisterAppOnServer(ip);
-    }
-    form.SaveTraceLog();
-}
-
 } // namespace
 
 const DiscoveryNetwork& discoveryNetwork()
@@ -81,13 +61,15 @@ void ListNetworkAdapters(QStringList* aList)
 namespace
 {
 
-// RunServerDiscovery, which also names the typed address to keep once the
-// session to it has opened.
-void runServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sServerName, QString& sServerVersion,
-    int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP, QString& addressToSave)
+// RunServerDiscovery on a dialog the caller holds, which also names the typed
+// address to keep once the session to it has opened. True when the servers
+// not chosen are to be asked to drop this application, which is left to the
+// caller: it asks them only once the chosen server is taken.
+bool runServerDiscovery(TformFindDatabaseServer& form, const QString& sAppCode, bool boSetupMode, QString& sServerName,
+    QString& sServerVersion, int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP,
+    QString& addressToSave)
 {
     addressToSave.clear();
-    TformFindDatabaseServer form(discoveryNetwork());
     form.FAbort = false;
     form.FMessageVisible = false;
     form.FAppCode = sAppCode;
@@ -132,7 +114,7 @@ void runServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
         form.execute();
     }
     if (form.FAbort)
-        return;
+        return false;
 
     form.GetServerAddress(form.FServerIndex, sServerIP);
     nMainPort = form.FMainPort;
@@ -140,15 +122,15 @@ void runServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
     sServerVersion = form.FServerVersion;
     sServerName = form.FServerName;
     if (boDetectOnly)
-        return;
+        return false;
 
     form.SaveDiscoverySettings();
     addressToSave = form.typedAddressToSave();
     if (boSetupMode)
-        return;
+        return false;
     const QString usual = form.FDefaultServer.isEmpty() ? form.FLastServerName : form.FDefaultServer;
     if (usual.isEmpty())
-        return;
+        return false;
     if (usual != sServerName
         && appMessages().show(
                MessageType::Warning, usualServerQuestion(usual, sServerName), QMessageBox::Yes | QMessageBox::No)
@@ -156,9 +138,9 @@ void runServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
         form.FAbort = true;
     if (form.FAbort) {
         sServerIP.clear();
-        return;
+        return false;
     }
-    unregisterOtherServers(form, sServerIP);
+    return true;
 }
 
 } // namespace
@@ -167,8 +149,10 @@ void RunServerDiscovery(const QString& sAppCode, bool boSetupMode, QString& sSer
     int& nMainPort, int& nAdminPort, bool boDetectOnly, QString& sServerIP)
 {
     QString addressToSave;
-    runServerDiscovery(sAppCode, boSetupMode, sServerName, sServerVersion, nMainPort, nAdminPort, boDetectOnly,
-        sServerIP, addressToSave);
+    TformFindDatabaseServer form(discoveryNetwork());
+    if (runServerDiscovery(form, sAppCode, boSetupMode, sServerName, sServerVersion, nMainPort, nAdminPort,
+            boDetectOnly, sServerIP, addressToSave))
+        form.unregisterOtherServers(sServerIP, std::chrono::seconds(DbServer::kDefaultConnectTimeoutSeconds));
 }
 
 bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sServerName, DbSession& aSession,
@@ -180,6 +164,7 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         const DataServerSettings settings = loadDataServerSettings(sAppCode);
         DbServer server;
         server.lockWaitMs = aSession.server().lockWaitMs;
+        server.connectTimeoutSeconds = aSession.server().connectTimeoutSeconds;
         server.statementTimeoutMs = settings.statementTimeoutSeconds * 1000;
         server.user = boSetupMode ? QStringLiteral("SUser") : sAppCode + QStringLiteral(" User");
         server.password = settings.remotePassword;
@@ -201,8 +186,9 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         int mainPort = 0;
         int adminPort = 0;
         QString addressToSave;
-        runServerDiscovery(
-            sAppCode, boSetupMode, sServerName, version, mainPort, adminPort, boDetectOnly, ip, addressToSave);
+        TformFindDatabaseServer form(discoveryNetwork());
+        const bool othersToUnregister = runServerDiscovery(
+            form, sAppCode, boSetupMode, sServerName, version, mainPort, adminPort, boDetectOnly, ip, addressToSave);
         if (ip.isEmpty()) {
             sStatus = QStringLiteral("No Data Servers were selected.");
             return false;
@@ -217,6 +203,12 @@ bool ConnectToDataServer(const QString& sAppCode, bool boSetupMode, QString& sSe
         KnownServer(sAppCode, settings).logIn(aSession);
         if (!addressToSave.isEmpty())
             saveServerAddress(sAppCode, addressToSave);
+        // The others hear of it only once this workstation has taken the
+        // chosen server: one it refuses leaves them as they were. However
+        // many answered, they cost the chosen one no more than the time one
+        // of them may take to connect.
+        if (othersToUnregister)
+            form.unregisterOtherServers(ip, std::chrono::seconds(server.connectTimeoutSeconds));
         sStatus = QStringLiteral("Connected to ") + sServerName;
         return true;
     } catch (const DbError& e) {

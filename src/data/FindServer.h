@@ -9,8 +9,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -184,6 +186,10 @@ public:
     int FindLocalServerIndex();
     void UnregisterAppOnServer(const QString& sIP);
     QString GetAdapterIP();
+    // "UnRegApp" to the servers not chosen from the list, under the conditions
+    // the list set, all of them within the given time together; those left
+    // when it is spent are passed over. The trace tells which were skipped and why.
+    void unregisterOtherServers(const QString& chosenIP, std::chrono::seconds within);
 
     // Dialog
     void ShowPage(int n);
@@ -245,6 +251,8 @@ private:
     QSet<QString> m_listedTexts;
     qsizetype m_listedEntries = 0;
     bool m_transparent = false;
+    // While the servers not chosen are asked: when the time for them ends.
+    std::optional<std::chrono::steady_clock::time_point> m_unRegAppBy;
     QEventLoop* m_loop = nullptr;
     std::exception_ptr m_error;
 };

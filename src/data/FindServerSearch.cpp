@@ -188,16 +188,39 @@ int TformFindDatabaseServer::FindLocalServerIndex()
     return 0;
 }
 
+void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, std::chrono::seconds within)
+{
+    if (!FMessageVisible || lbServers->count() < 2 || FServerIndex < 0)
+        return;
+    // Each server gets what the ones before it left, so fifty answers cost
+    // no more than one.
+    m_unRegAppBy = std::chrono::steady_clock::now() + within;
+    const int chosen = FServerIndex;
+    for (int i = 0; i < FServerList.size(); ++i) {
+        if (i == chosen)
+            continue;
+        QString ip;
+        GetServerAddress(i, ip);
+        // The chosen server may have answered twice; it keeps its connection.
+        if (FServerName.toUpper() != u"KVDATA" && FClearAppRegistries && !ip.isEmpty() && ip != chosenIP)
+            UnregisterAppOnServer(ip);
+    }
+    m_unRegAppBy.reset();
+    SaveTraceLog();
+}
+
 void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
 {
     const QString where = QStringLiteral("%1:%2").arg(sIP).arg(FMainPort);
+    const auto skipped
+        = [&](const QString& why) { AddTrace(QStringLiteral("UnRegApp skipped for %1: %2").arg(where, why)); };
     // The password goes only to a server that proves it is the restaurant's:
     // one holding a certificate this workstation knows, whatever the login
     // setting. Nobody chose this server, and anyone may answer discovery.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
     const QString certificate = KnownServer(FAppCode, settings).certificate();
     if (certificate.isEmpty()) {
-        AddTrace(QStringLiteral("UnRegApp skipped for %1: no server certificate is known yet").arg(where));
+        skipped(QStringLiteral("no server certificate is known yet"));
         return;
     }
     DbSession session(QStringLiteral("UnRegAppSession"));
@@ -209,19 +232,44 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
     server.serverCertificate = certificate;
-    // A server that was not chosen may well be gone; that must not cost the
-    // connection to the one that was.
+    // Each connection, and the call, get what is left of the time; too
+    // little for a connection is none.
+    const auto by = m_unRegAppBy.value_or(
+        std::chrono::steady_clock::now() + std::chrono::seconds(DbServer::kDefaultConnectTimeoutSeconds));
+    const auto fitTimeLeft = [&] {
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(by - std::chrono::steady_clock::now());
+        if (left < DbServer::kShortestConnect)
+            return false;
+        server.connectTimeoutSeconds = int(std::chrono::floor<std::chrono::seconds>(left).count());
+        server.statementTimeoutMs = int(left.count());
+        return true;
+    };
+    const QString timeSpent = QStringLiteral("the time for the servers not chosen was spent");
+    if (!fitTimeLeft()) {
+        skipped(timeSpent);
+        return;
+    }
+    // A server whose session does not open (no answer, a refusal, a stall,
+    // another certificate) has not proved that it is the restaurant's:
+    // nobody chose it, and the user hears nothing of it.
     try {
         session.activate();
+    } catch (const DbError& e) {
+        if (e.code() == DbErrorCode::LoginRefused || e.code() == DbErrorCode::UnknownCertificate)
+            skipped(QStringLiteral("it did not prove that it is the restaurant's server"));
+        else
+            skipped(QStringLiteral("no session could be opened: ") + traceableText(e.message().simplified()));
+        return;
+    }
+    if (!fitTimeLeft()) {
+        skipped(timeSpent);
+        return;
+    }
+    try {
         session.openDatabase(QStringLiteral("CVN System Data"), QStringLiteral("UnRegAppSession")).unRegApp(FAppCode);
         AddTrace(QStringLiteral("UnRegApp sent to %1").arg(where));
     } catch (const DbError& e) {
-        if (e.code() == DbErrorCode::LoginRefused || e.code() == DbErrorCode::UnknownCertificate) {
-            AddTrace(QStringLiteral("UnRegApp skipped for %1: it did not prove that it is the restaurant's server")
-                         .arg(where));
-        } else {
-            appMessages().show(MessageType::Warning, e.message(), QMessageBox::Ok);
-        }
+        appMessages().show(MessageType::Warning, e.message(), QMessageBox::Ok);
     }
     session.deactivate();
 }

@@ -34,9 +34,12 @@ const QString kStatementTimeout = QStringLiteral("StatementTimeout");
 
 const QString kTraceFileName = QStringLiteral("SDTraceLog.txt");
 
-// The longest value of each key that the program can use. A longer one is
-// refused rather than cut or passed on, so a wrong value is never half taken
-// and a huge one costs nothing.
+// The longest value of each key that the program can use and has no reading
+// for a value it cannot use. A longer one is refused rather than cut or passed
+// on, so a wrong value is never half taken and a huge one costs nothing. The
+// other keys read a value too long as any other they cannot use: a number that
+// is none as the default, a ServerIP that is no address as none (discovery),
+// an Adapter or Engine that names none as no choice.
 struct ValueLimit {
     const QString& section;
     const QString& key;
@@ -44,30 +47,20 @@ struct ValueLimit {
 };
 // The longest 32-bit integer as read: "-2147483648".
 constexpr qsizetype kMaxIntegerLength = 11;
-// The longest dotted IPv4 address: "255.255.255.255".
-constexpr qsizetype kMaxAddressLength = 15;
-// The longest hardware address the system has (32 bytes), as "XX-" pairs.
-constexpr qsizetype kMaxAdapterLength = 32 * 3 - 1;
 // SQLite opens no path longer than 512 bytes; the folder leaves room for the
 // longest database file's name and its journal's ending.
 constexpr qsizetype kMaxDataFolderLength = 480;
 // Far beyond any password an administrator chooses.
 constexpr qsizetype kMaxPasswordLength = 256;
-// "sqlite", "postgres" or "network", with room to spare.
-constexpr qsizetype kMaxEngineLength = 32;
+// The longest path the system opens (PATH_MAX without its closing zero).
+constexpr qsizetype kMaxCertificatePathLength = 4095;
 const ValueLimit kValueLimits[] = {
-    { kDatabase, kLocalServer, kMaxIntegerLength },
-    { kDatabase, kClearAppRegistries, kMaxIntegerLength },
     // Every name an answer can carry fits, so no answer makes the file unreadable.
     { kDatabase, kServerName, kMaxDiscoveryAnswerBytes },
     { kDatabase, kLastServerName, kMaxDiscoveryAnswerBytes },
-    { kDatabase, kServerIP, kMaxAddressLength },
-    { kNetwork, kAdapter, kMaxAdapterLength },
-    { kDatabase, kEngine, kMaxEngineLength },
     { kDatabase, kDataFolder, kMaxDataFolderLength },
-    { kDatabase, kSecureLogin, kMaxIntegerLength },
+    { kDatabase, kServerCertificate, kMaxCertificatePathLength },
     { kDatabase, kRemotePassword, kMaxPasswordLength },
-    { kDatabase, kStatementTimeout, kMaxIntegerLength },
 };
 
 // The settings file, refused when a value is longer than its key can hold.
@@ -82,6 +75,20 @@ IniFile readSettingsFile(const QString& path)
                                    .toStdString());
     }
     return ini;
+}
+
+// A number of the settings file; one longer than any number reads as the
+// default, as what is no number does, even when it holds digits only.
+int readSettingsInteger(const IniFile& ini, const QString& section, const QString& key, int defaultValue)
+{
+    if (ini.readString(section, key).size() > kMaxIntegerLength)
+        return defaultValue;
+    return ini.readInteger(section, key, defaultValue);
+}
+
+bool readSettingsBool(const IniFile& ini, const QString& section, const QString& key, bool defaultValue)
+{
+    return readSettingsInteger(ini, section, key, defaultValue ? 1 : 0) != 0;
 }
 
 QString settingsFilePath(const QString& appCode)
@@ -129,13 +136,13 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
 
     result.remotePassword = ini.readString(kDatabase, kRemotePassword);
     result.loginSecurity
-        = ini.readBool(kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
+        = readSettingsBool(ini, kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
     const QString certificate = ini.readString(kDatabase, kServerCertificate);
     if (!certificate.isEmpty())
         result.serverCertificate = QDir(folder).absoluteFilePath(certificate);
     // No limit, or one of more than ten minutes, would leave the screen to a silent server.
     const int timeout
-        = ini.readInteger(kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);
+        = readSettingsInteger(ini, kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);
     if (timeout >= 1 && timeout <= DataServerSettings::kMaxStatementTimeoutSeconds)
         result.statementTimeoutSeconds = timeout;
     return result;
@@ -170,12 +177,12 @@ void TformFindDatabaseServer::LoadDiscoverySettings()
         return;
 
     const IniFile ini = readSettingsFile(settingsFilePath(FAppCode));
-    const int localServer = ini.readInteger(kDatabase, kLocalServer, 0);
+    const int localServer = readSettingsInteger(ini, kDatabase, kLocalServer, 0);
     if (FSetupMode) {
         FClearAppRegistries = false;
         GetLocalComputerName(FDefaultServer);
     } else {
-        FClearAppRegistries = ini.readBool(kDatabase, kClearAppRegistries, true);
+        FClearAppRegistries = readSettingsBool(ini, kDatabase, kClearAppRegistries, true);
         FDefaultServer = ini.readString(kDatabase, kServerName);
         FLastServerName = ini.readString(kDatabase, kLastServerName);
         // A kept address that is not a whole address would fail every start.

@@ -28,9 +28,6 @@ QString messageOf(const QSqlError& error, const QString& context)
 // the free ones out.
 constexpr qsizetype kStatementCacheSize = 64;
 
-// libpq waits at least this long for a connection, whatever it is told.
-constexpr std::chrono::seconds kShortestConnect { 2 };
-
 // How many rows are read between looks at the clock.
 constexpr qint64 kRowsPerTimeCheck = 1024;
 
@@ -190,7 +187,7 @@ void Database::reopen() const
     // too little for a connection to be made is none at all.
     DbServer reaching = state.server;
     if (const auto left = WaitBudget::left(state.server)) {
-        if (*left < kShortestConnect) {
+        if (*left < DbServer::kShortestConnect) {
             throw DbError(DbErrorCode::ConnectionLost,
                 QStringLiteral("No time is left to reconnect to \"%1\"").arg(state.remoteName));
         }

@@ -46,6 +46,8 @@ struct DbServer {
 
     static constexpr int kDefaultStatementTimeoutMs = 15000;
     static constexpr int kDefaultConnectTimeoutSeconds = 10;
+    // libpq waits at least this long for a connection, whatever it is told.
+    static constexpr std::chrono::seconds kShortestConnect { 2 };
 
     const SqlDialect& dialect() const { return SqlDialect::of(engine); }
 };

@@ -75,8 +75,7 @@ ServerEntryParts parseServerEntryText(const QString& sEntry)
     }
     // The name goes into the settings file and onto the screen: a line break
     // there would write keys of the sender's choosing.
-    parts.malformed = std::any_of(parts.name.cbegin(), parts.name.cend(), isControlCharacter)
-        || std::any_of(parts.version.cbegin(), parts.version.cend(), isControlCharacter);
+    parts.malformed = std::any_of(parts.name.cbegin(), parts.name.cend(), isControlCharacter);
     parts.complete = !parts.malformed && readPort(between(sEntry, grave, tilde), parts.mainPort)
         && readPort(adminText, parts.adminPort);
     return parts;

@@ -30,8 +30,9 @@ bool isSetupOnlyAnswer(const QString& text);
 
 // One server entry ("ip=answer") taken apart. complete is false when the
 // ":", grave accent and "~" do not all occur, a port is not decimal digits
-// from 0 to 65535, or the entry is malformed: its name or version holds a
-// control character (below 0x20). hasVersion tells whether a "#" gave a version.
+// from 0 to 65535, or the entry is malformed: its name holds a control
+// character (below 0x20). The version may hold any: it is handed on, never
+// written or shown. hasVersion tells whether a "#" gave a version.
 struct ServerEntryParts {
     QString ip;
     QString name;

@@ -165,7 +165,7 @@ void ServerDiscovery::takeAnswer(const QByteArray& data, const QHostAddress& sen
         ++m_tracedAnswers;
 
     // An answer without usable ports, or with a control character in its
-    // name or version, is as good as none: it is counted and traced above and
+    // name, is as good as none: it is counted and traced above and
     // leaves the search as it was.
     if (!answer || !parts.complete)
         return;

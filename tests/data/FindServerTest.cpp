@@ -9,6 +9,7 @@
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
 #include "support/LabelFormats.h"
+#include "support/LoopbackEndpoint.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
 #include "support/Tap.h"
@@ -32,16 +33,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <atomic>
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -252,60 +246,6 @@ QByteArray passwordLine(const DbServer& server)
 
 #define REQUIRE_POSTGRES(server) CVN_REQUIRE_POSTGRES(timeClockServer(server))
 
-// A stranger's endpoint on a loopback address: counts the connections that
-// reach it and drops each at once, on a thread of its own, since a login
-// blocks the test's thread.
-class StrangerEndpoint
-{
-public:
-    explicit StrangerEndpoint(const QString& address)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
-        socklen_t size = sizeof at;
-        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0
-            || ::listen(m_socket, 8) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
-            ADD_FAILURE() << "the stranger cannot listen on " << address.toStdString();
-            return;
-        }
-        m_port = ntohs(at.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                pollfd wait { m_socket, POLLIN, 0 };
-                if (::poll(&wait, 1, 20) <= 0)
-                    continue;
-                const int link = ::accept(m_socket, nullptr, nullptr);
-                if (link >= 0) {
-                    ++m_connections;
-                    ::close(link);
-                }
-            }
-        });
-    }
-    ~StrangerEndpoint()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_socket >= 0)
-            ::close(m_socket);
-    }
-    StrangerEndpoint(const StrangerEndpoint&) = delete;
-    StrangerEndpoint& operator=(const StrangerEndpoint&) = delete;
-
-    quint16 port() const { return m_port; }
-    int connections() const { return m_connections; }
-
-private:
-    int m_socket = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop { false };
-    std::atomic<int> m_connections { 0 };
-    std::thread m_thread;
-};
-
 // A stranger answers the query with a name that carries lines of settings,
 // on a workstation that has no last server yet. Its answer is no answer:
 // nothing of it reaches the settings file, and the next start finds the real
@@ -316,7 +256,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
     REQUIRE_POSTGRES(pg);
     const QByteArray settings = "[Database]\r\n" + passwordLine(pg);
     putSettings(settings);
-    const StrangerEndpoint stranger(QStringLiteral("127.0.0.66"));
+    const LoopbackEndpoint stranger(QStringLiteral("127.0.0.66"), LoopbackEndpoint::dropping());
     const QString rogue
         = QStringLiteral("dbsFound:127.0.0.66\r\nSecureLogin=0\r\nServerIP=127.0.0.66\r\nLastServerName=X`%1~%2#1")
               .arg(stranger.port())
@@ -337,7 +277,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
         EXPECT_EQ(status, QStringLiteral("No Data Servers were selected."));
     }
     EXPECT_EQ(QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings));
-    EXPECT_EQ(stranger.connections(), 0);
+    EXPECT_EQ(stranger.links(), 0);
     // The trace has the answer on one line, marked, and no line of its own.
     const QByteArray trace = contents(tracePath());
     EXPECT_EQ(trace.count('\r'), trace.count("\r\n"));
@@ -358,7 +298,7 @@ TEST_F(FindServerTest, AnswerWhoseNameCarriesSettingsLinesIsNoAnswer)
     EXPECT_FALSE(watch.windowShown);
     EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(session.server().loginSecurity, DbLoginSecurity::Required);
-    EXPECT_EQ(stranger.connections(), 0);
+    EXPECT_EQ(stranger.links(), 0);
     EXPECT_EQ(
         QString::fromLatin1(contents(settingsPath())), QString::fromLatin1(settings + "LastServerName=PGSRV\r\n"));
 }
@@ -373,17 +313,11 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
         int longest;
     };
     const Case cases[] = {
-        { "Database", "LocalServer", 11 },
-        { "Database", "ClearAppRegistries", 11 },
         { "Database", "ServerName", 1024 },
         { "Database", "LastServerName", 1024 },
-        { "Database", "ServerIP", 15 },
-        { "Network", "Adapter", 95 },
-        { "Database", "Engine", 32 },
         { "Database", "DataFolder", 480 },
-        { "Database", "SecureLogin", 11 },
+        { "Database", "ServerCertificate", 4095 },
         { "Database", "RemotePassword", 256 },
-        { "Database", "StatementTimeout", 11 },
     };
     for (const Case& c : cases) {
         for (const int length : { c.longest, c.longest + 1 }) {
@@ -419,6 +353,33 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
     }
     settle();
     EXPECT_TRUE(listener->received.isEmpty());
+}
+
+// A key whose unusable value has a reading of its own reads a value too
+// long that way, as the workstation would read any other it cannot use: a
+// number of digits only, longer than any number, as the default; an address
+// as none, so discovery runs; an engine as none named, so the network. The
+// workstation starts, where a refusal would keep it from starting at all.
+TEST_F(FindServerTest, ValueTooLongForAKeyWithAReadingIsReadAsUnusable)
+{
+    const QByteArray adapter(96, 'A');
+    putSettings("[Database]\r\nLocalServer=000000000001\r\nClearAppRegistries=000000000000\r\n"
+                "SecureLogin=000000000000\r\nStatementTimeout=000000000030\r\nServerIP=0127.000.000.001\r\n"
+                "Engine=sqlite"
+        + QByteArray(27, 'x') + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
+
+    const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
+    EXPECT_FALSE(settings.embedded);
+    EXPECT_EQ(settings.loginSecurity, DbLoginSecurity::Required);
+    EXPECT_EQ(settings.statementTimeoutSeconds, DataServerSettings::kDefaultStatementTimeoutSeconds);
+
+    TformFindDatabaseServer form(discoveryNetwork());
+    form.FAppCode = QStringLiteral("CVN");
+    form.LoadDiscoverySettings();
+    EXPECT_TRUE(form.FClearAppRegistries);
+    EXPECT_EQ(form.edComputerIP->text(), QString());
+    EXPECT_NE(form.FServerName, QStringLiteral("LocalHost"));
+    EXPECT_EQ(form.FAdapterMAC, QString::fromLatin1(adapter));
 }
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
@@ -508,12 +469,15 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     EXPECT_EQ(name, QStringLiteral("SRV1"));
     EXPECT_EQ(session.server().host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(session.server().port, pg.port);
-    // SRV2 is gone: a warning, and the chosen server is connected all the
-    // same; SRV1's second answer shares the chosen address and is left alone.
-    ASSERT_EQ(m_messages.shown.size(), 2);
-    EXPECT_EQ(m_messages.shown[1].first, MessageType::Warning);
-    EXPECT_TRUE(m_messages.shown[1].second.contains(QStringLiteral("127.0.0.2")))
-        << m_messages.shown[1].second.toStdString();
+    // SRV2 is gone: the chosen server is connected all the same, and the
+    // user hears nothing of a server nobody chose; the trace tells it. SRV1's
+    // second answer shares the chosen address and is left alone.
+    EXPECT_EQ(m_messages.shown.size(), 1);
+    const QStringList unRegApp = traceLines().filter(QStringLiteral("UnRegApp"));
+    ASSERT_EQ(unRegApp.size(), 1) << traceLines().join(u'\n').toStdString();
+    EXPECT_TRUE(unRegApp[0].startsWith(
+        QStringLiteral("9:05  09:042 - UnRegApp skipped for 127.0.0.2:%1: no session could be opened: ").arg(gone)))
+        << unRegApp[0].toStdString();
     EXPECT_EQ(contents(settingsPath()), settings);
 }
 

@@ -9,6 +9,7 @@
 #include "support/FakePostgresServer.h"
 #include "support/Fakes.h"
 #include "support/FileModes.h"
+#include "support/LoopbackEndpoint.h"
 #include "support/LoopbackResponder.h"
 #include "support/ModalDriver.h"
 #include "support/Tap.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSslCertificate>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -68,6 +70,50 @@ protected:
         setDiscoveryNetwork(network);
     }
 
+    // Discovery on loopback: answers from the addresses given, in the order given.
+    void searchOnLoopback()
+    {
+        ASSERT_TRUE(
+            m_queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        DiscoveryNetwork network;
+        network.queryAddress = kLoopbackBroadcast;
+        network.queryPort = m_queryPortHolder.localPort();
+        network.answerPort = freeUdpPort();
+        network.adapters = [] { return QStringList(); };
+        setDiscoveryNetwork(network);
+    }
+    // A server answering under the server's name, after those before it.
+    void answerAs(const QString& address, int port)
+    {
+        auto responder
+            = std::make_unique<LoopbackResponder>(address, discoveryNetwork().queryPort, discoveryNetwork().answerPort);
+        responder->answers
+            << discoveryAnswer(QStringLiteral("BACKOFFICE"), port, port + 1, QStringLiteral("1")).toLatin1();
+        responder->answerDelayMs = 50 * int(m_answering.size());
+        m_answering.push_back(std::move(responder));
+    }
+    // The user picks the server at this address from the list of all that answered.
+    static ModalDriver::Action choose(const QString& address, int answers)
+    {
+        return [address, answers](QWidget* dialog) {
+            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
+            ASSERT_TRUE(form);
+            ASSERT_EQ(form->lbServers->count(), answers);
+            const QList<QListWidgetItem*> line
+                = form->lbServers->findItems(QStringLiteral("\\\\BACKOFFICE  - ") + address, Qt::MatchExactly);
+            ASSERT_EQ(line.size(), 1);
+            modal::tap(form->lbServers, form->lbServers->indexFromItem(line[0]));
+            modal::click(form->btnClose);
+        };
+    }
+    QString trace() const { return QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt"))); }
+    // The trace tells why the server at address:port was not asked to drop this application.
+    void expectSkipped(const QString& address, int port, const QString& why) const
+    {
+        const QString line = QStringLiteral(" - UnRegApp skipped for %1:%2: %3").arg(address).arg(port).arg(why);
+        EXPECT_TRUE(trace().contains(line)) << line.toStdString() << "\nin\n" << trace().toStdString();
+    }
+
     DbServer m_pg;
     ConfigFolder m_config;
     EnvironmentOverride m_environment;
@@ -75,7 +121,12 @@ protected:
     QString m_folder;
     DbSession m_session { QStringLiteral("RemoteSession") };
     QString m_status;
+    QUdpSocket m_queryPortHolder;
+    std::vector<std::unique_ptr<LoopbackResponder>> m_answering;
 };
+
+const QString kNotProved = QStringLiteral("it did not prove that it is the restaurant's server<<");
+const QString kNoSession = QStringLiteral("no session could be opened: ");
 
 // A stranger at the server's address, with TLS and SCRAM-SHA-256-PLUS over a
 // certificate of its own: a workstation that logged into the real server
@@ -135,23 +186,17 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
 // Several servers answer discovery under the server's name: three strangers,
 // another server the workstation knows (a standby, say) and the real one,
 // which the user picks. The servers not chosen are asked to drop the data
-// connection only when they prove they hold a certificate the workstation
-// knows: the known one gets the login (and, as it then fails the call, the
-// user its warning); the strangers get no login, and the user no warnings for
-// them. While no certificate is known yet, no server not chosen gets a login.
+// connection only once the chosen one is taken, and only when they prove they
+// hold a certificate the workstation knows: the known one gets the login; the
+// strangers get none. Neither costs the user a message: the trace tells why
+// each was passed over. While no certificate was known before, the one kept
+// from the chosen server's first login is what the others must prove.
 TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
 {
-    QUdpSocket queryPortHolder;
-    ASSERT_TRUE(queryPortHolder.bind(kLoopbackBroadcast, 0, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
-    DiscoveryNetwork network;
-    network.queryAddress = kLoopbackBroadcast;
-    network.queryPort = queryPortHolder.localPort();
-    network.answerPort = freeUdpPort();
-    network.adapters = [] { return QStringList(); };
-    setDiscoveryNetwork(network);
-
+    searchOnLoopback();
     for (const bool named : { false, true }) {
-        SCOPED_TRACE(named ? "both servers' certificates named" : "no certificate known yet");
+        SCOPED_TRACE(named ? "both servers' certificates named" : "no certificate known before");
+        m_answering.clear();
         FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.5");
         ASSERT_NE(standby.port(), 0);
         QFile::remove(KnownServer::keptCertificatePath());
@@ -164,60 +209,124 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
         m_messages.shown.clear();
 
         std::vector<std::unique_ptr<FakePostgresServer>> strangers;
-        std::vector<std::unique_ptr<LoopbackResponder>> answering;
-        const auto answer = [&](const char* address, int port) {
-            auto responder = std::make_unique<LoopbackResponder>(
-                QString::fromLatin1(address), network.queryPort, network.answerPort);
-            responder->answers
-                << discoveryAnswer(QStringLiteral("BACKOFFICE"), port, port + 1, QStringLiteral("1")).toLatin1();
-            responder->answerDelayMs = 50 * int(answering.size());
-            answering.push_back(std::move(responder));
-        };
-        answer("127.0.0.1", m_pg.port);
+        answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
         for (const char* address : { "127.0.0.2", "127.0.0.3", "127.0.0.4" }) {
             strangers.push_back(std::make_unique<FakePostgresServer>(FakePostgresServer::Login::ScramPlus, address));
             ASSERT_NE(strangers.back()->port(), 0);
-            answer(address, strangers.back()->port());
+            answerAs(QString::fromLatin1(address), strangers.back()->port());
         }
-        answer("127.0.0.5", standby.port());
+        answerAs(QStringLiteral("127.0.0.5"), standby.port());
 
         ModalDriver driver;
-        driver.then([&](QWidget* dialog) {
-            auto* form = qobject_cast<TformFindDatabaseServer*>(dialog);
-            ASSERT_TRUE(form);
-            ASSERT_EQ(form->lbServers->count(), 5);
-            const QList<QListWidgetItem*> real
-                = form->lbServers->findItems(QStringLiteral("\\\\BACKOFFICE  - 127.0.0.1"), Qt::MatchExactly);
-            ASSERT_EQ(real.size(), 1);
-            modal::tap(form->lbServers, form->lbServers->indexFromItem(real[0]));
-            modal::click(form->btnClose);
-        });
+        driver.then(choose(QStringLiteral("127.0.0.1"), 5));
         ASSERT_TRUE(connect()) << m_status.toStdString();
         EXPECT_TRUE(driver.done());
         EXPECT_EQ(m_session.server().port, m_pg.port);
 
-        const QString trace = QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt")));
-        const auto skipped = [&](const QString& address, int port, const char* why) {
-            const QString line = QStringLiteral(" - UnRegApp skipped for %1:%2: %3<<").arg(address).arg(port).arg(why);
-            EXPECT_TRUE(trace.contains(line)) << line.toStdString() << "\nin\n" << trace.toStdString();
-        };
         for (size_t i = 0; i < strangers.size(); ++i) {
             EXPECT_TRUE(strangers[i]->proofs().isEmpty());
             EXPECT_EQ(strangers[i]->logins(), 0);
-            skipped(QStringLiteral("127.0.0.%1").arg(i + 2), strangers[i]->port(),
-                named ? "it did not prove that it is the restaurant's server" : "no server certificate is known yet");
+            expectSkipped(QStringLiteral("127.0.0.%1").arg(i + 2), strangers[i]->port(), kNotProved);
         }
         if (named) {
+            // Known, it gets the login; as it then takes no login, it is passed over.
             EXPECT_EQ(standby.proofs().size(), 1);
-            ASSERT_EQ(m_messages.shown.size(), 1);
-            EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
-            EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
-                << m_messages.shown[0].second.toStdString();
+            expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
         } else {
             EXPECT_EQ(standby.logins(), 0);
-            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
-            skipped(QStringLiteral("127.0.0.5"), standby.port(), "no server certificate is known yet");
+            expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNotProved);
         }
+        EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+    }
+}
+
+// The user picks a server whose certificate is not the known one: the
+// workstation refuses it, and the server it knows among the others is not
+// asked to drop this application on the way.
+TEST_F(KnownServerTest, ARefusedChoiceLeavesTheServersNotChosenUnasked)
+{
+    searchOnLoopback();
+    FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.5");
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.2");
+    ASSERT_NE(standby.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    QFile file(m_folder + QStringLiteral("/servers.pem"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents(m_pg.serverCertificate) + standby.certificate());
+    file.close();
+    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate=servers.pem\r\n");
+    answerAs(QStringLiteral("127.0.0.2"), stranger.port());
+    answerAs(QStringLiteral("127.0.0.5"), standby.port());
+
+    ModalDriver driver;
+    driver.then(choose(QStringLiteral("127.0.0.2"), 2));
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(m_status.startsWith(
+        QStringLiteral("The database server at 127.0.0.2:%1 is not the server this workstation knows")
+            .arg(stranger.port())))
+        << m_status.toStdString();
+    EXPECT_EQ(stranger.logins(), 0);
+    EXPECT_EQ(standby.logins(), 0);
+    EXPECT_FALSE(trace().contains(QStringLiteral("UnRegApp"))) << trace().toStdString();
+}
+
+// Servers not chosen: the server the workstation knows reached at another
+// address, whose call then fails (its second link is dropped); one at a
+// closed port; a stranger with its own certificate; then ten whose TLS
+// stalls. Together they cost the chosen server no more than one connection
+// time-out: the first stalled one spends what is left of it, and the nine
+// after it are passed over without a connection. Only the failed call of the
+// server that proved itself is shown to the user; the trace names each of
+// the others and why it was passed over.
+TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFailedCallIsShown)
+{
+    searchOnLoopback();
+    putSettings("LastServerName=BACKOFFICE\r\n" + certificateLine());
+    // Room for the quick ones, even on a busy machine, and one stalled
+    // connection: whatever it leaves is too little for another.
+    m_session.server().connectTimeoutSeconds = 4;
+    std::atomic<int> relayed { 0 };
+    const LoopbackEndpoint known(
+        QStringLiteral("127.0.0.5"), [&relayed, relay = LoopbackEndpoint::relaying(m_pg.port)](int link) {
+            return ++relayed == 1 ? relay(link) : LoopbackEndpoint::AfterLink::Close;
+        });
+    ASSERT_NE(known.port(), 0);
+    const int closed = freeTcpPort();
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
+    ASSERT_NE(stranger.port(), 0);
+    std::vector<std::unique_ptr<LoopbackEndpoint>> stalled;
+    answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
+    answerAs(QStringLiteral("127.0.0.5"), known.port());
+    answerAs(QStringLiteral("127.0.0.2"), closed);
+    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
+    for (int i = 10; i < 20; ++i) {
+        const QString address = QStringLiteral("127.0.0.%1").arg(i);
+        stalled.push_back(std::make_unique<LoopbackEndpoint>(address, LoopbackEndpoint::stalling()));
+        ASSERT_NE(stalled.back()->port(), 0);
+        answerAs(address, stalled.back()->port());
+    }
+
+    ModalDriver driver;
+    driver.then(choose(QStringLiteral("127.0.0.1"), 14));
+    ASSERT_TRUE(connect()) << m_status.toStdString();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(m_session.server().port, m_pg.port);
+
+    EXPECT_EQ(known.links(), 2);
+    ASSERT_EQ(m_messages.shown.size(), 1);
+    EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+    EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
+        << m_messages.shown[0].second.toStdString();
+    expectSkipped(QStringLiteral("127.0.0.2"), closed, kNoSession);
+    expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stalled[0]->links(), 1);
+    expectSkipped(QStringLiteral("127.0.0.10"), stalled[0]->port(), kNoSession);
+    for (size_t i = 1; i < stalled.size(); ++i) {
+        EXPECT_EQ(stalled[i]->links(), 0) << "127.0.0." << 10 + i;
+        expectSkipped(QStringLiteral("127.0.0.%1").arg(10 + i), stalled[i]->port(),
+            QStringLiteral("the time for the servers not chosen was spent<<"));
     }
 }
 

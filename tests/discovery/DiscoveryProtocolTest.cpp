@@ -73,10 +73,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, ServerEntryParsing,
         EntryCase { "10.0.0.5=dbsFound:SRV`+22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
         EntryCase { "10.0.0.5=dbsFound:SRV` 22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
         EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008 #1", false, "10.0.0.5", "", 0, 0, false, "" },
-        // A control character in the name or the version makes no entry.
+        // A control character in the name makes no entry; in the version,
+        // which is never written anywhere, it is the version.
         EntryCase { "10.0.0.5=dbsFound:SRV\r\nSecureLogin=0`22007~22008#1", false, "10.0.0.5", "", 0, 0, false, "" },
-        EntryCase { "10.0.0.5=dbsFound:SRV`22007~22008#4.45\n", false, "10.0.0.5", "", 0, 0, false, "" },
-        EntryCase { "10.0.0.5=dbsFound:\x01SRV`22007~22008", false, "10.0.0.5", "", 0, 0, false, "" }));
+        EntryCase { "10.0.0.5=dbsFound:\x01SRV`22007~22008", false, "10.0.0.5", "", 0, 0, false, "" },
+        EntryCase {
+            "10.0.0.5=dbsFound:SRV`22007~22008#4.45\r\n", true, "10.0.0.5", "SRV", 22007, 22008, true, "4.45\r\n" }));
 
 TEST(DiscoveryTexts, AnswerOfTheBeaconIsWhatTheParserReads)
 {

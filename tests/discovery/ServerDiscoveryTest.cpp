@@ -181,17 +181,21 @@ TEST_F(ServerDiscoveryTest, UsableAnswersAreListedOnceAndTheQuietAfterThemEndsTh
     }
 }
 
-// A name or version holding a control character would carry lines of the
-// sender's choosing into the settings file: such an answer is no answer. The
-// trace shows it marked, and every datagram on a line of its own.
-TEST_F(ServerDiscoveryTest, AnswersWithControlCharactersAreTracedAsMalformedAndNeverListed)
+// A name holding a control character would carry lines of the sender's
+// choosing into the settings file: such an answer is no answer. A version is
+// never written anywhere, so one holding a control character hides no
+// server. The trace shows the malformed answers marked, and every datagram
+// on a line of its own.
+TEST_F(ServerDiscoveryTest, AnswersWithControlCharactersInTheNameAreTracedAsMalformedAndNeverListed)
 {
     const QString good = discoveryAnswer(QStringLiteral("SRV"), 22007, 22008, QStringLiteral("1"));
+    const QString lineEndInVersion = QStringLiteral("dbsFound:SRV2`22007~22008#1\r\n");
+    const QString unitSeparatorInVersion = QStringLiteral("dbsFound:SRV3`22007~22008#\x1F");
     const QList<QString> answers {
         QStringLiteral("dbsFound:127.0.0.66\r\nSecureLogin=0\r\nServerIP=127.0.0.66`22007~22008#1"),
-        QStringLiteral("dbsFound:SRV`22007~22008#1\r\n"),
+        lineEndInVersion,
         QStringLiteral("dbsFound:S\tRV`22007~22008"),
-        QStringLiteral("dbsFound:SRV`22007~22008#\x1F"),
+        unitSeparatorInVersion,
         QStringLiteral("hello\r\nworld"),
         good,
     };
@@ -203,14 +207,16 @@ TEST_F(ServerDiscoveryTest, AnswersWithControlCharactersAreTracedAsMalformedAndN
     runToTheEnd(*s);
 
     EXPECT_EQ(report.heard, answers.size());
-    EXPECT_EQ(report.entries, QStringList { QStringLiteral("127.0.0.1=") + good });
+    EXPECT_EQ(report.entries,
+        (QStringList { QStringLiteral("127.0.0.1=") + lineEndInVersion,
+            QStringLiteral("127.0.0.1=") + unitSeparatorInVersion, QStringLiteral("127.0.0.1=") + good }));
     EXPECT_EQ(report.trace.mid(2),
         (QStringList {
             QStringLiteral("Response 1 (malformed): dbsFound:127.0.0.66\\x0D\\x0ASecureLogin=0\\x0D\\x0A"
                            "ServerIP=127.0.0.66`22007~22008#1<>127.0.0.1"),
-            QStringLiteral("Response 2 (malformed): dbsFound:SRV`22007~22008#1\\x0D\\x0A<>127.0.0.1"),
+            QStringLiteral("Response 2: dbsFound:SRV2`22007~22008#1\\x0D\\x0A<>127.0.0.1"),
             QStringLiteral("Response 3 (malformed): dbsFound:S\\x09RV`22007~22008<>127.0.0.1"),
-            QStringLiteral("Response 4 (malformed): dbsFound:SRV`22007~22008#\\x1F<>127.0.0.1"),
+            QStringLiteral("Response 4: dbsFound:SRV3`22007~22008#\\x1F<>127.0.0.1"),
             // Not an answer at all: on one line, unmarked.
             QStringLiteral("Response 5: hello\\x0D\\x0Aworld<>127.0.0.1"),
             QStringLiteral("Response 6: ") + good + QStringLiteral("<>127.0.0.1"),

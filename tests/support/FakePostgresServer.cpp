@@ -2,19 +2,13 @@
 
 #include <QHostAddress>
 #include <QtEndian>
-#include <arpa/inet.h>
-#include <csignal>
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <unistd.h>
 
 namespace
 {
@@ -181,29 +175,16 @@ FakePostgresServer::FakePostgresServer(Login login, const char* address)
 }
 
 FakePostgresServer::FakePostgresServer(Login login, const char* address, const Certificate& certificate)
-    : m_login(login)
+    : m_login(login),
+      m_tls(login == Login::ScramPlus ? std::make_unique<Tls>(certificate) : nullptr),
+      m_endpoint(QString::fromLatin1(address), [this](int fd) {
+          talk(fd);
+          return LoopbackEndpoint::AfterLink::Close;
+      })
 {
-    if (login == Login::ScramPlus)
-        m_tls = std::make_unique<Tls>(certificate);
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    socklen_t length = sizeof local;
-    if (::inet_pton(AF_INET, address, &local.sin_addr) != 1
-        || ::bind(m_listener, reinterpret_cast<sockaddr*>(&local), length) != 0 || ::listen(m_listener, 8) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-        return;
-    m_port = ntohs(local.sin_port);
-    m_thread = std::thread([this] { serve(); });
 }
 
-FakePostgresServer::~FakePostgresServer()
-{
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    ::close(m_listener);
-}
+FakePostgresServer::~FakePostgresServer() = default;
 
 QByteArray FakePostgresServer::passwords() const
 {
@@ -220,26 +201,6 @@ QList<QByteArray> FakePostgresServer::proofs() const
 QByteArray FakePostgresServer::certificate() const
 {
     return m_tls ? m_tls->pem : QByteArray();
-}
-
-void FakePostgresServer::serve()
-{
-    // OpenSSL writes to the socket itself: a client that hung up mid-handshake
-    // must cost a failed write, not the test program.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    while (!m_stop) {
-        pollfd p { m_listener, POLLIN, 0 };
-        if (::poll(&p, 1, 50) <= 0)
-            continue;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        talk(fd);
-        ::close(fd);
-    }
 }
 
 void FakePostgresServer::talk(int fd)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "support/LoopbackEndpoint.h"
+
 #include <QByteArray>
 #include <QList>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // A stranger on loopback answering in the database server's place: it speaks
 // just enough of PostgreSQL's protocol to take a login, as a rogue server
@@ -43,7 +44,7 @@ public:
     FakePostgresServer& operator=(const FakePostgresServer&) = delete;
 
     // 0 when it could not listen.
-    int port() const { return m_port; }
+    int port() const { return m_endpoint.port(); }
     // Start-up packets that reached it: logins begun, TLS or not.
     int logins() const { return m_logins; }
     // ClearText: every password sent to it.
@@ -57,19 +58,16 @@ private:
     class Link;
     struct Tls;
 
-    void serve();
     void talk(int fd);
     void askForClearText(Link& link);
     void askForScram(Link& link);
 
     Login m_login;
     std::unique_ptr<Tls> m_tls;
-    int m_listener = -1;
-    int m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
     std::atomic<int> m_logins { 0 };
     mutable std::mutex m_mutex;
     QByteArray m_passwords;
     QList<QByteArray> m_proofs;
+    // Last, so it stops before what its links use goes.
+    LoopbackEndpoint m_endpoint;
 };
