@@ -7,6 +7,7 @@
 
 #include <QSqlRecord>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -115,6 +116,28 @@ const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, k
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
 const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
+const QString kMayBeRecorded = QStringLiteral(
+    "The database server did not confirm the %1 for %2. It may have been recorded, and will be checked at the next "
+    "entry.");
+
+// What the user calls the entry.
+QString entryName(const ClockWrite& entry)
+{
+    if (entry.open && entry.close)
+        return entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
+    return entry.close ? QStringLiteral("clock out") : QStringLiteral("clock in");
+}
+
+// The same staff member's same step: the rows it closes and opens are of the
+// same kinds.
+bool sameStep(const ClockWrite& a, const ClockWrite& b)
+{
+    const auto closes = [](const ClockWrite& w) { return w.close ? std::optional(w.close->isBreak) : std::nullopt; };
+    const auto opens = [](const ClockWrite& w) {
+        return w.open ? std::optional(std::pair(w.open->isBreak, w.open->returnFromBreak)) : std::nullopt;
+    };
+    return a.staffCode == b.staffCode && closes(a) == closes(b) && opens(a) == opens(b);
+}
 
 } // namespace
 
@@ -143,12 +166,14 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         {
             entries.m_inEntry = false;
             entries.m_options.reset();
+            entries.m_recordedEarlier.reset();
         }
     } scope { *this };
     // The entry, its retry and the check of an unconfirmed commit wait on
     // the server together no longer than one press may.
     WaitBudget press;
     m_inEntry = true;
+    m_recordedEarlier.reset();
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
@@ -189,7 +214,12 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 throw;
         }
     }
-    m_screen.showError(kServerUnreachable);
+    // Still unsettled: the entry may stand in the database, so "try again"
+    // would make it twice. The next press checks it first.
+    if (m_session.unconfirmed && m_writing)
+        m_screen.showError(kMayBeRecorded.arg(entryName(*m_session.unconfirmed), m_session.unconfirmed->firstName));
+    else
+        m_screen.showError(kServerUnreachable);
     return false;
 }
 
@@ -357,7 +387,19 @@ bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
     Staff staff;
-    if (!identify(staff) || !mayClock(staff, clockIn ? Direction::In : Direction::Out))
+    if (!identify(staff))
+        return false;
+    ClockWrite asked;
+    asked.staffCode = staff.code;
+    if (clockIn) {
+        asked.open.emplace().isBreak = isBreak;
+        asked.open->returnFromBreak = returnFromBreak;
+    } else {
+        asked.close.emplace().isBreak = isBreak;
+    }
+    if (answeredByEarlier(asked))
+        return true;
+    if (!mayClock(staff, clockIn ? Direction::In : Direction::Out))
         return false;
 
     QDateTime now;
@@ -390,7 +432,16 @@ bool ClockEntries::takeBreak(BreakStep step)
 {
     const bool start = step == BreakStep::Start;
     Staff staff;
-    if (!identify(staff) || !mayClock(staff, Direction::Out))
+    if (!identify(staff))
+        return false;
+    ClockWrite asked;
+    asked.staffCode = staff.code;
+    asked.close.emplace().isBreak = !start;
+    asked.open.emplace().isBreak = start;
+    asked.open->returnFromBreak = !start;
+    if (answeredByEarlier(asked))
+        return true;
+    if (!mayClock(staff, Direction::Out))
         return false;
 
     QDateTime now;
@@ -686,17 +737,22 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
     return Settled::ClosedElsewhere;
 }
 
+bool ClockEntries::answeredByEarlier(const ClockWrite& asked)
+{
+    const std::optional<ClockWrite> earlier = std::exchange(m_recordedEarlier, std::nullopt);
+    if (!earlier || !sameStep(*earlier, asked))
+        return false;
+    announce(*earlier);
+    return true;
+}
+
 bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
     m_session.unconfirmed.reset();
     const bool written = outcome == Settled::Written;
-    QString what = QStringLiteral("clock in");
-    if (entry.open && entry.close)
-        what = entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
-    else if (entry.close)
-        what = QStringLiteral("clock out");
+    const QString what = entryName(entry);
     QString notRecorded;
     if (outcome == Settled::ClosedElsewhere) {
         notRecorded = QStringLiteral("The %1 for %2 was not recorded.\nThe clock in record was closed at another "
@@ -716,9 +772,10 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
     }
     // Whoever presses now may not be the one who made it: a line on the
     // earlier entry, and their own press goes on.
-    if (written)
+    if (written) {
+        m_recordedEarlier = entry;
         m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
-    else
+    } else
         m_screen.showError(notRecorded);
     return written;
 }

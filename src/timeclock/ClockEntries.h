@@ -161,6 +161,10 @@ private:
     // Finds out from the database whether the unconfirmed entry was written
     // and tells which; true when it was.
     bool settleUnconfirmed(Settling settling);
+    // A press that repeats the entry an earlier press left unconfirmed and
+    // the check found recorded (the same staff member's same step) is
+    // answered with that entry instead of making it twice; true when it was.
+    bool answeredByEarlier(const ClockWrite& asked);
     // What the database holds of an unconfirmed entry: its rows, none, or
     // the row it was to close closed by another entry.
     enum class Settled { Written, NotWritten, ClosedElsewhere };
@@ -192,4 +196,7 @@ private:
     // The entry has begun to write: it is not run again.
     bool m_writing = false;
     std::optional<TDataModuleMain::AppOptions> m_options;
+    // The earlier press's entry this press found recorded, until this
+    // press's own step is known.
+    std::optional<ClockWrite> m_recordedEarlier;
 };

@@ -366,7 +366,8 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
     proxy->cutAtNextCommit(LinkCut::BeforeCommit);
     modal::click(form->sbIn);
     EXPECT_EQ(catcher.texts,
-        QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+        QStringList({ QStringLiteral("The database server did not confirm the clock in for Tom. It may have been "
+                                     "recorded, and will be checked at the next entry.") }));
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_TRUE(form->session().FPassword.isEmpty());
     EXPECT_EQ(display(), QString());
