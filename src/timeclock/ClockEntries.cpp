@@ -177,18 +177,23 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
+    m_answers.clear();
     for (bool again = false;; again = true) {
         m_options.reset();
         m_writing = false;
+        m_asked = 0;
+        m_answered = false;
         try {
             if (m_session.unconfirmed)
                 settleUnconfirmed(Settling::EarlierPress);
             return entry();
         } catch (const DbError& error) {
             // A connection the server ended while it lay idle (a restart, an
-            // idle cut) is found at the entry's first statement: nothing was
-            // sent to be written yet, so the entry runs again on a new one.
-            if (!again && !m_writing && error.code() == DbErrorCode::ConnectionLost) {
+            // idle cut) is found at the entry's first statement, or at the
+            // first after a dialog: nothing was sent to be committed yet, so
+            // the entry runs again on a new one, with the answers already
+            // given. Once more for each dialog answered since the last run.
+            if ((!again || m_answered) && !m_writing && error.code() == DbErrorCode::ConnectionLost) {
                 m_session.FPassword = password;
                 m_session.FUserCode = userCode;
                 continue;
@@ -371,7 +376,7 @@ bool ClockEntries::identify(Staff& staff)
 
 bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 {
-    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.managerApproves(kTimeClockEntry)) {
+    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !askManager(kTimeClockEntry)) {
         if (m_screen.closingRequested())
             return false;
         m_module.WriteAuditRecord(autAccess, QString(), QString(),
@@ -481,7 +486,7 @@ bool ClockEntries::prepareClockIn(const Staff& staff, const OpenRow& row, const 
 {
     int position = 1;
     if (!staff.titles[1].isEmpty() || !staff.titles[2].isEmpty()) {
-        position = m_screen.ChoosePosition(staff.code);
+        position = askPosition(staff.code);
         if (m_screen.closingRequested())
             return false;
     }
@@ -525,7 +530,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 
     std::optional<Money> tips;
     if (askTips && entryOptions().boolean(kAskForTips, false)) {
-        tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
+        tips = askClockOutTips(staff.code);
         if (m_screen.closingRequested())
             return false;
     }
@@ -585,6 +590,25 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
     return Closing::Changed;
 }
 
+ClockEntries::Closing ClockEntries::closeAlone(ClockWrite& written, const ClockWrite& entry)
+{
+    try {
+        return closeRow(*written.close, entry);
+    } catch (const DbError& error) {
+        // A link the server ended while a dialog was open fails the close as
+        // it goes, whether it reached the server the row tells; or the read
+        // after a close that found its row changed and so wrote nothing.
+        // Nothing written, it runs once more on a new link with the answers
+        // given.
+        if (error.code() != DbErrorCode::ConnectionLost
+            || (m_session.unconfirmed && settled(*m_session.unconfirmed) != Settled::NotWritten))
+            throw;
+    }
+    m_session.unconfirmed.reset();
+    written = entry;
+    return closeRow(*written.close, entry);
+}
+
 qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 {
     DbQuery insert(m_data, kInsertRowUnlessOpen);
@@ -597,7 +621,6 @@ qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
-    m_writing = true;
     enum class Outcome { Written, Closing, AlreadyIn };
     Outcome outcome = Outcome::Written;
     Closing closing = Closing::Closed;
@@ -606,7 +629,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
     if (written.close && !written.open) {
         // A clock-out alone is one statement naming the row and the state it
         // must still be in: atomic by itself, it needs no transaction or lock.
-        closing = closeRow(*written.close, entry);
+        m_writing = true;
+        closing = closeAlone(written, entry);
         if (closing != Closing::Closed)
             outcome = Outcome::Closing;
     } else if (!written.close && m_data.dialect().writeHoldsDatabase()) {
@@ -614,11 +638,13 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         // reads, so the insert's own check is the re-check. This engine has
         // no link whose answer could be lost: a statement that fails wrote
         // nothing.
+        m_writing = true;
         if (openRow(staff, *written.open) == 0)
             outcome = Outcome::AlreadyIn;
     } else {
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
+        // A link lost before the commit takes the transaction with it.
         WriteTransaction tx(m_data);
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (written.close) {
@@ -632,6 +658,7 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
                 outcome = Outcome::AlreadyIn;
         }
         if (outcome == Outcome::Written) {
+            m_writing = true;
             try {
                 tx.commit();
             } catch (const DbError& error) {
@@ -737,6 +764,57 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
     return Settled::ClosedElsewhere;
 }
 
+std::optional<ClockEntries::Answer> ClockEntries::givenAnswer(Answer::Question question, int operation)
+{
+    if (m_asked < m_answers.size() && m_answers[m_asked].question == question
+        && m_answers[m_asked].operation == operation)
+        return m_answers[m_asked++];
+    // The entry took another road this time: what follows was asked on the old one.
+    m_answers.resize(m_asked);
+    return std::nullopt;
+}
+
+void ClockEntries::keepAnswer(const Answer& answer)
+{
+    m_answers.push_back(answer);
+    ++m_asked;
+    m_answered = true;
+}
+
+int ClockEntries::askPosition(const QString& code)
+{
+    if (const auto given = givenAnswer(Answer::Question::Position, 0))
+        return given->position;
+    Answer answer;
+    answer.question = Answer::Question::Position;
+    answer.position = m_screen.ChoosePosition(code);
+    keepAnswer(answer);
+    return answer.position;
+}
+
+Money ClockEntries::askClockOutTips(const QString& code)
+{
+    if (const auto given = givenAnswer(Answer::Question::Tips, 0))
+        return given->tips;
+    Answer answer;
+    answer.question = Answer::Question::Tips;
+    answer.tips = m_screen.AskClockOutTips(code, m_session.FCurrentBusinessDay);
+    keepAnswer(answer);
+    return answer.tips;
+}
+
+bool ClockEntries::askManager(int operation)
+{
+    if (const auto given = givenAnswer(Answer::Question::Approval, operation))
+        return given->approved;
+    Answer answer;
+    answer.question = Answer::Question::Approval;
+    answer.operation = operation;
+    answer.approved = m_screen.managerApproves(operation);
+    keepAnswer(answer);
+    return answer.approved;
+}
+
 bool ClockEntries::answeredByEarlier(const ClockWrite& asked)
 {
     const std::optional<ClockWrite> earlier = std::exchange(m_recordedEarlier, std::nullopt);
@@ -802,7 +880,7 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         = clockIn ? db::elapsedMinutes(now, start, zone) > allowance : db::elapsedMinutes(end, now, zone) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
-    const bool approved = m_screen.managerApproves(kOutsideSchedule);
+    const bool approved = askManager(kOutsideSchedule);
     if (m_screen.closingRequested())
         return false;
     if (approved)

@@ -14,7 +14,6 @@
 #include "timeclock/ClockCorrectionModel.h"
 
 #include <QLocale>
-#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
 namespace
@@ -108,24 +107,6 @@ protected:
         return rows;
     }
 
-    // Ends every connection of the program, as a server restart or an idle
-    // cut does: the server ends them from a connection of its own; the
-    // files' connections are closed under the program.
-    void endProgramConnections()
-    {
-        if (engine() == DbEngine::Sqlite) {
-            for (const QString& name : { DbConnection::Data, DbConnection::System })
-                QSqlDatabase::database(name, false).close();
-            return;
-        }
-        DbQuery kill(openDatabase(QStringLiteral("killer"), QStringLiteral("killer")),
-            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname IN (?, ?)"));
-        kill.bind(remoteName(QStringLiteral("data"))).bind(remoteName(QStringLiteral("system"))).exec();
-        int ended = 0;
-        while (kill.next())
-            ended += kill.boolean(0) ? 1 : 0;
-        ASSERT_GT(ended, 0);
-    }
     int rowsOf(const char* code)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ?"), { code }).toInt();
@@ -1253,6 +1234,31 @@ TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsR
         EXPECT_FALSE(session.unconfirmed.has_value());
         screen.errors.clear();
     }
+}
+
+// Another workstation corrects James's clock-in while his clock-out asks
+// the tips, so the close finds its row changed and writes nothing; the
+// server ends the link as the clock-out reads the row back. Nothing was
+// written: the clock-out is made on a new link with the tips given.
+TEST_P(ClockEntriesLinkTest, AClockOutWhoseLinkEndsAfterACloseThatWroteNothingIsMade)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    screen.tips = Money::fromCents(500);
+    screen.duringDialog = [&other] {
+        DbQuery update(other, QStringLiteral("UPDATE \"Hours\" SET \"Time In\" = ? WHERE \"Staff Code\" = '101'"));
+        update.bind(at(8, 55)).exec();
+    };
+    proxy->cutAtNextStatementHolding("COALESCE(\"Position\", 0), \"Time Out\"", LinkCut::Ended);
+    EXPECT_TRUE(run(entries, "1111", at(17, 0), false, true));
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_TRUE(screen.errors.isEmpty()) << screen.errors.join(u' ').toStdString();
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Staff Code\" = '101'")).toInt(), 485);
+    EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" WHERE \"Staff Code\" = '101'"))),
+        Money::fromCents(500));
 }
 
 // Only a server has a link to lose.
