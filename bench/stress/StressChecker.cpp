@@ -36,22 +36,31 @@ bool within(const StressAttempt& attempt, const QDateTime& at)
     return at >= attempt.begin.addMSecs(-kToleranceMs) && at <= attempt.end.addMSecs(kToleranceMs);
 }
 
+// Which stamps an attempt may take: only those of its own kind (a break
+// press a break step's), or, for a confirmed press, which wrote something
+// in its window, any when none of its kind is there: a clock-out and
+// another press's clock-in in the same millisecond look like a break step.
+enum class Kinds { Own, OwnFirst };
+
 // Gives each attempt the earliest free stamp inside its window, attempts taken
 // by the end of their windows: the largest matching of points to intervals.
 // Returns the attempts that found one.
-std::set<const StressAttempt*> match(std::vector<const StressAttempt*> attempts, std::vector<Stamp>& stamps)
+std::set<const StressAttempt*> match(
+    std::vector<const StressAttempt*> attempts, std::vector<Stamp>& stamps, Kinds kinds)
 {
     std::sort(attempts.begin(), attempts.end(), [](auto* a, auto* b) { return a->end < b->end; });
     std::set<const StressAttempt*> matched;
     for (const StressAttempt* attempt : attempts) {
-        for (Stamp& stamp : stamps) {
-            if (!stamp.taken && stamp.ofBreak == attempt->isBreak() && within(*attempt, stamp.at)) {
-                stamp.taken = true;
-                stamp.by = attempt;
-                matched.insert(attempt);
-                break;
-            }
-        }
+        const auto free = [attempt](const Stamp& s) { return !s.taken && within(*attempt, s.at); };
+        auto stamp
+            = std::ranges::find_if(stamps, [&](const Stamp& s) { return free(s) && s.ofBreak == attempt->isBreak(); });
+        if (stamp == stamps.end() && kinds == Kinds::OwnFirst)
+            stamp = std::ranges::find_if(stamps, free);
+        if (stamp == stamps.end())
+            continue;
+        stamp->taken = true;
+        stamp->by = attempt;
+        matched.insert(attempt);
     }
     return matched;
 }
@@ -91,8 +100,8 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
 
     // Successes first: each must find its own row and its own close.
     const Pressers& confirmed = pressers[StressOutcome::Succeeded];
-    const auto opens = match(confirmed.openers, ledger.opened);
-    const auto closes = match(confirmed.closers, ledger.closed);
+    const auto opens = match(confirmed.openers, ledger.opened, Kinds::OwnFirst);
+    const auto closes = match(confirmed.closers, ledger.closed, Kinds::OwnFirst);
     for (const StressAttempt* a : ledger.attempts) {
         const bool forAnother = !a->answeredFor.isEmpty() && a->answeredFor != a->staffCode;
         if (a->outcome == StressOutcome::Refused && forAnother)
@@ -120,10 +129,10 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
         { StressOutcome::Failed, &figures.rowsOfUnsuccessfulAttempts },
         { StressOutcome::Refused, &figures.rowsOfUnsuccessfulAttempts } };
     for (const auto& [outcome, rows] : strays) {
-        const auto opened = match(pressers[outcome].openers, ledger.opened);
+        const auto opened = match(pressers[outcome].openers, ledger.opened, Kinds::Own);
         *rows += int(opened.size());
         strayOpens.insert(opened.begin(), opened.end());
-        const auto closed = match(pressers[outcome].closers, ledger.closed);
+        const auto closed = match(pressers[outcome].closers, ledger.closed, Kinds::Own);
         strayCloses.insert(closed.begin(), closed.end());
     }
     for (const Stamp& s : ledger.opened)
