@@ -4,8 +4,12 @@
 # server with durable settings that is restarted midway, then against one
 # SQLite data folder; after each run the checker compares logs and rows.
 #   scripts/stress.sh [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]
+#                     [--freeze S | --end-connections N]
 #                     [--full-disk [--disk-size KB] [--disk-free KB]]
 #                     [--keep]   (leaves the logs and databases in the temporary folder it names)
+# In place of the restart, --freeze stops the server's processes midway for S
+# seconds (a server that hangs), and --end-connections ends every workstation
+# connection N times, spread over the run (an administrator or an idle cut).
 # --full-disk puts the SQLite data folder on a tmpfs of its own (8192 KB) filled
 # after the load until 400 KB stay free; it needs a mount (root) and stops
 # where it cannot have one.
@@ -15,6 +19,8 @@ workstations=8
 seconds=60
 engine=both
 restart=fast
+freeze=
+end_connections=
 full_disk=
 disk_size=8192
 disk_free=400
@@ -26,18 +32,21 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --engine) engine=$2; shift 2 ;;
     --restart) restart=$2; shift 2 ;;
+    --freeze) freeze=$2; shift 2 ;;
+    --end-connections) end_connections=$2; shift 2 ;;
     --full-disk) full_disk=1; shift ;;
     --disk-size) disk_size=$2; shift 2 ;;
     --disk-free) disk_free=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     *) echo "usage: $0 [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]" \
-         "[--full-disk [--disk-size KB] [--disk-free KB]] [--keep]" >&2
+         "[--freeze S | --end-connections N] [--full-disk [--disk-size KB] [--disk-free KB]] [--keep]" >&2
        exit 2 ;;
   esac
 done
-case "$disk_size$disk_free" in
-  *[!0-9]*) echo "--disk-size and --disk-free take whole kilobytes" >&2; exit 2 ;;
+case "$disk_size$disk_free$freeze$end_connections" in
+  *[!0-9]*) echo "--disk-size, --disk-free, --freeze and --end-connections take whole numbers" >&2; exit 2 ;;
 esac
+[ -z "$freeze" ] || [ -z "$end_connections" ] || { echo "--freeze and --end-connections go apart" >&2; exit 2; }
 [ "$disk_free" -lt "$disk_size" ] || { echo "--disk-free must be below --disk-size" >&2; exit 2; }
 cmake --build "$build" --target cvn-stress cvn-dbsetup >/dev/null
 stress=$build/cvn-stress
@@ -48,7 +57,10 @@ bindir=
 as_owner=()
 workers=()
 disk=
+frozen=()
 cleanup() {
+  # A frozen server would not stop.
+  [ ${#frozen[@]} -eq 0 ] || kill -CONT "${frozen[@]}" 2>/dev/null || true
   for pid in "${workers[@]}"; do kill "$pid" 2>/dev/null || true; done
   # A worker still holding its database open would keep the small disk busy.
   for pid in "${workers[@]}"; do wait "$pid" 2>/dev/null || true; done
@@ -145,14 +157,41 @@ run_postgres() {
   "$stress" load "${server[@]}" "${admin[@]}"
   logs=$tmp/pg-logs
   mkdir -p "$logs"
-  echo "== PostgreSQL (fsync on, synchronous_commit on): $workstations workstations, $seconds s, restart -m $restart midway"
+  local what="restart -m $restart midway"
+  [ -z "$freeze" ] || what="server frozen $freeze s midway"
+  [ -z "$end_connections" ] || what="every connection ended $end_connections times"
+  echo "== PostgreSQL (fsync on, synchronous_commit on): $workstations workstations, $seconds s, $what"
   start_workers "${server[@]}" --password "$session_password"
-  sleep $((seconds / 2))
-  echo "server restart asked at $(now)"
-  "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m "$restart" -w -t 60 restart -o "$options" >/dev/null
   local back
-  back=$(now)
-  echo "server back at        $back"
+  if [ -n "$end_connections" ]; then
+    local n
+    for n in $(seq 1 "$end_connections"); do
+      sleep "$(awk -v s="$seconds" -v n="$end_connections" 'BEGIN { printf "%.3f", s / (n + 1) }')"
+      "${as_owner[@]}" "$bindir/psql" -h "$tmp/pg" -p "$port" -U postgres -d postgres -qAt \
+        -c "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = 'CVN User'" \
+        | sed "s/^/connections ended at $(now): /"
+    done
+    back=$(now)
+  elif [ -n "$freeze" ]; then
+    sleep $((seconds / 2))
+    # The postmaster and every process it started, by their ids.
+    local postmaster
+    postmaster=$(head -n 1 "$tmp/pg/data/postmaster.pid")
+    frozen=("$postmaster" $(ps -o pid= --ppid "$postmaster"))
+    echo "server frozen at      $(now)"
+    kill -STOP "${frozen[@]}"
+    sleep "$freeze"
+    kill -CONT "${frozen[@]}"
+    frozen=()
+    back=$(now)
+    echo "server thawed at      $back"
+  else
+    sleep $((seconds / 2))
+    echo "server restart asked at $(now)"
+    "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m "$restart" -w -t 60 restart -o "$options" >/dev/null
+    back=$(now)
+    echo "server back at        $back"
+  fi
   wait_workers
   "$stress" check "${server[@]}" "${admin[@]}" --logs "$logs" --server-back "$back"
 }

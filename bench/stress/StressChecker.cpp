@@ -19,9 +19,14 @@ const QString kHoursRows
 constexpr qint64 kToleranceMs = 2;
 
 // A time an entry wrote ("Time In" of a row it opened, "Time Out" of a row it
-// closed), taken by at most one attempt.
+// closed), taken by at most one attempt. A break step closes one row and
+// opens another at the same moment: such a stamp is a break step's, and
+// only a break press may take it.
 struct Stamp {
     QDateTime at;
+    // The row's place in the table.
+    std::size_t row = 0;
+    bool ofBreak = false;
     bool taken = false;
     const StressAttempt* by = nullptr;
 };
@@ -31,22 +36,31 @@ bool within(const StressAttempt& attempt, const QDateTime& at)
     return at >= attempt.begin.addMSecs(-kToleranceMs) && at <= attempt.end.addMSecs(kToleranceMs);
 }
 
+// Which stamps an attempt may take: only those of its own kind (a break
+// press a break step's), or, for a confirmed press, which wrote something
+// in its window, any when none of its kind is there: a clock-out and
+// another press's clock-in in the same millisecond look like a break step.
+enum class Kinds { Own, OwnFirst };
+
 // Gives each attempt the earliest free stamp inside its window, attempts taken
 // by the end of their windows: the largest matching of points to intervals.
 // Returns the attempts that found one.
-std::set<const StressAttempt*> match(std::vector<const StressAttempt*> attempts, std::vector<Stamp>& stamps)
+std::set<const StressAttempt*> match(
+    std::vector<const StressAttempt*> attempts, std::vector<Stamp>& stamps, Kinds kinds)
 {
     std::sort(attempts.begin(), attempts.end(), [](auto* a, auto* b) { return a->end < b->end; });
     std::set<const StressAttempt*> matched;
     for (const StressAttempt* attempt : attempts) {
-        for (Stamp& stamp : stamps) {
-            if (!stamp.taken && within(*attempt, stamp.at)) {
-                stamp.taken = true;
-                stamp.by = attempt;
-                matched.insert(attempt);
-                break;
-            }
-        }
+        const auto free = [attempt](const Stamp& s) { return !s.taken && within(*attempt, s.at); };
+        auto stamp
+            = std::ranges::find_if(stamps, [&](const Stamp& s) { return free(s) && s.ofBreak == attempt->isBreak(); });
+        if (stamp == stamps.end() && kinds == Kinds::OwnFirst)
+            stamp = std::ranges::find_if(stamps, free);
+        if (stamp == stamps.end())
+            continue;
+        stamp->taken = true;
+        stamp->by = attempt;
+        matched.insert(attempt);
     }
     return matched;
 }
@@ -59,22 +73,35 @@ struct StaffLedger {
     int openRows = 0;
 };
 
+// The openers and closers of one outcome.
+struct Pressers {
+    std::vector<const StressAttempt*> openers, closers;
+};
+
 void account(StaffLedger& ledger, StressChecker::Figures& figures)
 {
-    std::vector<const StressAttempt*> openers, closers, otherOpeners, otherClosers;
+    // Each outcome's presses, in the order they take what is left: the
+    // confirmed ones first, then those that may have written, then those
+    // told they failed or were refused.
+    std::map<StressOutcome, Pressers> pressers;
     for (const StressAttempt* a : ledger.attempts) {
-        const bool ok = a->outcome == StressOutcome::Succeeded;
         if (a->opensRow())
-            (ok ? openers : otherOpeners).push_back(a);
+            pressers[a->outcome].openers.push_back(a);
         if (a->closesRow())
-            (ok ? closers : otherClosers).push_back(a);
+            pressers[a->outcome].closers.push_back(a);
     }
-    std::sort(ledger.opened.begin(), ledger.opened.end(), [](auto& a, auto& b) { return a.at < b.at; });
-    std::sort(ledger.closed.begin(), ledger.closed.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    const auto markBreaks = [](std::vector<Stamp>& stamps, const std::vector<Stamp>& others) {
+        for (Stamp& s : stamps)
+            s.ofBreak = std::ranges::any_of(others, [&s](const Stamp& o) { return o.at == s.at && o.row != s.row; });
+        std::sort(stamps.begin(), stamps.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    };
+    markBreaks(ledger.opened, ledger.closed);
+    markBreaks(ledger.closed, ledger.opened);
 
     // Successes first: each must find its own row and its own close.
-    const auto opens = match(openers, ledger.opened);
-    const auto closes = match(closers, ledger.closed);
+    const Pressers& confirmed = pressers[StressOutcome::Succeeded];
+    const auto opens = match(confirmed.openers, ledger.opened, Kinds::OwnFirst);
+    const auto closes = match(confirmed.closers, ledger.closed, Kinds::OwnFirst);
     for (const StressAttempt* a : ledger.attempts) {
         const bool forAnother = !a->answeredFor.isEmpty() && a->answeredFor != a->staffCode;
         if (a->outcome == StressOutcome::Refused && forAnother)
@@ -93,14 +120,24 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
         }
     }
 
-    // What is left was written by an attempt the workstation was told had
-    // failed or been refused, or by nobody.
-    const auto strayOpens = match(otherOpeners, ledger.opened);
-    const auto strayCloses = match(otherClosers, ledger.closed);
+    // What is left was written by a press whose outcome is unknown, one a
+    // killed workstation never finished, one told it had failed or been
+    // refused, or by nobody.
+    std::set<const StressAttempt*> strayOpens, strayCloses;
+    const std::pair<StressOutcome, int*> strays[] = { { StressOutcome::Unknown, &figures.rowsOfUnknownOutcome },
+        { StressOutcome::Pressing, &figures.rowsOfUnfinishedPresses },
+        { StressOutcome::Failed, &figures.rowsOfUnsuccessfulAttempts },
+        { StressOutcome::Refused, &figures.rowsOfUnsuccessfulAttempts } };
+    for (const auto& [outcome, rows] : strays) {
+        const auto opened = match(pressers[outcome].openers, ledger.opened, Kinds::Own);
+        *rows += int(opened.size());
+        strayOpens.insert(opened.begin(), opened.end());
+        const auto closed = match(pressers[outcome].closers, ledger.closed, Kinds::Own);
+        strayCloses.insert(closed.begin(), closed.end());
+    }
     for (const Stamp& s : ledger.opened)
-        if (!s.by || s.by->outcome != StressOutcome::Succeeded)
+        if (!s.taken)
             ++figures.unaccountedRows;
-    figures.rowsOfUnsuccessfulAttempts += int(strayOpens.size());
     for (const Stamp& s : ledger.closed)
         if (!s.taken)
             ++figures.unaccountedCloses;
@@ -119,6 +156,42 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
         ++figures.doubleOpenStaff;
         figures.doubleOpenRows += ledger.openRows;
     }
+}
+
+// Each press as its workstation last logged it. A press still pressing when
+// its workstation was killed may have written until the run ended.
+std::vector<StressAttempt> lastWord(const std::vector<StressAttempt>& logged)
+{
+    std::map<std::pair<int, int>, StressAttempt> presses;
+    for (const StressAttempt& a : logged)
+        presses[{ a.workstation, a.sequence }] = a;
+    QDateTime runEnd;
+    for (const auto& [key, a] : presses)
+        runEnd = std::max(runEnd, a.end);
+    std::vector<StressAttempt> attempts;
+    for (auto& [key, a] : presses) {
+        if (a.outcome == StressOutcome::Pressing)
+            a.end = runEnd;
+        attempts.push_back(a);
+    }
+    return attempts;
+}
+
+// The windows in which each press's entry may have been written. A press
+// that repeats its workstation's previous one of unknown outcome (the same
+// staff member's same step) is answered with that one's entry when it was
+// recorded: its window reaches back to take it.
+std::vector<StressAttempt> entryWindows(std::vector<StressAttempt> attempts)
+{
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        const StressAttempt& previous = attempts[i - 1];
+        StressAttempt& a = attempts[i];
+        if (previous.workstation == a.workstation && previous.sequence + 1 == a.sequence
+            && previous.outcome == StressOutcome::Unknown && a.outcome == StressOutcome::Succeeded
+            && previous.staffCode == a.staffCode && previous.action == a.action)
+            a.begin = previous.begin;
+    }
+    return attempts;
 }
 
 // Names and codes of the staff, so that one message counts once whoever it was for.
@@ -145,6 +218,7 @@ QStringList topMessages(const std::vector<StressAttempt>& attempts, StressOutcom
 
 StressChecker::StressChecker(const Database& data, const QString& logFolder)
 {
+    std::vector<StressAttempt> logged;
     const QDir folder(logFolder);
     for (const QString& name : folder.entryList({ QStringLiteral("*.log") }, QDir::Files, QDir::Name)) {
         QFile file(folder.filePath(name));
@@ -155,9 +229,10 @@ StressChecker::StressChecker(const Database& data, const QString& logFolder)
             if (line.endsWith(u'\n'))
                 line.chop(1);
             if (auto attempt = StressAttempt::fromLine(line))
-                m_attempts.push_back(*attempt);
+                logged.push_back(*attempt);
         }
     }
+    m_attempts = lastWord(logged);
     DbQuery rows(data, kHoursRows);
     rows.exec();
     while (rows.next())
@@ -165,20 +240,22 @@ StressChecker::StressChecker(const Database& data, const QString& logFolder)
 }
 
 StressChecker::StressChecker(std::vector<StressAttempt> attempts, std::vector<HoursRow> rows)
-    : m_attempts(std::move(attempts)), m_rows(std::move(rows))
+    : m_attempts(lastWord(attempts)), m_rows(std::move(rows))
 {
 }
 
 StressChecker::Figures StressChecker::figures() const
 {
+    const std::vector<StressAttempt> attempts = entryWindows(m_attempts);
     std::map<QString, StaffLedger> ledgers;
-    for (const StressAttempt& a : m_attempts)
+    for (const StressAttempt& a : attempts)
         ledgers[a.staffCode].attempts.push_back(&a);
-    for (const HoursRow& row : m_rows) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const HoursRow& row = m_rows[i];
         StaffLedger& ledger = ledgers[row.staffCode];
-        ledger.opened.push_back({ row.timeIn });
+        ledger.opened.push_back({ row.timeIn, i });
         if (row.timeOut.isValid())
-            ledger.closed.push_back({ row.timeOut });
+            ledger.closed.push_back({ row.timeOut, i });
         else
             ++ledger.openRows;
     }
@@ -190,7 +267,7 @@ StressChecker::Figures StressChecker::figures() const
 
 void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
 {
-    int outcomes[3] = {};
+    int outcomes[5] = {};
     for (const StressAttempt& a : m_attempts)
         ++outcomes[int(a.outcome)];
     const Figures figures = this->figures();
@@ -203,9 +280,26 @@ void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
     out << "  failed:           " << outcomes[int(StressOutcome::Failed)] << "\n";
     for (const QString& line : topMessages(m_attempts, StressOutcome::Failed, 3))
         out << line << "\n";
+    out << "  unknown outcome:  " << outcomes[int(StressOutcome::Unknown)]
+        << "  (told the entry may have been recorded)\n";
+    for (const QString& line : topMessages(m_attempts, StressOutcome::Unknown, 3))
+        out << line << "\n";
+    out << "  unfinished:       " << outcomes[int(StressOutcome::Pressing)] << "  (its workstation was killed)\n";
+    const auto longest = std::ranges::max_element(m_attempts, {},
+        [](const StressAttempt& a) { return a.outcome == StressOutcome::Pressing ? -1 : a.begin.msecsTo(a.end); });
+    if (longest != m_attempts.end())
+        out << "longest press:      "
+            << QStringLiteral("%1 s").arg(double(longest->begin.msecsTo(longest->end)) / 1000.0, 0, 'f', 3)
+            << "  (workstation " << longest->workstation << ", press " << longest->sequence << ", "
+            << stressActionName(longest->action) << ", " << longest->message.left(100) << ")\n";
     out << "lost:               " << figures.lost << "  (confirmed entries the database does not hold)\n";
-    out << "doubled:            " << figures.unaccountedRows << "  (rows no confirmed entry accounts for; "
-        << figures.rowsOfUnsuccessfulAttempts << " of them written by an entry reported failed or refused)\n";
+    out << "doubled:            " << figures.rowsOfUnsuccessfulAttempts
+        << "  (rows written by presses told they failed or were refused)\n";
+    out << "of unknown outcome: " << figures.rowsOfUnknownOutcome
+        << "  (rows written by presses told the entry may have been recorded)\n";
+    out << "of killed presses:  " << figures.rowsOfUnfinishedPresses
+        << "  (rows written by presses their workstation never finished)\n";
+    out << "unaccounted rows:   " << figures.unaccountedRows << "  (rows no press accounts for)\n";
     out << "no change in press: " << figures.unchanged
         << "  (confirmed entries whose staff member's rows show no change within the press)\n";
     out << "  answered with another press's entry: " << figures.answeredWithAnother

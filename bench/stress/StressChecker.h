@@ -22,8 +22,14 @@ public:
     struct Figures {
         // Confirmed entries with a close or an open the database does not hold.
         int lost = 0;
+        // Rows no press accounts for.
         int unaccountedRows = 0;
+        // Rows written by presses told they failed or were refused.
         int rowsOfUnsuccessfulAttempts = 0;
+        // Rows written by presses told the entry may have been recorded.
+        int rowsOfUnknownOutcome = 0;
+        // Rows written by presses a killed workstation never finished.
+        int rowsOfUnfinishedPresses = 0;
         int unaccountedCloses = 0;
         int doubleOpenStaff = 0;
         int doubleOpenRows = 0;

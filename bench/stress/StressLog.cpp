@@ -10,8 +10,8 @@ namespace
 
 const std::array<QString, 4> kActionNames
     = { QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("start-break"), QStringLiteral("end-break") };
-const std::array<QString, 3> kOutcomeNames
-    = { QStringLiteral("succeeded"), QStringLiteral("refused"), QStringLiteral("failed") };
+const std::array<QString, 5> kOutcomeNames = { QStringLiteral("succeeded"), QStringLiteral("refused"),
+    QStringLiteral("failed"), QStringLiteral("unknown"), QStringLiteral("pressing") };
 
 // Messages and error texts may hold tabs and line breaks; the log keeps one line per attempt.
 QString oneLine(QString text)

@@ -8,8 +8,10 @@
 enum class StressAction { In, Out, StartBreak, EndBreak };
 
 // What the workstation saw: the entry written, a refusal shown on the screen,
-// or an error that left the road.
-enum class StressOutcome { Succeeded, Refused, Failed };
+// an error that left the road, or the entry left unsettled (its answer was
+// lost and it may be in the database). A press is logged as Pressing when it
+// begins, so that one a killed workstation never finished is known.
+enum class StressOutcome { Succeeded, Refused, Failed, Unknown, Pressing };
 
 // One attempt as a workstation logs it, one line each: the window between
 // pressing the button and the road returning, in the workstation clock's

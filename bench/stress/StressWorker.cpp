@@ -15,6 +15,12 @@ namespace
 // person pressing again would produce.
 constexpr int kPauseAfterFailureMs = 100;
 
+// The time an entry stamps, which tells one entry from another.
+QDateTime stampOf(const ClockWrite& entry)
+{
+    return entry.open ? entry.open->timeIn : entry.close->timeOut;
+}
+
 } // namespace
 
 StressWorker::StressWorker(
@@ -32,14 +38,19 @@ int StressWorker::run(int seconds)
     while (elapsed.elapsed() < seconds * 1000LL) {
         const auto action = StressAction(random.bounded(4));
         const StressAttempt attempt = press(action, random.bounded(StressRestaurant::kStaffCount));
-        // Flushed line by line so a worker stopped midway leaves whole lines.
-        m_log.write((attempt.toLine() + u'\n').toUtf8());
-        m_log.flush();
+        log(attempt);
         if (attempt.outcome == StressOutcome::Failed)
             QThread::msleep(kPauseAfterFailureMs);
     }
     setAppMessages(nullptr);
     return m_sequence;
+}
+
+void StressWorker::log(const StressAttempt& attempt)
+{
+    // Flushed line by line so a worker stopped midway leaves whole lines.
+    m_log.write((attempt.toLine() + u'\n').toUtf8());
+    m_log.flush();
 }
 
 QMessageBox::StandardButton StressWorker::show(MessageType, const QString& text, QMessageBox::StandardButtons)
@@ -57,10 +68,15 @@ StressAttempt StressWorker::press(StressAction action, int staff)
     attempt.staffCode = StressRestaurant::staffCode(staff);
     m_screen.display.clear();
     m_screen.errors.clear();
+    m_screen.information.clear();
     m_screen.receipts.clear();
     m_shown.clear();
     m_session.FPassword = StressRestaurant::pin(staff);
+    const std::optional<ClockWrite> unsettledBefore = m_session.unconfirmed;
     attempt.begin = workstationClock().now();
+    attempt.end = attempt.begin;
+    attempt.outcome = StressOutcome::Pressing;
+    log(attempt);
     try {
         switch (action) {
         case StressAction::In:
@@ -89,6 +105,10 @@ StressAttempt StressWorker::press(StressAction action, int staff)
         attempt.message = QString::fromUtf8(e.what());
     }
     attempt.end = workstationClock().now();
+    // The press left its own entry unsettled: it may be in the database.
+    if (m_session.unconfirmed && m_session.unconfirmed->staffCode == attempt.staffCode
+        && (!unsettledBefore || stampOf(*unsettledBefore) != stampOf(*m_session.unconfirmed)))
+        attempt.outcome = StressOutcome::Unknown;
     // Whom the screen answered for: the person its greeting named, else the
     // one person named by an error shown alone. Another person's name there
     // shows a press that gave an earlier press's outcome as its own.
@@ -99,6 +119,8 @@ StressAttempt StressWorker::press(StressAction action, int staff)
         attempt.answeredFor = greeted.first();
     else if (greeted.isEmpty() && named.size() == 1)
         attempt.answeredFor = named.first();
+    if (!m_screen.information.isEmpty())
+        attempt.message += QStringLiteral(" [information: %1]").arg(m_screen.information.join(QStringLiteral(" / ")));
     if (!m_shown.isEmpty())
         attempt.message += QStringLiteral(" [message: %1]").arg(m_shown.join(QStringLiteral(" / ")));
     return attempt;

@@ -27,6 +27,7 @@ public:
 
 private:
     StressAttempt press(StressAction action, int staff);
+    void log(const StressAttempt& attempt);
 
     int m_workstation;
     ClockEntries& m_entries;

@@ -7,6 +7,7 @@
 
 #include <QSqlRecord>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -115,6 +116,28 @@ const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, k
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
 const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
+const QString kMayBeRecorded = QStringLiteral(
+    "The database server did not confirm the %1 for %2. It may have been recorded, and will be checked at the next "
+    "entry.");
+
+// What the user calls the entry.
+QString entryName(const ClockWrite& entry)
+{
+    if (entry.open && entry.close)
+        return entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
+    return entry.close ? QStringLiteral("clock out") : QStringLiteral("clock in");
+}
+
+// The same staff member's same step: the rows it closes and opens are of the
+// same kinds.
+bool sameStep(const ClockWrite& a, const ClockWrite& b)
+{
+    const auto closes = [](const ClockWrite& w) { return w.close ? std::optional(w.close->isBreak) : std::nullopt; };
+    const auto opens = [](const ClockWrite& w) {
+        return w.open ? std::optional(std::pair(w.open->isBreak, w.open->returnFromBreak)) : std::nullopt;
+    };
+    return a.staffCode == b.staffCode && closes(a) == closes(b) && opens(a) == opens(b);
+}
 
 } // namespace
 
@@ -143,27 +166,34 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         {
             entries.m_inEntry = false;
             entries.m_options.reset();
+            entries.m_recordedEarlier.reset();
         }
     } scope { *this };
     // The entry, its retry and the check of an unconfirmed commit wait on
     // the server together no longer than one press may.
     WaitBudget press;
     m_inEntry = true;
+    m_recordedEarlier.reset();
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
+    m_answers.clear();
     for (bool again = false;; again = true) {
         m_options.reset();
         m_writing = false;
+        m_asked = 0;
+        m_answered = false;
         try {
             if (m_session.unconfirmed)
                 settleUnconfirmed(Settling::EarlierPress);
             return entry();
         } catch (const DbError& error) {
             // A connection the server ended while it lay idle (a restart, an
-            // idle cut) is found at the entry's first statement: nothing was
-            // sent to be written yet, so the entry runs again on a new one.
-            if (!again && !m_writing && error.code() == DbErrorCode::ConnectionLost) {
+            // idle cut) is found at the entry's first statement, or at the
+            // first after a dialog: nothing was sent to be committed yet, so
+            // the entry runs again on a new one, with the answers already
+            // given. Once more for each dialog answered since the last run.
+            if ((!again || m_answered) && !m_writing && error.code() == DbErrorCode::ConnectionLost) {
                 m_session.FPassword = password;
                 m_session.FUserCode = userCode;
                 continue;
@@ -189,7 +219,12 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 throw;
         }
     }
-    m_screen.showError(kServerUnreachable);
+    // Still unsettled: the entry may stand in the database, so "try again"
+    // would make it twice. The next press checks it first.
+    if (m_session.unconfirmed && m_writing)
+        m_screen.showError(kMayBeRecorded.arg(entryName(*m_session.unconfirmed), m_session.unconfirmed->firstName));
+    else
+        m_screen.showError(kServerUnreachable);
     return false;
 }
 
@@ -341,7 +376,7 @@ bool ClockEntries::identify(Staff& staff)
 
 bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 {
-    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !m_screen.managerApproves(kTimeClockEntry)) {
+    if (!m_module.CanUserDoOperation(kTimeClockEntry) && !askManager(kTimeClockEntry)) {
         if (m_screen.closingRequested())
             return false;
         m_module.WriteAuditRecord(autAccess, QString(), QString(),
@@ -357,7 +392,19 @@ bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
     Staff staff;
-    if (!identify(staff) || !mayClock(staff, clockIn ? Direction::In : Direction::Out))
+    if (!identify(staff))
+        return false;
+    ClockWrite asked;
+    asked.staffCode = staff.code;
+    if (clockIn) {
+        asked.open.emplace().isBreak = isBreak;
+        asked.open->returnFromBreak = returnFromBreak;
+    } else {
+        asked.close.emplace().isBreak = isBreak;
+    }
+    if (answeredByEarlier(asked))
+        return true;
+    if (!mayClock(staff, clockIn ? Direction::In : Direction::Out))
         return false;
 
     QDateTime now;
@@ -390,7 +437,16 @@ bool ClockEntries::takeBreak(BreakStep step)
 {
     const bool start = step == BreakStep::Start;
     Staff staff;
-    if (!identify(staff) || !mayClock(staff, Direction::Out))
+    if (!identify(staff))
+        return false;
+    ClockWrite asked;
+    asked.staffCode = staff.code;
+    asked.close.emplace().isBreak = !start;
+    asked.open.emplace().isBreak = start;
+    asked.open->returnFromBreak = !start;
+    if (answeredByEarlier(asked))
+        return true;
+    if (!mayClock(staff, Direction::Out))
         return false;
 
     QDateTime now;
@@ -430,7 +486,7 @@ bool ClockEntries::prepareClockIn(const Staff& staff, const OpenRow& row, const 
 {
     int position = 1;
     if (!staff.titles[1].isEmpty() || !staff.titles[2].isEmpty()) {
-        position = m_screen.ChoosePosition(staff.code);
+        position = askPosition(staff.code);
         if (m_screen.closingRequested())
             return false;
     }
@@ -474,7 +530,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
 
     std::optional<Money> tips;
     if (askTips && entryOptions().boolean(kAskForTips, false)) {
-        tips = m_screen.AskClockOutTips(staff.code, m_session.FCurrentBusinessDay);
+        tips = askClockOutTips(staff.code);
         if (m_screen.closingRequested())
             return false;
     }
@@ -534,6 +590,25 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
     return Closing::Changed;
 }
 
+ClockEntries::Closing ClockEntries::closeAlone(ClockWrite& written, const ClockWrite& entry)
+{
+    try {
+        return closeRow(*written.close, entry);
+    } catch (const DbError& error) {
+        // A link the server ended while a dialog was open fails the close as
+        // it goes, whether it reached the server the row tells; or the read
+        // after a close that found its row changed and so wrote nothing.
+        // Nothing written, it runs once more on a new link with the answers
+        // given.
+        if (error.code() != DbErrorCode::ConnectionLost
+            || (m_session.unconfirmed && settled(*m_session.unconfirmed) != Settled::NotWritten))
+            throw;
+    }
+    m_session.unconfirmed.reset();
+    written = entry;
+    return closeRow(*written.close, entry);
+}
+
 qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 {
     DbQuery insert(m_data, kInsertRowUnlessOpen);
@@ -546,7 +621,6 @@ qint64 ClockEntries::openRow(const Staff& staff, const ClockWrite::Open& open)
 
 bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
 {
-    m_writing = true;
     enum class Outcome { Written, Closing, AlreadyIn };
     Outcome outcome = Outcome::Written;
     Closing closing = Closing::Closed;
@@ -555,7 +629,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
     if (written.close && !written.open) {
         // A clock-out alone is one statement naming the row and the state it
         // must still be in: atomic by itself, it needs no transaction or lock.
-        closing = closeRow(*written.close, entry);
+        m_writing = true;
+        closing = closeAlone(written, entry);
         if (closing != Closing::Closed)
             outcome = Outcome::Closing;
     } else if (!written.close && m_data.dialect().writeHoldsDatabase()) {
@@ -563,11 +638,13 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         // reads, so the insert's own check is the re-check. This engine has
         // no link whose answer could be lost: a statement that fails wrote
         // nothing.
+        m_writing = true;
         if (openRow(staff, *written.open) == 0)
             outcome = Outcome::AlreadyIn;
     } else {
         // The dialogs before leave time for another workstation: check again
         // and write in one short transaction, holding the staff member's row.
+        // A link lost before the commit takes the transaction with it.
         WriteTransaction tx(m_data);
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (written.close) {
@@ -581,6 +658,7 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
                 outcome = Outcome::AlreadyIn;
         }
         if (outcome == Outcome::Written) {
+            m_writing = true;
             try {
                 tx.commit();
             } catch (const DbError& error) {
@@ -686,17 +764,73 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
     return Settled::ClosedElsewhere;
 }
 
+std::optional<ClockEntries::Answer> ClockEntries::givenAnswer(Answer::Question question, int operation)
+{
+    if (m_asked < m_answers.size() && m_answers[m_asked].question == question
+        && m_answers[m_asked].operation == operation)
+        return m_answers[m_asked++];
+    // The entry took another road this time: what follows was asked on the old one.
+    m_answers.resize(m_asked);
+    return std::nullopt;
+}
+
+void ClockEntries::keepAnswer(const Answer& answer)
+{
+    m_answers.push_back(answer);
+    ++m_asked;
+    m_answered = true;
+}
+
+int ClockEntries::askPosition(const QString& code)
+{
+    if (const auto given = givenAnswer(Answer::Question::Position, 0))
+        return given->position;
+    Answer answer;
+    answer.question = Answer::Question::Position;
+    answer.position = m_screen.ChoosePosition(code);
+    keepAnswer(answer);
+    return answer.position;
+}
+
+Money ClockEntries::askClockOutTips(const QString& code)
+{
+    if (const auto given = givenAnswer(Answer::Question::Tips, 0))
+        return given->tips;
+    Answer answer;
+    answer.question = Answer::Question::Tips;
+    answer.tips = m_screen.AskClockOutTips(code, m_session.FCurrentBusinessDay);
+    keepAnswer(answer);
+    return answer.tips;
+}
+
+bool ClockEntries::askManager(int operation)
+{
+    if (const auto given = givenAnswer(Answer::Question::Approval, operation))
+        return given->approved;
+    Answer answer;
+    answer.question = Answer::Question::Approval;
+    answer.operation = operation;
+    answer.approved = m_screen.managerApproves(operation);
+    keepAnswer(answer);
+    return answer.approved;
+}
+
+bool ClockEntries::answeredByEarlier(const ClockWrite& asked)
+{
+    const std::optional<ClockWrite> earlier = std::exchange(m_recordedEarlier, std::nullopt);
+    if (!earlier || !sameStep(*earlier, asked))
+        return false;
+    announce(*earlier);
+    return true;
+}
+
 bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
     m_session.unconfirmed.reset();
     const bool written = outcome == Settled::Written;
-    QString what = QStringLiteral("clock in");
-    if (entry.open && entry.close)
-        what = entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
-    else if (entry.close)
-        what = QStringLiteral("clock out");
+    const QString what = entryName(entry);
     QString notRecorded;
     if (outcome == Settled::ClosedElsewhere) {
         notRecorded = QStringLiteral("The %1 for %2 was not recorded.\nThe clock in record was closed at another "
@@ -716,9 +850,10 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
     }
     // Whoever presses now may not be the one who made it: a line on the
     // earlier entry, and their own press goes on.
-    if (written)
+    if (written) {
+        m_recordedEarlier = entry;
         m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
-    else
+    } else
         m_screen.showError(notRecorded);
     return written;
 }
@@ -745,7 +880,7 @@ bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateT
         = clockIn ? db::elapsedMinutes(now, start, zone) > allowance : db::elapsedMinutes(end, now, zone) > allowance;
     if (!outside || m_module.CanUserDoOperation(kOutsideSchedule))
         return true;
-    const bool approved = m_screen.managerApproves(kOutsideSchedule);
+    const bool approved = askManager(kOutsideSchedule);
     if (m_screen.closingRequested())
         return false;
     if (approved)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What the clock entries ask of the main screen: its display and the dialogs
 // it opens. The PIN, the business day and the break length are the session's.
@@ -148,6 +149,27 @@ private:
     // this statement commits on its own, left unconfirmed when the server
     // goes meanwhile.
     Closing closeRow(ClockWrite::Close& close, const std::optional<ClockWrite>& committing);
+    // What this press's dialogs answered, in the order asked: an entry run
+    // again after its link was lost asks none of them twice.
+    struct Answer {
+        enum class Question { Position, Tips, Approval };
+        Question question = Question::Position;
+        // The operation a manager approved or not.
+        int operation = 0;
+        int position = 1;
+        Money tips;
+        bool approved = false;
+    };
+    // The answer given on an earlier run to the question asked now, if any.
+    std::optional<Answer> givenAnswer(Answer::Question question, int operation);
+    void keepAnswer(const Answer& answer);
+    // The screen's dialogs, each asked once per press.
+    int askPosition(const QString& code);
+    Money askClockOutTips(const QString& code);
+    bool askManager(int operation);
+    // The close of a clock-out alone, which commits by itself: run once more
+    // when its link was lost and the row shows it was not written.
+    Closing closeAlone(ClockWrite& written, const ClockWrite& entry);
     // Writes the row unless the staff member has one open; the new row's
     // number, 0 when none was written.
     qint64 openRow(const Staff& staff, const ClockWrite::Open& open);
@@ -161,6 +183,10 @@ private:
     // Finds out from the database whether the unconfirmed entry was written
     // and tells which; true when it was.
     bool settleUnconfirmed(Settling settling);
+    // A press that repeats the entry an earlier press left unconfirmed and
+    // the check found recorded (the same staff member's same step) is
+    // answered with that entry instead of making it twice; true when it was.
+    bool answeredByEarlier(const ClockWrite& asked);
     // What the database holds of an unconfirmed entry: its rows, none, or
     // the row it was to close closed by another entry.
     enum class Settled { Written, NotWritten, ClosedElsewhere };
@@ -189,7 +215,14 @@ private:
     Database m_data;
     BusinessDaySource m_businessDay;
     bool m_inEntry = false;
-    // The entry has begun to write: it is not run again.
+    // The entry has sent what commits it: it is not run again.
     bool m_writing = false;
+    std::vector<Answer> m_answers;
+    // How many of them this run has asked; whether it was given a new one.
+    std::size_t m_asked = 0;
+    bool m_answered = false;
     std::optional<TDataModuleMain::AppOptions> m_options;
+    // The earlier press's entry this press found recorded, until this
+    // press's own step is known.
+    std::optional<ClockWrite> m_recordedEarlier;
 };

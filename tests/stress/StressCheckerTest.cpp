@@ -24,17 +24,17 @@ struct Case {
     int refusedWithAnother;
 };
 
-StressChecker checkerOf(const Case& c)
+StressChecker checkerOf(const std::vector<const char*>& log, const std::vector<Row>& rowsLeft)
 {
     std::vector<StressAttempt> attempts;
-    for (const char* line : c.log) {
+    for (const char* line : log) {
         const auto attempt = StressAttempt::fromLine(QString::fromUtf8(line));
         EXPECT_TRUE(attempt) << line;
         if (attempt)
             attempts.push_back(*attempt);
     }
     std::vector<StressChecker::HoursRow> rows;
-    for (const Row& r : c.rows)
+    for (const Row& r : rowsLeft)
         rows.push_back({ QString::fromUtf8(r.staff), db::readDateTime(QString::fromUtf8(r.timeIn)),
             db::readDateTime(QString::fromUtf8(r.timeOut)) });
     return StressChecker(std::move(attempts), std::move(rows));
@@ -80,11 +80,84 @@ TEST(StressCheckerTest, CountsPressesAnsweredWithoutAnEntryOfTheirOwn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StressChecker::Figures figures = checkerOf(c).figures();
+        const StressChecker::Figures figures = checkerOf(c.log, c.rows).figures();
         EXPECT_EQ(figures.lost, c.lost);
         EXPECT_EQ(figures.unchanged, c.unchanged);
         EXPECT_EQ(figures.answeredWithAnother, c.answeredWithAnother);
         EXPECT_EQ(figures.refusedWithAnother, c.refusedWithAnother);
+    }
+}
+
+// Rows no confirmed press accounts for go to the press that may have written
+// them: one of unknown outcome, one a killed workstation never finished, or
+// one told it failed or was refused; a break step's row only to a break press.
+TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
+{
+    struct LeftOver {
+        const char* name;
+        std::vector<const char*> log;
+        std::vector<Row> rows;
+        int doubled;
+        int unknown;
+        int unfinished;
+        int unaccounted;
+        int lost;
+    };
+    const LeftOver cases[] = {
+        { "a break step's row under a refused clock-in",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "2\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.300\trefused\tS01\tStaff1 Stress "
+                "is already clocked in!" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
+                { "S01", "2026-01-05 10:00:00.100", "" } },
+            0, 0, 0, 1, 0 },
+        { "a killed workstation's break",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tstart-break\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.000\tpressing\t\t",
+                "2\t1\tin\tS01\t2026-01-05 10:00:00.050\t2026-01-05 10:00:00.300\trefused\tS01\tStaff1 Stress "
+                "is already clocked in!",
+                "2\t2\tout\tS02\t2026-01-05 10:00:01.000\t2026-01-05 10:00:01.100\trefused\tS02\tStaff2 Stress "
+                "has not clocked in!" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
+                { "S01", "2026-01-05 10:00:00.100", "" } },
+            0, 0, 1, 0, 0 },
+        { "a shift opened and closed within one millisecond",
+            { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.002\tsucceeded\tS01\t",
+                "2\t1\tout\tS01\t2026-01-05 10:00:00.001\t2026-01-05 10:00:00.003\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 10:00:00.001", "2026-01-05 10:00:00.001" } }, 0, 0, 0, 0, 0 },
+        { "a clock-out and another's clock-in in one millisecond",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tout\tS01\t2026-01-05 10:00:00.532\t2026-01-05 10:00:00.533\tsucceeded\tS01\t",
+                "2\t1\tin\tS01\t2026-01-05 10:00:00.532\t2026-01-05 10:00:00.539\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.533" },
+                { "S01", "2026-01-05 10:00:00.533", "" } },
+            0, 0, 0, 0, 0 },
+        { "a press logged as it began and as it ended",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.000\tpressing\t\t",
+                "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 09:00:00.100", "" } }, 0, 0, 0, 0, 0 },
+        { "a clock-in of unknown outcome, recorded",
+            { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS01\tmay have been "
+              "recorded" },
+            { { "S01", "2026-01-05 10:00:00.100", "" } }, 0, 1, 0, 0, 0 },
+        { "an end of break of unknown outcome, and its retry answered with it",
+            { "1\t1\tend-break\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS01\tmay "
+              "have been recorded",
+                "1\t2\tend-break\tS01\t2026-01-05 10:00:06.000\t2026-01-05 10:00:06.100\tsucceeded\tS01\t "
+                "[information: The end of break for Staff1 was recorded.]" },
+            { { "S01", "2026-01-05 09:40:00.000", "2026-01-05 10:00:00.100" },
+                { "S01", "2026-01-05 10:00:00.100", "" } },
+            0, 0, 0, 1, 0 },
+    };
+    for (const LeftOver& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StressChecker::Figures figures = checkerOf(c.log, c.rows).figures();
+        EXPECT_EQ(figures.rowsOfUnsuccessfulAttempts, c.doubled);
+        EXPECT_EQ(figures.rowsOfUnknownOutcome, c.unknown);
+        EXPECT_EQ(figures.rowsOfUnfinishedPresses, c.unfinished);
+        EXPECT_EQ(figures.unaccountedRows, c.unaccounted);
+        EXPECT_EQ(figures.lost, c.lost);
+        EXPECT_EQ(figures.unchanged, 0);
     }
 }
 

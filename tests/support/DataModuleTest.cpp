@@ -2,6 +2,8 @@
 
 #include "dbsetup/Schema.h"
 
+#include <QSqlDatabase>
+
 void DataModuleTest::SetUp()
 {
     DbTest::SetUp();
@@ -71,4 +73,20 @@ int DataModuleTest::openRows(const char* staffCode)
     return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ? AND \"Time Out\" IS NULL"),
         { QString::fromUtf8(staffCode) })
         .toInt();
+}
+
+void DataModuleTest::endProgramConnections()
+{
+    if (engine() == DbEngine::Sqlite) {
+        for (const QString& name : { DbConnection::Data, DbConnection::System })
+            QSqlDatabase::database(name, false).close();
+        return;
+    }
+    DbQuery kill(openDatabase(QStringLiteral("killer"), QStringLiteral("killer")),
+        QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname IN (?, ?)"));
+    kill.bind(remoteName(QStringLiteral("data"))).bind(remoteName(QStringLiteral("system"))).exec();
+    int ended = 0;
+    while (kill.next())
+        ended += kill.boolean(0) ? 1 : 0;
+    ASSERT_GT(ended, 0);
 }

@@ -53,6 +53,10 @@ protected:
     void putOption(const QString& key, const QString& value);
     // How many shifts of the staff member are open (no "Time Out").
     int openRows(const char* staffCode);
+    // Ends every connection of the program, as a server restart or an idle
+    // cut does: the server ends them from a connection of its own; the
+    // files' connections are closed under the program.
+    void endProgramConnections();
 
 private:
     std::unique_ptr<TDataModuleMain> m_module;

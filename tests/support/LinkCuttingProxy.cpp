@@ -105,9 +105,9 @@ private:
             // marked statement, to cut after it.
             auto awaitingAnswer = std::make_shared<bool>(false);
             auto started = std::make_shared<bool>(false);
-            const auto cut = [this, client, server] {
+            const auto cut = [this, client, server](bool serverAway) {
                 ++cuts;
-                away = true;
+                away = serverAway;
                 client->disconnect(this);
                 server->disconnect(this);
                 client->close();
@@ -133,8 +133,8 @@ private:
                 const int where = armed.load();
                 if (where >= 0 && bytes.contains(marker)) {
                     armed = -1;
-                    if (LinkCut(where) == LinkCut::BeforeCommit) {
-                        cut();
+                    if (LinkCut(where) == LinkCut::BeforeCommit || LinkCut(where) == LinkCut::Ended) {
+                        cut(LinkCut(where) == LinkCut::BeforeCommit);
                         return;
                     }
                     if (LinkCut(where) == LinkCut::Freeze) {
@@ -153,7 +153,7 @@ private:
                 if (*awaitingAnswer) {
                     // The server has committed; its answer is lost with the link.
                     if (bytes.contains(kReadyForQuery))
-                        cut();
+                        cut(true);
                     return;
                 }
                 client->write(bytes);

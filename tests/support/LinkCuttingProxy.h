@@ -11,8 +11,10 @@ class LinkCuttingRelay;
 // reaches the server (it never commits), or right after the server has
 // committed, before its answer reaches the program; or the server stops as
 // the statement reaches it (it may carry it out; nothing comes back, and
-// every link stays open, as with freeze()).
-enum class LinkCut { BeforeCommit, AfterCommit, Freeze };
+// every link stays open, as with freeze()). Ended: the server ends the link
+// as the statement reaches it, carrying out nothing, and takes new links at
+// once, as when an administrator or an idle cut ends a connection.
+enum class LinkCut { BeforeCommit, AfterCommit, Freeze, Ended };
 
 // A loopback TCP relay between the program's connections and a PostgreSQL
 // server that, when told, cuts the link at the next COMMIT of a connection

@@ -14,7 +14,6 @@
 #include "timeclock/ClockCorrectionModel.h"
 
 #include <QLocale>
-#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
 namespace
@@ -108,24 +107,6 @@ protected:
         return rows;
     }
 
-    // Ends every connection of the program, as a server restart or an idle
-    // cut does: the server ends them from a connection of its own; the
-    // files' connections are closed under the program.
-    void endProgramConnections()
-    {
-        if (engine() == DbEngine::Sqlite) {
-            for (const QString& name : { DbConnection::Data, DbConnection::System })
-                QSqlDatabase::database(name, false).close();
-            return;
-        }
-        DbQuery kill(openDatabase(QStringLiteral("killer"), QStringLiteral("killer")),
-            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname IN (?, ?)"));
-        kill.bind(remoteName(QStringLiteral("data"))).bind(remoteName(QStringLiteral("system"))).exec();
-        int ended = 0;
-        while (kill.next())
-            ended += kill.boolean(0) ? 1 : 0;
-        ASSERT_GT(ended, 0);
-    }
     int rowsOf(const char* code)
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ?"), { code }).toInt();
@@ -830,6 +811,14 @@ TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
 CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
+// What the screen says of an entry whose commit went out and whose answer,
+// and the check made at once, were lost with the server.
+QString mayBeRecorded(const char* what, const char* firstName)
+{
+    return QStringLiteral("The database server did not confirm the %1 for %2. It may have been recorded, and will be "
+                          "checked at the next entry.")
+        .arg(QLatin1String(what), QLatin1String(firstName));
+}
 const QString kLink = QStringLiteral("link");
 const QString kProbe = QStringLiteral("probe");
 
@@ -866,11 +855,12 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
 {
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
 
-    // The server commits the clock-in, the answer is lost: the user hears only that the server is away.
+    // The server commits the clock-in, the answer is lost and the server
+    // stays away: the user hears that it may be recorded.
     proxy->cutAtNextCommit(LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
     EXPECT_EQ(proxy->cuts(), 1);
-    EXPECT_EQ(screen.errors, QStringList({ kUnreachable }));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "James") }));
     EXPECT_EQ(screen.display, QString());
     EXPECT_TRUE(session.FPassword.isEmpty());
     EXPECT_EQ(openRows("101"), 1);
@@ -891,7 +881,7 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     setServerTime(clock, at(10, 0));
     session.FPassword = QStringLiteral("1234");
     entries.startBreak();
-    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    EXPECT_EQ(screen.errors.last(), mayBeRecorded("start of break", "Maria"));
     relink();
     EXPECT_TRUE(run(entries, "1111", at(10, 1), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The start of break for Maria was recorded."));
@@ -905,7 +895,7 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     proxy->cutAtNextStatementHolding("17:00:00", LinkCut::BeforeCommit);
     EXPECT_FALSE(run(entries, "1111", at(17, 0), false, true, true));
     EXPECT_EQ(proxy->cuts(), 3);
-    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
     EXPECT_EQ(openRows("101"), 1);
     EXPECT_TRUE(screen.receipts.isEmpty());
     relink();
@@ -922,7 +912,7 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_TRUE(run(entries, "1111", at(17, 30), true));
     proxy->cutAtNextStatementHolding("18:00:00", LinkCut::AfterCommit);
     EXPECT_FALSE(run(entries, "1111", at(18, 0), false));
-    EXPECT_EQ(screen.errors.last(), kUnreachable);
+    EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
     EXPECT_EQ(openRows("101"), 0);
     relink();
     EXPECT_TRUE(run(entries, "1234", at(18, 1), false));
@@ -947,7 +937,7 @@ TEST_P(ClockEntriesLinkTest, ACommitLostToAFrozenServerIsNotCheckedPastThePresss
 
     proxy->cutAtNextCommit(LinkCut::Freeze);
     EXPECT_FALSE(run(entries, "1111", at(9, 0), true));
-    EXPECT_EQ(screen.errors, QStringList({ kUnreachable }));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "James") }));
     EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
     EXPECT_TRUE(session.unconfirmed.has_value());
 
@@ -983,7 +973,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedEntryIsSettledByItsRowNotItsTimes)
     relink();
     EXPECT_TRUE(run(entries, "1234", at(17, 5), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
-    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "James"), mayBeRecorded("clock out", "James") }));
 }
 
 // The server is away when the next press checks an earlier press's
@@ -1000,7 +990,7 @@ TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
 
     screen.whenPinShown = [this] { bringServerBack(); };
     EXPECT_FALSE(run(entries, "1234", at(17, 1), true));
-    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James"), kUnreachable }));
     EXPECT_TRUE(screen.information.isEmpty());
     EXPECT_NE(screen.display, QStringLiteral("Goodbye James"));
     EXPECT_TRUE(screen.receipts.isEmpty());
@@ -1081,7 +1071,7 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
             EXPECT_FALSE(run(entries, "1111", out, false, true, true));
         } else {
             EXPECT_FALSE(run(entries, "1111", out, false, true, true));
-            EXPECT_EQ(screen.errors.last(), kUnreachable);
+            EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
             closeElsewhere();
             relink();
             EXPECT_TRUE(run(entries, "1234", out.addSecs(60), true));
@@ -1120,7 +1110,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedCommitIsCheckedInAnyLanguage)
         t = t.addSecs(3600);
         proxy->cutAtNextStatementHolding(db::dateTimeText(t).toUtf8(), LinkCut::AfterCommit);
         EXPECT_FALSE(run(entries, "1111", t, false));
-        EXPECT_EQ(screen.errors.last(), kUnreachable);
+        EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
         relink();
         t = t.addSecs(60);
         EXPECT_TRUE(run(entries, "1234", t, true));
@@ -1129,7 +1119,7 @@ TEST_P(ClockEntriesLinkTest, AnUnconfirmedCommitIsCheckedInAnyLanguage)
         t = t.addSecs(60);
         ASSERT_TRUE(run(entries, "1234", t, false));
     }
-    EXPECT_EQ(screen.errors, QStringList({ kUnreachable, kUnreachable }));
+    EXPECT_EQ(screen.errors, QStringList(2, mayBeRecorded("clock out", "James")));
 }
 
 // A standby not yet promoted answers reads and refuses every write: the
@@ -1167,6 +1157,108 @@ TEST_P(ClockEntriesLinkTest, TheFirstEntryAfterARestartFreesNoStatementOfTheLost
     EXPECT_GT(proxy->sentHolding("Hours"), 0) << "the entry went another way than through the relay";
     EXPECT_EQ(proxy->sentHolding("DEALLOCATE"), 0);
     EXPECT_TRUE(screen.errors.isEmpty());
+}
+
+// The server commits an entry and is still away for the check made at once:
+// the screen says the entry may be recorded and leaves it to be checked. The
+// same staff member pressing the same step once the server is back is
+// answered with that entry, not given a second one; another step of theirs
+// is made as usual.
+TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsRetry)
+{
+    enum class Step { In, Out, StartBreak, EndBreak };
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        Step step;
+        Step retry;
+        QString display;
+        QStringList openAfter;
+        int rows;
+    };
+    const Case cases[] = {
+        { "clock in", {}, Step::In, Step::In, QStringLiteral("Hello Maria"), { QStringLiteral("T 10:00") }, 1 },
+        { "clock out", { Step::In }, Step::Out, Step::Out, QStringLiteral("Goodbye Maria"), {}, 1 },
+        { "start of break", { Step::In }, Step::StartBreak, Step::StartBreak,
+            QStringLiteral("15 minute break for Maria"), { QStringLiteral("B 10:00") }, 2 },
+        { "end of break", { Step::In, Step::StartBreak }, Step::EndBreak, Step::EndBreak,
+            QStringLiteral("Return from break for Maria"), { QStringLiteral("T 10:00") }, 3 },
+        { "clock in", {}, Step::In, Step::Out, QStringLiteral("Goodbye Maria"), {}, 1 },
+    };
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    const auto press = [&](Step step, const QDateTime& when) {
+        setServerTime(clock, when);
+        session.FPassword = QStringLiteral("1234");
+        switch (step) {
+        case Step::In:
+            entries.clockIn();
+            break;
+        case Step::Out:
+            entries.clockOut();
+            break;
+        case Step::StartBreak:
+            entries.startBreak();
+            break;
+        case Step::EndBreak:
+            entries.endBreak();
+            break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.retry == c.step ? "" : ", then another step"));
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        QDateTime t = at(9, 0);
+        for (Step step : c.before) {
+            press(step, t);
+            t = t.addSecs(50 * 60);
+        }
+        ASSERT_TRUE(screen.errors.isEmpty()) << screen.errors.join(u' ').toStdString();
+        screen.information.clear();
+        if (c.step == Step::Out)
+            proxy->cutAtNextStatementHolding(db::dateTimeText(at(10, 0)).toUtf8(), LinkCut::AfterCommit);
+        else
+            proxy->cutAtNextCommit(LinkCut::AfterCommit);
+        press(c.step, at(10, 0));
+        EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded(c.what, "Maria") }));
+        EXPECT_TRUE(session.unconfirmed.has_value());
+        EXPECT_TRUE(session.FPassword.isEmpty());
+
+        relink();
+        press(c.retry, at(10, 1));
+        EXPECT_EQ(screen.information,
+            QStringList({ QStringLiteral("The %1 for Maria was recorded.").arg(QLatin1String(c.what)) }));
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+        EXPECT_EQ(openRowsOf("100"), c.openAfter);
+        EXPECT_EQ(rowsOf("100"), c.rows);
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        screen.errors.clear();
+    }
+}
+
+// Another workstation corrects James's clock-in while his clock-out asks
+// the tips, so the close finds its row changed and writes nothing; the
+// server ends the link as the clock-out reads the row back. Nothing was
+// written: the clock-out is made on a new link with the tips given.
+TEST_P(ClockEntriesLinkTest, AClockOutWhoseLinkEndsAfterACloseThatWroteNothingIsMade)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    screen.tips = Money::fromCents(500);
+    screen.duringDialog = [&other] {
+        DbQuery update(other, QStringLiteral("UPDATE \"Hours\" SET \"Time In\" = ? WHERE \"Staff Code\" = '101'"));
+        update.bind(at(8, 55)).exec();
+    };
+    proxy->cutAtNextStatementHolding("COALESCE(\"Position\", 0), \"Time Out\"", LinkCut::Ended);
+    EXPECT_TRUE(run(entries, "1111", at(17, 0), false, true));
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_TRUE(screen.errors.isEmpty()) << screen.errors.join(u' ').toStdString();
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Minutes\" FROM \"Hours\" WHERE \"Staff Code\" = '101'")).toInt(), 485);
+    EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT \"Cash Tips\" FROM \"Hours\" WHERE \"Staff Code\" = '101'"))),
+        Money::fromCents(500));
 }
 
 // Only a server has a link to lose.

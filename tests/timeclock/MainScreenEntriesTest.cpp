@@ -194,6 +194,51 @@ TEST_P(MainScreenEntriesTest, AClockInCorrectedDuringTheTipsDialogIsWhatTheMinut
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+// The server ends every connection while a dialog between an entry's read
+// and its write is open, as a restart or an idle cut does: the entry
+// reconnects and is written once, with the answers already given.
+TEST_P(MainScreenEntriesTest, AnEntryWhoseConnectionsEndDuringItsDialogIsWrittenWithItsAnswers)
+{
+    struct Case {
+        const char* dialog;
+        const char* pin;
+        QTime when;
+        SmoothButton* TformTimeClockMain::*button;
+        const char* answer;
+        QString display;
+        const char* code;
+        int openAfter;
+    };
+    const Case cases[] = {
+        { "formPositionClockIn", "2222", QTime(9, 55), &TformTimeClockMain::sbIn, "btnPosition2",
+            QStringLiteral("Hello Aisha"), "102", 1 },
+        { "formClockOutTips", "3333", QTime(23, 0), &TformTimeClockMain::sbOut, "btnOK", QStringLiteral("Goodbye Tom"),
+            "103", 0 },
+    };
+    clockTomIn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        setServerTime(clock, db::naive(kMonday, c.when));
+        typePin(c.pin);
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            ASSERT_EQ(dlg->objectName(), QString::fromUtf8(c.dialog));
+            endProgramConnections();
+            modal::click(modal::child<QAbstractButton>(dlg, QString::fromUtf8(c.answer)));
+        });
+        modal::click((*form).*c.button);
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(display(), c.display);
+        EXPECT_EQ(openRows(c.code), c.openAfter);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Staff Code\" = ?"),
+                      { QString::fromUtf8(c.code) })
+                      .toInt(),
+            1);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT \"Position\" FROM \"Hours\" WHERE \"Staff Code\" = '102'")).toInt(), 2);
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 // A refusal that wipes the PIN wipes its mask and closes the entries with it;
 // one that keeps the PIN keeps both.
 TEST_P(MainScreenEntriesTest, RefusalsLeaveTheDisplayAndTheButtonsWithThePin)
@@ -366,7 +411,8 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
     proxy->cutAtNextCommit(LinkCut::BeforeCommit);
     modal::click(form->sbIn);
     EXPECT_EQ(catcher.texts,
-        QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+        QStringList({ QStringLiteral("The database server did not confirm the clock in for Tom. It may have been "
+                                     "recorded, and will be checked at the next entry.") }));
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_TRUE(form->session().FPassword.isEmpty());
     EXPECT_EQ(display(), QString());
