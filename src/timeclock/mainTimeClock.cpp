@@ -102,7 +102,7 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
 
 void TformTimeClockMain::startUp()
 {
-    showServerTime();
+    showTime(ServerNow());
     SetPassword(QString());
     DbQuery(appData(), kOpenHoursSql).exec();
     DbQuery(appData(), kOpenStaffSql).exec();
@@ -142,14 +142,30 @@ QString TformTimeClockMain::startUpFilePath() const
     return FAppPath + u'/' + QString::fromUtf16(kTimeClockStartUpFileName);
 }
 
-void TformTimeClockMain::showServerTime()
+void TformTimeClockMain::showTime(const QDateTime& now)
 {
-    const QDateTime now = ServerNow();
     labTime->setText(formatDateTime(QStringLiteral("t"), now));
     labDate->setText(formatDateTime(ClockDateFormat, now));
     // The next tick falls on the turn of the minute shown, so the clock never
     // lags the server (or a receipt printed from it) by up to a minute.
     timerTime->setInterval(msecsToNextMinute(now));
+}
+
+QDateTime TformTimeClockMain::tickTime() const
+{
+    // While the server is away the workstation's clock, set from the
+    // server's at start-up, keeps time. The press that found it away has
+    // told the person; a tick of its own would reconnect, holding the screen
+    // for a connection's time-out, and lay a second message over that one.
+    if (appData().isLost())
+        return appClock().now();
+    try {
+        return ServerNow();
+    } catch (const DbError& error) {
+        if (!error.serverUnreachable())
+            throw;
+        return appClock().now();
+    }
 }
 
 void TformTimeClockMain::RefreshBusinessDay()
@@ -170,11 +186,11 @@ void TformTimeClockMain::FormShow()
 
 void TformTimeClockMain::timerTimeTimer()
 {
-    // The tick shows its own error while the timer stands still, so a server
-    // that stops answering gives one message, not one more every minute
-    // stacked on the last.
+    // The tick shows its own error (a server whose clock answers wrongly)
+    // while the timer stands still, so that error is one message, not one
+    // more every minute stacked on the last.
     timerTime->stop();
-    runShowingErrors([this] { showServerTime(); });
+    runShowingErrors([this] { showTime(tickTime()); });
     if (!m_closingRequested)
         timerTime->start();
 }

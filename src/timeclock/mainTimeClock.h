@@ -3,6 +3,7 @@
 #include "timeclock/ClockSession.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -139,7 +140,8 @@ private:
     void wireHandlers();
     void FormCreate(TDataModuleMain* connected);
     void startUp();
-    void showServerTime();
+    void showTime(const QDateTime& now);
+    QDateTime tickTime() const;
     void setUpEmployeeCard();
     void createFingerprintCapture();
     void setFingerprintMessage(const QString& text, const QColor& color);

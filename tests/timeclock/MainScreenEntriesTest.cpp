@@ -4,6 +4,7 @@
 #include "support/FullDiskVfs.h"
 #include "timeclock/MainScreenTest.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 
 namespace
@@ -398,6 +399,23 @@ protected:
     }
     // The data connection opened again, as the data layer does once the server is back.
     void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), DbConnection::Data); }
+    // The same with short limits, so that a stopped server costs the case
+    // seconds, not the program's half a minute.
+    void relinkImpatient()
+    {
+        DbServer impatient = server();
+        impatient.statementTimeoutMs = 300;
+        impatient.connectTimeoutSeconds = 2;
+        proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
+    }
+    // Lets the clock's timer tick now, as it does at the minute's turn, and
+    // waits until the tick is done.
+    void tickClock()
+    {
+        QSignalSpy ticked(form->timerTime, &QTimer::timeout);
+        form->timerTime->start(0);
+        EXPECT_TRUE(ticked.wait(10000)) << "the clock did not tick";
+    }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -428,6 +446,58 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
         catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
     EXPECT_EQ(openRows("103"), 1);
+}
+
+// The server stops answering a press: the press says so once, and the
+// clock's tick under that message neither reconnects nor adds a message of
+// its own; it keeps time from the workstation's clock.
+TEST_P(MainScreenLinkTest, AFrozenServerIsOneMessagePerTapWithTheClockRunningUnderIt)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    typePin("3333");
+    proxy->freeze();
+    const QDateTime later = db::naive(kMonday, QTime(16, 1));
+    QStringList shown;
+    QString clockUnderMessage;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        shown << modal::child<QLabel>(dlg, QStringLiteral("labMessage"))->text();
+        clock.set(later);
+        tickClock();
+        clockUnderMessage = form->labTime->text();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(shown, QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    EXPECT_EQ(clockUnderMessage, formatDateTime(QStringLiteral("t"), later));
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    proxy->thaw();
+}
+
+// Nobody at the screen: the first tick on a stopped server waits out its
+// limit, then every tick shows the workstation's time, tells nothing and
+// leaves reconnecting to the next press.
+TEST_P(MainScreenLinkTest, TheClockKeepsTimeWhileTheServerIsAway)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    proxy->freeze();
+    for (const QTime& minute : { QTime(16, 1), QTime(16, 2), QTime(16, 3) }) {
+        SCOPED_TRACE(minute.toString().toStdString());
+        const QDateTime t = db::naive(kMonday, minute);
+        clock.set(t);
+        tickClock();
+        EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), t));
+        EXPECT_TRUE(form->timerTime->isActive());
+    }
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    proxy->thaw();
 }
 
 // Only a server has a link to lose.
