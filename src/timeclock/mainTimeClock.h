@@ -19,6 +19,7 @@ class RoundedPanel;
 class SmoothButton;
 class TDataModuleMain;
 class TdcTouchButton;
+class WorkingSign;
 
 // The start-up marker: present while a time clock runs under this user.
 inline constexpr char16_t kTimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
@@ -110,6 +111,8 @@ public:
     void SetPassword(const QString& value);
     // The font size follows the text's length.
     void ShowDisplayMessage(const QString& text);
+    // Shows that the screen is busy while a wait on the database holds it.
+    void showWorking();
     void RefreshBusinessDay();
     // Closes the program when the session has been idle long enough.
     bool CheckAutoClose();
@@ -153,6 +156,7 @@ private:
 
     ClockSession m_session;
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
+    WorkingSign* m_workingSign = nullptr;
     bool m_closingRequested = false;
     bool m_connectionFailed = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 namespace
 {
@@ -498,6 +499,73 @@ TEST_P(MainScreenLinkTest, TheClockKeepsTimeWhileTheServerIsAway)
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
     EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
     proxy->thaw();
+}
+
+// What a sign showed each time it was painted.
+class PaintsSeen : public QObject
+{
+public:
+    explicit PaintsSeen(QWidget* watched) { watched->installEventFilter(this); }
+    struct Paint {
+        bool underDialog;
+        bool busyCursor;
+    };
+    QList<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            paints.append(
+                { QApplication::activeModalWidget() != nullptr, cursor && cursor->shape() == Qt::WaitCursor });
+        }
+        return false;
+    }
+};
+
+// A press held by a stopped server shows that it is working for as long as
+// it waits: the sign and the busy cursor are painted before the wait holds
+// the screen (nothing is painted during it), and go when the message that
+// ends it waits for a person. A press on a server that answers leaves
+// neither behind.
+TEST_P(MainScreenLinkTest, APressWaitingOnTheServerShowsThatItIsWorking)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    relinkImpatient();
+    auto* sign = form->findChild<QWidget*>(QStringLiteral("workingSign"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isVisible());
+    const PaintsSeen seen(sign);
+    typePin("3333");
+    proxy->freeze();
+    std::optional<bool> signUnderMessage;
+    const QCursor* cursorUnderMessage = nullptr;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        signUnderMessage = sign->isVisible();
+        cursorUnderMessage = QApplication::overrideCursor();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    ASSERT_FALSE(seen.paints.isEmpty());
+    EXPECT_FALSE(seen.paints.first().underDialog);
+    EXPECT_TRUE(seen.paints.first().busyCursor);
+    EXPECT_EQ(signUnderMessage, std::optional(false));
+    EXPECT_EQ(cursorUnderMessage, nullptr);
+
+    proxy->thaw();
+    relink();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    // The event loop runs on after the press.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Only a server has a link to lose.
