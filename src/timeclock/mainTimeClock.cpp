@@ -151,21 +151,36 @@ void TformTimeClockMain::showTime(const QDateTime& now)
     timerTime->setInterval(msecsToNextMinute(now));
 }
 
-QDateTime TformTimeClockMain::tickTime() const
+QDateTime TformTimeClockMain::tickTime()
 {
-    // While the server is away the workstation's clock, set from the
-    // server's at start-up, keeps time. The press that found it away has
-    // told the person; a tick of its own would reconnect, holding the screen
-    // for a connection's time-out, and lay a second message over that one.
+    // Whenever the server's time cannot be had, the workstation's clock, set
+    // from the server's at start-up, keeps time. While the server is away
+    // the press that found it so has told the person; a tick of its own
+    // would reconnect, holding the screen for a connection's time-out, and
+    // lay a second message over that one.
     if (appData().isLost())
         return appClock().now();
     try {
         return ServerNow();
     } catch (const DbError& error) {
         if (!error.serverUnreachable())
-            throw;
+            tellTickError(std::current_exception());
         return appClock().now();
     }
+}
+
+void TformTimeClockMain::tellTickError(const std::exception_ptr& error)
+{
+    // Told once the tick has returned: Qt fires no timer again while its
+    // handler runs, so a message shown from the tick would stop the clock
+    // until a person answered it. One such message at a time.
+    if (m_tickErrorTold)
+        return;
+    m_tickErrorTold = true;
+    QTimer::singleShot(0, this, [this, error] {
+        runShowingErrors([&error] { std::rethrow_exception(error); });
+        m_tickErrorTold = false;
+    });
 }
 
 void TformTimeClockMain::RefreshBusinessDay()
@@ -186,13 +201,11 @@ void TformTimeClockMain::FormShow()
 
 void TformTimeClockMain::timerTimeTimer()
 {
-    // The tick shows its own error (a server whose clock answers wrongly)
-    // while the timer stands still, so that error is one message, not one
-    // more every minute stacked on the last.
-    timerTime->stop();
-    runShowingErrors([this] { showTime(tickTime()); });
-    if (!m_closingRequested)
-        timerTime->start();
+    try {
+        showTime(tickTime());
+    } catch (const std::exception&) {
+        tellTickError(std::current_exception());
+    }
 }
 
 void TformTimeClockMain::TimerExitTimer()

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -144,7 +145,8 @@ private:
     void FormCreate(TDataModuleMain* connected);
     void startUp();
     void showTime(const QDateTime& now);
-    QDateTime tickTime() const;
+    QDateTime tickTime();
+    void tellTickError(const std::exception_ptr& error);
     void setUpEmployeeCard();
     void createFingerprintCapture();
     void setFingerprintMessage(const QString& text, const QColor& color);
@@ -158,5 +160,7 @@ private:
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
     WorkingSign* m_workingSign = nullptr;
     bool m_closingRequested = false;
+    // An error of the clock's tick is waiting to be told, or being told.
+    bool m_tickErrorTold = false;
     bool m_connectionFailed = false;
 };
