@@ -132,6 +132,9 @@ public:
     const SqlDialect& dialect() const;
     DbEngine engine() const { return dialect().engine(); }
     bool isOpen() const;
+    // The connection was found lost (or is not open): its next statement
+    // reconnects first.
+    bool isLost() const;
 
     // The server's remote procedures. On SQLite the workstation is the server.
     QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer
@@ -158,7 +161,6 @@ private:
     // connections to that server outside a transaction) for reopening.
     enum class Loss { ThisConnection, WholeServer };
     void markLost(Loss loss) const;
-    bool isLost() const;
     void setInTransaction(bool inTransaction) const;
     int statementTimeoutMs() const;
     // What the connection was opened with; null for a connection not opened here.

@@ -3,27 +3,32 @@
 #include "db/Database.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
 
 // The open action's waits so far; nullopt while no action is open.
 std::optional<std::chrono::milliseconds> g_spent;
+WaitBudget::WaitSign g_sign;
 
 } // namespace
 
-WaitBudget::WaitBudget()
+WaitBudget::WaitBudget(WaitSign sign)
 {
     if (g_spent)
         return;
     g_spent = std::chrono::milliseconds(0);
+    g_sign = std::move(sign);
     m_outer = true;
 }
 
 WaitBudget::~WaitBudget()
 {
-    if (m_outer)
-        g_spent.reset();
+    if (!m_outer)
+        return;
+    g_spent.reset();
+    g_sign = nullptr;
 }
 
 std::optional<std::chrono::milliseconds> WaitBudget::allowance(const DbServer& server)
@@ -47,8 +52,11 @@ void WaitBudget::spend(std::chrono::milliseconds waited)
         *g_spent += waited;
 }
 
-WaitBudget::Waiting::Waiting() : m_start(std::chrono::steady_clock::now())
+WaitBudget::Waiting::Waiting()
 {
+    if (g_sign)
+        g_sign();
+    m_start = std::chrono::steady_clock::now();
 }
 
 WaitBudget::Waiting::~Waiting()

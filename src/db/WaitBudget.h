@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 struct DbServer;
@@ -14,7 +15,12 @@ struct DbServer;
 class WaitBudget
 {
 public:
-    WaitBudget();
+    // Told as each wait of the action on the server begins: the screen cannot
+    // paint while the wait holds its thread, so a sign of work goes up first.
+    using WaitSign = std::function<void()>;
+
+    // The sign belongs to the outer action, as the budget does.
+    explicit WaitBudget(WaitSign sign = {});
     ~WaitBudget();
     WaitBudget(const WaitBudget&) = delete;
     WaitBudget& operator=(const WaitBudget&) = delete;

@@ -102,7 +102,7 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
 
 void TformTimeClockMain::startUp()
 {
-    showServerTime();
+    showTime(ServerNow());
     SetPassword(QString());
     DbQuery(appData(), kOpenHoursSql).exec();
     DbQuery(appData(), kOpenStaffSql).exec();
@@ -142,14 +142,45 @@ QString TformTimeClockMain::startUpFilePath() const
     return FAppPath + u'/' + QString::fromUtf16(kTimeClockStartUpFileName);
 }
 
-void TformTimeClockMain::showServerTime()
+void TformTimeClockMain::showTime(const QDateTime& now)
 {
-    const QDateTime now = ServerNow();
     labTime->setText(formatDateTime(QStringLiteral("t"), now));
     labDate->setText(formatDateTime(ClockDateFormat, now));
     // The next tick falls on the turn of the minute shown, so the clock never
     // lags the server (or a receipt printed from it) by up to a minute.
     timerTime->setInterval(msecsToNextMinute(now));
+}
+
+QDateTime TformTimeClockMain::tickTime()
+{
+    // Whenever the server's time cannot be had, the workstation's clock, set
+    // from the server's at start-up, keeps time. While the server is away
+    // the press that found it so has told the person; a tick of its own
+    // would reconnect, holding the screen for a connection's time-out, and
+    // lay a second message over that one.
+    if (appData().isLost())
+        return appClock().now();
+    try {
+        return ServerNow();
+    } catch (const DbError& error) {
+        if (!error.serverUnreachable())
+            tellTickError(std::current_exception());
+        return appClock().now();
+    }
+}
+
+void TformTimeClockMain::tellTickError(const std::exception_ptr& error)
+{
+    // Told once the tick has returned: Qt fires no timer again while its
+    // handler runs, so a message shown from the tick would stop the clock
+    // until a person answered it. One such message at a time.
+    if (m_tickErrorTold)
+        return;
+    m_tickErrorTold = true;
+    QTimer::singleShot(0, this, [this, error] {
+        runShowingErrors([&error] { std::rethrow_exception(error); });
+        m_tickErrorTold = false;
+    });
 }
 
 void TformTimeClockMain::RefreshBusinessDay()
@@ -170,13 +201,11 @@ void TformTimeClockMain::FormShow()
 
 void TformTimeClockMain::timerTimeTimer()
 {
-    // The tick shows its own error while the timer stands still, so a server
-    // that stops answering gives one message, not one more every minute
-    // stacked on the last.
-    timerTime->stop();
-    runShowingErrors([this] { showServerTime(); });
-    if (!m_closingRequested)
-        timerTime->start();
+    try {
+        showTime(tickTime());
+    } catch (const std::exception&) {
+        tellTickError(std::current_exception());
+    }
 }
 
 void TformTimeClockMain::TimerExitTimer()

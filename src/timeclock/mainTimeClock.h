@@ -3,8 +3,10 @@
 #include "timeclock/ClockSession.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,7 @@ class RoundedPanel;
 class SmoothButton;
 class TDataModuleMain;
 class TdcTouchButton;
+class WorkingSign;
 
 // The start-up marker: present while a time clock runs under this user.
 inline constexpr char16_t kTimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
@@ -109,6 +112,8 @@ public:
     void SetPassword(const QString& value);
     // The font size follows the text's length.
     void ShowDisplayMessage(const QString& text);
+    // Shows that the screen is busy while a wait on the database holds it.
+    void showWorking();
     void RefreshBusinessDay();
     // Closes the program when the session has been idle long enough.
     bool CheckAutoClose();
@@ -139,7 +144,9 @@ private:
     void wireHandlers();
     void FormCreate(TDataModuleMain* connected);
     void startUp();
-    void showServerTime();
+    void showTime(const QDateTime& now);
+    QDateTime tickTime();
+    void tellTickError(const std::exception_ptr& error);
     void setUpEmployeeCard();
     void createFingerprintCapture();
     void setFingerprintMessage(const QString& text, const QColor& color);
@@ -151,6 +158,9 @@ private:
 
     ClockSession m_session;
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
+    WorkingSign* m_workingSign = nullptr;
     bool m_closingRequested = false;
+    // An error of the clock's tick is waiting to be told, or being told.
+    bool m_tickErrorTold = false;
     bool m_connectionFailed = false;
 };

@@ -46,7 +46,7 @@ void TformTimeClockMain::FingerprintCaptureComplete(
     const QString&, const std::shared_ptr<const FingerprintSample>& pSample)
 {
     // A finger on the reader is a press of the screen.
-    WaitBudget budget;
+    WaitBudget budget([this] { showWorking(); });
     m_session.FUserCode.clear();
     FFingerprintRunning = false;
     m_session.FDoFingerprintLogin = false;

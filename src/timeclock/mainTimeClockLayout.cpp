@@ -10,6 +10,7 @@
 #include "widgets/RoundedPanel.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/WidgetFactory.h"
+#include "widgets/WorkingSign.h"
 #include "widgets/dcTouchButton.h"
 
 #include <QLabel>
@@ -24,6 +25,7 @@ constexpr quint32 kDisplayShapeColor = 0x808080;
 constexpr quint32 kRedKeyColor = 0x6060CC;
 constexpr quint32 kExitColor = 0x0000C4;
 constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kWorkingColor = 0x00A5FF;
 
 // The buttons' bevel is a shade darker than their face.
 QColor bevelFor(quint32 face)
@@ -36,7 +38,7 @@ QColor bevelFor(quint32 face)
 auto press(TformTimeClockMain* form, void (TformTimeClockMain::*handler)())
 {
     return [form, handler] {
-        WaitBudget budget;
+        WaitBudget budget([form] { form->showWorking(); });
         runShowingErrors([&] { (form->*handler)(); });
     };
 }
@@ -83,6 +85,14 @@ void TformTimeClockMain::buildScreen()
         panelMain, QStringLiteral("labDisplay"), QRect(33, 34, 292, 37), arialFont(27, QFont::Bold), Qt::white);
     labDisplay->setWordWrap(true);
     labDisplay->installEventFilter(this);
+    // Over the display, where the person looks after a press.
+    m_workingSign = new WorkingSign(panelMain, QStringLiteral("Working\u2026"));
+    m_workingSign->setObjectName(QStringLiteral("workingSign"));
+    m_workingSign->setGeometry(shpDisplay->geometry());
+    m_workingSign->setFillColor(colorFromBgr(kWorkingColor));
+    m_workingSign->setCornerRadius(8);
+    m_workingSign->setFont(arialFont(27, QFont::Bold));
+    setTextColor(m_workingSign, QPalette::WindowText, Qt::black);
     labTime = makeLabel(
         panelMain, QStringLiteral("labTime"), QRect(348, 19, 168, 41), arialFont(35, QFont::Bold), Qt::white);
     labDate = makeLabel(

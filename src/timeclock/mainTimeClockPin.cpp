@@ -7,6 +7,7 @@
 #include "widgets/BgrColor.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
+#include "widgets/WorkingSign.h"
 #include "widgets/dcTouchButton.h"
 
 #include <QKeyEvent>
@@ -52,6 +53,11 @@ void TformTimeClockMain::ShowDisplayMessage(const QString& text)
     else
         applyDisplayFontSize(12);
     labDisplay->setText(text);
+}
+
+void TformTimeClockMain::showWorking()
+{
+    m_workingSign->showNow();
 }
 
 void TformTimeClockMain::applyDisplayFontSize(int points)

@@ -4,7 +4,9 @@
 #include "support/FullDiskVfs.h"
 #include "timeclock/MainScreenTest.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 namespace
 {
@@ -398,6 +400,23 @@ protected:
     }
     // The data connection opened again, as the data layer does once the server is back.
     void relink() { proxy->open(server(), remoteName(QStringLiteral("data")), DbConnection::Data); }
+    // The same with short limits, so that a stopped server costs the case
+    // seconds, not the program's half a minute.
+    void relinkImpatient()
+    {
+        DbServer impatient = server();
+        impatient.statementTimeoutMs = 300;
+        impatient.connectTimeoutSeconds = 2;
+        proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
+    }
+    // Lets the clock's timer tick now, as it does at the minute's turn, and
+    // waits until the tick is done.
+    void tickClock()
+    {
+        QSignalSpy ticked(form->timerTime, &QTimer::timeout);
+        form->timerTime->start(0);
+        EXPECT_TRUE(ticked.wait(10000)) << "the clock did not tick";
+    }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -428,6 +447,125 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
         catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
     EXPECT_EQ(openRows("103"), 1);
+}
+
+// The server stops answering a press: the press says so once, and the
+// clock's tick under that message neither reconnects nor adds a message of
+// its own; it keeps time from the workstation's clock.
+TEST_P(MainScreenLinkTest, AFrozenServerIsOneMessagePerTapWithTheClockRunningUnderIt)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    typePin("3333");
+    proxy->freeze();
+    const QDateTime later = db::naive(kMonday, QTime(16, 1));
+    QStringList shown;
+    QString clockUnderMessage;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        shown << modal::child<QLabel>(dlg, QStringLiteral("labMessage"))->text();
+        clock.set(later);
+        tickClock();
+        clockUnderMessage = form->labTime->text();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(shown, QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    EXPECT_EQ(clockUnderMessage, formatDateTime(QStringLiteral("t"), later));
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    proxy->thaw();
+}
+
+// Nobody at the screen: the first tick on a stopped server waits out its
+// limit, then every tick shows the workstation's time, tells nothing and
+// leaves reconnecting to the next press.
+TEST_P(MainScreenLinkTest, TheClockKeepsTimeWhileTheServerIsAway)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    proxy->freeze();
+    for (const QTime& minute : { QTime(16, 1), QTime(16, 2), QTime(16, 3) }) {
+        SCOPED_TRACE(minute.toString().toStdString());
+        const QDateTime t = db::naive(kMonday, minute);
+        clock.set(t);
+        tickClock();
+        EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), t));
+        EXPECT_TRUE(form->timerTime->isActive());
+    }
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    proxy->thaw();
+}
+
+// What a sign showed each time it was painted.
+class PaintsSeen : public QObject
+{
+public:
+    explicit PaintsSeen(QWidget* watched) { watched->installEventFilter(this); }
+    struct Paint {
+        bool underDialog;
+        bool busyCursor;
+    };
+    QList<Paint> paints;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            paints.append(
+                { QApplication::activeModalWidget() != nullptr, cursor && cursor->shape() == Qt::WaitCursor });
+        }
+        return false;
+    }
+};
+
+// A press held by a stopped server shows that it is working for as long as
+// it waits: the sign and the busy cursor are painted before the wait holds
+// the screen (nothing is painted during it), and go when the message that
+// ends it waits for a person. A press on a server that answers leaves
+// neither behind.
+TEST_P(MainScreenLinkTest, APressWaitingOnTheServerShowsThatItIsWorking)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    relinkImpatient();
+    auto* sign = form->findChild<QWidget*>(QStringLiteral("workingSign"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isVisible());
+    const PaintsSeen seen(sign);
+    typePin("3333");
+    proxy->freeze();
+    std::optional<bool> signUnderMessage;
+    const QCursor* cursorUnderMessage = nullptr;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        signUnderMessage = sign->isVisible();
+        cursorUnderMessage = QApplication::overrideCursor();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    ASSERT_FALSE(seen.paints.isEmpty());
+    EXPECT_FALSE(seen.paints.first().underDialog);
+    EXPECT_TRUE(seen.paints.first().busyCursor);
+    EXPECT_EQ(signUnderMessage, std::optional(false));
+    EXPECT_EQ(cursorUnderMessage, nullptr);
+
+    proxy->thaw();
+    relink();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    // The event loop runs on after the press.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sign->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // Only a server has a link to lose.

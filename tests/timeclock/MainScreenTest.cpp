@@ -351,29 +351,30 @@ public:
     void setTo(const QDateTime&) override { }
 };
 
-// Holds each message open for a while, as a user who has not read it yet.
+// Holds each message open for a while, as a user who has not read it yet,
+// and notes what the screen's clock read as it was answered.
 class SlowMessages final : public MessageSink
 {
 public:
-    explicit SlowMessages(QTimer* clockTimer) : m_clockTimer(clockTimer) { setAppMessages(this); }
+    explicit SlowMessages(TformTimeClockMain& form) : m_form(form) { setAppMessages(this); }
     ~SlowMessages() override { setAppMessages(nullptr); }
     QMessageBox::StandardButton show(MessageType, const QString&, QMessageBox::StandardButtons) override
     {
         ++shown;
         ++depth;
-        clockRanWhileShown = clockRanWhileShown || m_clockTimer->isActive();
         maxDepth = std::max(maxDepth, depth);
         spin(150);
+        clockUnderMessage = m_form.labTime->text();
         --depth;
         return QMessageBox::Ok;
     }
     int shown = 0;
     int depth = 0;
     int maxDepth = 0;
-    bool clockRanWhileShown = false;
+    QString clockUnderMessage;
 
 private:
-    QTimer* m_clockTimer;
+    TformTimeClockMain& m_form;
 };
 
 TEST_P(MainScreenTest, ClockRefreshNeverStacksErrorMessages)
@@ -385,19 +386,24 @@ TEST_P(MainScreenTest, ClockRefreshNeverStacksErrorMessages)
     else
         exec(QStringLiteral("DROP FUNCTION \"GetDateTime\"()"));
     const QString before = form->labTime->text();
+    // Just before the minute's turn, so the clock keeps ticking at once.
+    const QDateTime workstationTime = db::naive(QDate(2025, 3, 3), QTime(3, 33, 59, 990));
+    clock.set(workstationTime);
 
-    SlowMessages slow(form->timerTime);
+    SlowMessages slow(*form);
     form->timerTime->setInterval(10);
     form->timerTime->start();
     spin(500);
     form->timerTime->stop();
     setAppClock(&clock);
 
-    // Ticks waited while a message was up and went on after it.
+    // Ticks went on while a message was up, adding none over it: beneath it
+    // the clock kept the workstation's time (on SQLite the server's clock is
+    // the workstation's, and both fail here).
     EXPECT_GE(slow.shown, 2);
     EXPECT_EQ(slow.maxDepth, 1);
-    EXPECT_FALSE(slow.clockRanWhileShown);
-    EXPECT_EQ(form->labTime->text(), before);
+    EXPECT_EQ(slow.clockUnderMessage,
+        engine() == DbEngine::Sqlite ? before : formatDateTime(QStringLiteral("t"), workstationTime));
 }
 
 TEST_P(MainScreenTest, ClockShowsTheServerTime)
