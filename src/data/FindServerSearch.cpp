@@ -218,7 +218,8 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     // one holding a certificate this workstation knows, whatever the login
     // setting. Nobody chose this server, and anyone may answer discovery.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
-    const QString certificate = KnownServer(FAppCode, settings).certificate();
+    const KnownServer known(FAppCode, settings);
+    const QString certificate = known.certificate();
     if (certificate.isEmpty()) {
         skipped(QStringLiteral("no server certificate is known yet"));
         return;
@@ -232,6 +233,7 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
     server.serverCertificate = certificate;
+    server.certificateSource = known.certificateSource();
     // Each connection, and the call, get what is left of the time; too
     // little for a connection is none.
     const auto by = m_unRegAppBy.value_or(

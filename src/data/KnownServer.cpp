@@ -69,6 +69,11 @@ QString KnownServer::certificate() const
     return QFileInfo::exists(kept) ? kept : QString();
 }
 
+DbCertificateSource KnownServer::certificateSource() const
+{
+    return m_configured.isEmpty() ? DbCertificateSource::Presented : DbCertificateSource::Named;
+}
+
 void KnownServer::logIn(DbSession& session) const
 {
     DbServer& server = session.server();
@@ -82,7 +87,7 @@ void KnownServer::logIn(DbSession& session) const
         // libpq would take a missing file for no certificate at all, and one
         // that holds none it tells in its own words.
         const bool readable = QFileInfo(m_configured).isReadable();
-        if (!readable || KnownCertificate::read(m_configured).certificates.isEmpty()) {
+        if (!readable || KnownCertificate::read(m_configured, DbCertificateSource::Named).certificates.isEmpty()) {
             throw DbError(DbErrorCode::LoginRefused,
                 QStringLiteral("The server certificate %1 that ServerCertificate= names in %2 cannot be read%3. The "
                                "password was not sent.")
@@ -117,12 +122,13 @@ void KnownServer::logInChecked(DbSession& session, const QString& certificate, c
 {
     DbServer& server = session.server();
     server.serverCertificate = certificate;
+    server.certificateSource = certificateSource();
     try {
         session.activate();
     } catch (const DbError& e) {
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
-        const KnownCertificate known = KnownCertificate::read(certificate);
+        const KnownCertificate known = KnownCertificate::read(certificate, server.certificateSource);
         const QDateTime expired = expiryOfPresented(server, known);
         if (expired.isValid()) {
             throw DbError(e.code(),
@@ -164,6 +170,7 @@ void KnownServer::logInFirst(DbSession& session) const
                 .arg(presented.fileName(), presented.errorString()));
     }
     server.serverCertificate = presented.fileName();
+    server.certificateSource = DbCertificateSource::Presented;
     try {
         session.activate();
     } catch (const DbError& e) {

@@ -16,6 +16,8 @@ public:
 
     // The certificate file a login checks the server by; empty while none is known.
     QString certificate() const;
+    // Where that certificate comes from: named, or kept from the first login.
+    DbCertificateSource certificateSource() const;
 
     // Activates the session on its server, checked by the known certificate;
     // with none known yet, by the one the server presents now, which is kept

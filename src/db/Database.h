@@ -21,6 +21,12 @@
 // the server offers (a restaurant's own choice, in its settings).
 enum class DbLoginSecurity { Required, Relaxed };
 
+// Where the certificate a login checks the server by comes from. Named: a
+// file the deployment gives, which may hold an authority's certificate alone.
+// Presented: what the server itself presented at a first login, kept; its
+// first certificate is the server's own.
+enum class DbCertificateSource { Named, Presented };
+
 // Where the databases live: a folder of SQLite files on this workstation, or
 // the suite's PostgreSQL server.
 struct DbServer {
@@ -36,6 +42,7 @@ struct DbServer {
     // gets the login. Empty leaves the certificate unchecked: a server that
     // is itself the other end of the link could then take the login.
     QString serverCertificate;
+    DbCertificateSource certificateSource = DbCertificateSource::Named;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.

@@ -225,7 +225,7 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
     if (server.serverCertificate.isEmpty())
         return { kRequiredLogin, server.host };
     const QString certificate = connectionValue(server.serverCertificate);
-    const QString name = KnownCertificate::read(server.serverCertificate).checkedName(server);
+    const QString name = KnownCertificate::read(server.serverCertificate, server.certificateSource).checkedName(server);
     if (name.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
@@ -440,7 +440,7 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
         return {};
     const QString text = error.text();
     if (!server.serverCertificate.isEmpty()) {
-        const KnownCertificate known = KnownCertificate::read(server.serverCertificate);
+        const KnownCertificate known = KnownCertificate::read(server.serverCertificate, server.certificateSource);
         if (known.certificates.isEmpty()) {
             return { DbErrorCode::LoginRefused,
                 QStringLiteral("The certificate file %1 that the database server at %2:%3 is checked by cannot be "

@@ -90,13 +90,19 @@ QString nameIn(const QSslCertificate& certificate)
 
 } // namespace
 
-KnownCertificate KnownCertificate::read(const QString& path)
+KnownCertificate KnownCertificate::read(const QString& path, DbCertificateSource source)
 {
     KnownCertificate known;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return known;
     known.certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    // A server that presented a self-signed certificate alone presented its
+    // own, whether or not it is marked as one that may sign others (as
+    // "openssl req -x509" marks it): only that server holds its key.
+    if (source == DbCertificateSource::Presented && known.certificates.size() == 1
+        && known.certificates.first().isSelfSigned())
+        return known;
     for (const QSslCertificate& certificate : std::as_const(known.certificates)) {
         const bool signs = signsForOthers(certificate);
         if (signs || !certificate.isSelfSigned())

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct DbServer;
+enum class DbCertificateSource;
 
 // The certificates a PostgreSQL server presents (its own first, then any it
 // sends with it), as PEM text, taken from a TLS handshake of our own that
@@ -26,7 +27,7 @@ struct KnownCertificate {
     // empty where the file holds none.
     QString serverName;
 
-    static KnownCertificate read(const QString& path);
+    static KnownCertificate read(const QString& path, DbCertificateSource source);
     // The name the login checks the server's certificate against; empty
     // where it is not checked.
     QString checkedName(const DbServer& server) const;

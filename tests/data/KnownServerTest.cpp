@@ -440,4 +440,46 @@ TEST_F(KnownServerTest, ARefusedCertificateIsToldAsWhatIsWrongWithIt)
     EXPECT_EQ(expired.logins(), 0);
 }
 
+// A server's own self-signed certificate made out to its name and marked as
+// one that may sign others (as "openssl req -x509" makes it) is its own when
+// the server presents it: the first login trusts it and the kept copy checks
+// it at any address, while a stranger with such a certificate of its own
+// still gets nothing.
+TEST_F(KnownServerTest, AServersOwnCertificateMarkedAsAnAuthorityIsKeptAndChecked)
+{
+    FakePostgresServer::Certificate own;
+    own.name = "backoffice";
+    own.marksAuthority = true;
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", own);
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.1", own);
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    const QString kept = KnownServer::keptCertificatePath();
+    QFile::remove(kept);
+    putSettings("ServerIP=127.0.0.1\r\n");
+
+    // The stand-in takes the proof and ends there, so the login goes no
+    // further and nothing is kept: the proof is the sign the server was trusted.
+    serverPortIs(server.port());
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(server.proofs().size(), 1) << m_status.toStdString();
+
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(server.certificate()) == server.certificate().size());
+    file.close();
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(server.proofs().size(), 2) << m_status.toStdString();
+
+    serverPortIs(stranger.port());
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(m_status.startsWith(
+        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its "
+                       "certificate is not the one kept in %2")
+            .arg(stranger.port())
+            .arg(kept)))
+        << m_status.toStdString();
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+}
+
 } // namespace

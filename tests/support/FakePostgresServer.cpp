@@ -52,17 +52,21 @@ struct FakePostgresServer::Tls {
         X509_NAME* name = X509_get_subject_name(cert);
         X509_NAME_add_entry_by_txt(
             name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(made.name.constData()), -1, -1, 0);
-        if (made.alternativeName) {
-            const bool address
-                = QHostAddress(QString::fromLatin1(made.name)).protocol() != QHostAddress::UnknownNetworkLayerProtocol;
-            const QByteArray value = (address ? "IP:" : "DNS:") + made.name;
+        const auto extend = [cert](int nid, const char* value) {
             X509V3_CTX context;
             X509V3_set_ctx_nodb(&context);
             X509V3_set_ctx(&context, nullptr, cert, nullptr, nullptr, 0);
-            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, value.constData());
+            X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
             X509_add_ext(cert, extension, -1);
             X509_EXTENSION_free(extension);
+        };
+        if (made.alternativeName) {
+            const bool address
+                = QHostAddress(QString::fromLatin1(made.name)).protocol() != QHostAddress::UnknownNetworkLayerProtocol;
+            extend(NID_subject_alt_name, ((address ? "IP:" : "DNS:") + made.name).constData());
         }
+        if (made.marksAuthority)
+            extend(NID_basic_constraints, "critical,CA:TRUE");
         EVP_PKEY* signer = key;
         X509* issuer = nullptr;
         if (made.authorityCertificate.isEmpty()) {

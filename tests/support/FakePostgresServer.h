@@ -28,6 +28,9 @@ public:
         // Its common name and its one alternative name (an address or a host name).
         QByteArray name = "127.0.0.1";
         bool alternativeName = false;
+        // Marked as one that may sign others, as "openssl req -x509" marks a
+        // self-signed certificate by default.
+        bool marksAuthority = false;
         // The authority that signs it (PEM texts), as a stranger would buy
         // one; empty: self-signed.
         QByteArray authorityCertificate;
