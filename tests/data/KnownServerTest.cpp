@@ -344,6 +344,39 @@ TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFai
     }
 }
 
+// Where the workstation knows its server by an authority, a server not
+// chosen proves itself by a certificate that authority signed for it: a
+// standby holding one gets the login, a stranger with a certificate of its
+// own gets none.
+TEST_F(KnownServerTest, AServerNotChosenIsKnownByACertificateTheKnownAuthoritySigned)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    searchOnLoopback();
+    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate="
+        + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n");
+    FakePostgresServer standby(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
+    ASSERT_NE(standby.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    // The server's certificate carries the address it answers at.
+    answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
+    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
+    answerAs(QStringLiteral("127.0.0.5"), standby.port());
+
+    ModalDriver driver;
+    driver.then(choose(QStringLiteral("127.0.0.2"), 3));
+    ASSERT_TRUE(connect()) << m_status.toStdString();
+    EXPECT_TRUE(driver.done());
+
+    EXPECT_EQ(standby.proofs().size(), 1);
+    expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
+    EXPECT_EQ(stranger.logins(), 0);
+    expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+}
+
 // A server whose certificate an authority signed: the authority signs
 // certificates for strangers too, so a stranger holding one (for its own
 // name) at the server's address gets no proof. A workstation whose first
