@@ -187,8 +187,10 @@ public:
     void UnregisterAppOnServer(const QString& sIP);
     QString GetAdapterIP();
     // "UnRegApp" to the servers not chosen from the list, under the conditions
-    // the list set, all of them within the given time together; those left
-    // when it is spent are passed over. The trace tells which were skipped and why.
+    // the list set, all of them within the given time together: probed side
+    // by side for a certificate this workstation knows, then those that
+    // presented one logged into in turn; those left when the time is spent
+    // are passed over. The trace tells which were skipped and why.
     void unregisterOtherServers(const QString& chosenIP, std::chrono::seconds within);
 
     // Dialog

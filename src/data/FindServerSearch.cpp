@@ -3,14 +3,45 @@
 #include "data/FindServer.h"
 
 #include "data/KnownServer.h"
+#include "db/ServerCertificate.h"
 #include "discovery/NetworkAdapters.h"
 #include "widgets/MessageSink.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 QString DiscoveryLocalAddress;
+
+namespace
+{
+
+const QString kNotTheRestaurantsServer = QStringLiteral("it did not prove that it is the restaurant's server");
+
+// Why a server not chosen that failed its probe or its login was passed over.
+QString unRegAppSkippedReason(const DbError& e)
+{
+    if (e.code() == DbErrorCode::LoginRefused || e.code() == DbErrorCode::UnknownCertificate)
+        return kNotTheRestaurantsServer;
+    return QStringLiteral("no session could be opened: ") + traceableText(e.message().simplified());
+}
+
+QString unRegAppSkipped(const QString& where, const QString& why)
+{
+    return QStringLiteral("UnRegApp skipped for %1: %2").arg(where, why);
+}
+
+// What the probe of one server not chosen found, in the order the probes end.
+struct Probed {
+    int index = -1;
+    bool known = false;
+    std::optional<DbError> error;
+};
+
+} // namespace
 
 QString serverListItemText(const QString& sName, const QString& sIP)
 {
@@ -192,10 +223,14 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
 {
     if (!FMessageVisible || lbServers->count() < 2 || FServerIndex < 0)
         return;
-    // Each server gets what the ones before it left, so fifty answers cost
-    // no more than one.
-    m_unRegAppBy = std::chrono::steady_clock::now() + within;
+    const auto by = std::chrono::steady_clock::now() + within;
     const int chosen = FServerIndex;
+    struct Target {
+        int index;
+        QString ip;
+        int port;
+    };
+    std::vector<Target> targets;
     for (int i = 0; i < FServerList.size(); ++i) {
         if (i == chosen)
             continue;
@@ -203,7 +238,73 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         GetServerAddress(i, ip);
         // The chosen server may have answered twice; it keeps its connection.
         if (FServerName.toUpper() != u"KVDATA" && FClearAppRegistries && !ip.isEmpty() && ip != chosenIP)
+            targets.push_back({ i, ip, FMainPort });
+    }
+    const auto skipped = [&](const Target& target, const QString& why) {
+        AddTrace(unRegAppSkipped(QStringLiteral("%1:%2").arg(target.ip).arg(target.port), why));
+    };
+    // The password goes only to a server that proves it is the restaurant's:
+    // one holding a certificate this workstation knows, whatever the login
+    // setting. Nobody chose this server, and anyone may answer discovery.
+    const KnownServer knownServer(FAppCode, loadDataServerSettings(FAppCode));
+    const QString certificate = knownServer.certificate();
+    if (certificate.isEmpty()) {
+        for (const Target& target : targets)
+            skipped(target, QStringLiteral("no server certificate is known yet"));
+        SaveTraceLog();
+        return;
+    }
+    const KnownCertificate known = KnownCertificate::read(certificate, knownServer.certificateSource());
+
+    // All are probed at once, so a stranger that stalls costs the others
+    // nothing; each probe ends by the pass's end. Only the logins, on this
+    // thread as the connections require, go one after another, in the order
+    // the servers proved themselves.
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<Probed> probed;
+    // Declared last, so it joins the probes before what they write to goes,
+    // even when a login throws; each ends by the pass's end.
+    std::vector<std::jthread> probes;
+    probes.reserve(targets.size());
+    for (size_t t = 0; t < targets.size(); ++t) {
+        DbServer server;
+        server.host = targets[t].ip;
+        server.port = targets[t].port;
+        probes.emplace_back([&, server, t, known] {
+            Probed result;
+            result.index = int(t);
+            try {
+                result.known = known.isPresentedBy(server, by);
+            } catch (const DbError& e) {
+                result.error = e;
+            }
+            const std::lock_guard lock(mutex);
+            probed.push_back(std::move(result));
+            ended.notify_one();
+        });
+    }
+    m_unRegAppBy = by;
+    for (size_t taken = 0; taken < targets.size(); ++taken) {
+        Probed next;
+        {
+            std::unique_lock lock(mutex);
+            ended.wait(lock, [&] { return probed.size() > taken; });
+            next = probed[taken];
+        }
+        const Target& target = targets[size_t(next.index)];
+        // A server that does not present a known certificate (no answer, a
+        // refusal, a stall, another certificate) has not proved that it is
+        // the restaurant's: nobody chose it, and the user hears nothing of it.
+        if (next.error)
+            skipped(target, unRegAppSkippedReason(*next.error));
+        else if (!next.known)
+            skipped(target, kNotTheRestaurantsServer);
+        else {
+            QString ip;
+            GetServerAddress(target.index, ip);
             UnregisterAppOnServer(ip);
+        }
     }
     m_unRegAppBy.reset();
     SaveTraceLog();
@@ -212,11 +313,9 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
 void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
 {
     const QString where = QStringLiteral("%1:%2").arg(sIP).arg(FMainPort);
-    const auto skipped
-        = [&](const QString& why) { AddTrace(QStringLiteral("UnRegApp skipped for %1: %2").arg(where, why)); };
-    // The password goes only to a server that proves it is the restaurant's:
-    // one holding a certificate this workstation knows, whatever the login
-    // setting. Nobody chose this server, and anyone may answer discovery.
+    const auto skipped = [&](const QString& why) { AddTrace(unRegAppSkipped(where, why)); };
+    // Reached once the server presented a certificate this workstation knows;
+    // the login, checked by that certificate, is what proves it holds its key.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
     const KnownServer known(FAppCode, settings);
     const QString certificate = known.certificate();
@@ -251,16 +350,10 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
         skipped(timeSpent);
         return;
     }
-    // A server whose session does not open (no answer, a refusal, a stall,
-    // another certificate) has not proved that it is the restaurant's:
-    // nobody chose it, and the user hears nothing of it.
     try {
         session.activate();
     } catch (const DbError& e) {
-        if (e.code() == DbErrorCode::LoginRefused || e.code() == DbErrorCode::UnknownCertificate)
-            skipped(QStringLiteral("it did not prove that it is the restaurant's server"));
-        else
-            skipped(QStringLiteral("no session could be opened: ") + traceableText(e.message().simplified()));
+        skipped(unRegAppSkippedReason(e));
         return;
     }
     if (!fitTimeLeft()) {

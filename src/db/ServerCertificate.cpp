@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <QSslCertificateExtension>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QSslSocket>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -22,12 +25,32 @@ constexpr quint32 kSslRequestCode = 80877103;
 
 } // namespace
 
-QByteArray fetchServerCertificate(const DbServer& server)
+namespace
 {
-    const int waitMs = std::max(server.connectTimeoutSeconds, 1) * 1000;
+
+// What a server presented on a handshake of our own, and what is wrong with
+// it checked against the given authorities (the system's where none are
+// given). The whole handshake ends by `by`, however the server stalls.
+struct Presented {
+    QList<QSslCertificate> chain;
+    QList<QSslError> errors;
+};
+
+Presented handshake(
+    const DbServer& server, std::chrono::steady_clock::time_point by, const QList<QSslCertificate>& authorities)
+{
+    const auto waitMs = [by] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(by - std::chrono::steady_clock::now());
+        return int(std::clamp<qint64>(left.count(), 1, std::numeric_limits<int>::max()));
+    };
     QSslSocket socket;
+    if (!authorities.isEmpty()) {
+        QSslConfiguration configuration = socket.sslConfiguration();
+        configuration.setCaCertificates(authorities);
+        socket.setSslConfiguration(configuration);
+    }
     socket.connectToHost(server.host, quint16(server.port));
-    if (!socket.waitForConnected(waitMs))
+    if (!socket.waitForConnected(waitMs()))
         fail(server, DbErrorCode::ConnectionLost, QStringLiteral("cannot be reached: ") + socket.errorString());
 
     char request[kSslRequestLength];
@@ -35,7 +58,7 @@ QByteArray fetchServerCertificate(const DbServer& server)
     qToBigEndian(kSslRequestCode, request + 4);
     socket.write(request, sizeof request);
     char answer = 0;
-    if (!socket.waitForBytesWritten(waitMs) || (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitMs))
+    if (!socket.waitForBytesWritten(waitMs()) || (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitMs()))
         || !socket.getChar(&answer))
         fail(server, DbErrorCode::ConnectionLost, QStringLiteral("did not answer: ") + socket.errorString());
     if (answer != 'S') {
@@ -48,14 +71,23 @@ QByteArray fetchServerCertificate(const DbServer& server)
     // it is only read.
     socket.setPeerVerifyMode(QSslSocket::QueryPeer);
     socket.startClientEncryption();
-    if (!socket.waitForEncrypted(waitMs))
+    if (!socket.waitForEncrypted(waitMs()))
         fail(server, DbErrorCode::ConnectionLost, QStringLiteral("did not complete TLS: ") + socket.errorString());
-    QByteArray pem;
-    for (const QSslCertificate& certificate : socket.peerCertificateChain())
-        pem += certificate.toPem();
+    Presented presented { socket.peerCertificateChain(), socket.sslHandshakeErrors() };
     socket.abort();
-    if (pem.isEmpty())
+    if (presented.chain.isEmpty())
         fail(server, DbErrorCode::LoginRefused, QStringLiteral("presented no certificate. The password was not sent."));
+    return presented;
+}
+
+} // namespace
+
+QByteArray fetchServerCertificate(const DbServer& server)
+{
+    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1));
+    QByteArray pem;
+    for (const QSslCertificate& certificate : handshake(server, by, {}).chain)
+        pem += certificate.toPem();
     return pem;
 }
 
@@ -111,6 +143,19 @@ KnownCertificate KnownCertificate::read(const QString& path, DbCertificateSource
             known.serverName = nameIn(certificate);
     }
     return known;
+}
+
+bool KnownCertificate::isPresentedBy(const DbServer& server, std::chrono::steady_clock::time_point by) const
+{
+    if (certificates.isEmpty())
+        return false;
+    const Presented presented = handshake(server, by, certificates);
+    if (certificates.contains(presented.chain.first()))
+        return true;
+    // The name is the login's to check, by the rules it checks it by.
+    return authority && std::ranges::all_of(presented.errors, [](const QSslError& error) {
+        return error.error() == QSslError::HostNameMismatch;
+    });
 }
 
 QString KnownCertificate::checkedName(const DbServer& server) const

@@ -4,6 +4,7 @@
 #include "data/FindServer.h"
 #include "data/dmCVNMain.h"
 #include "dbsetup/Schema.h"
+#include "support/DataModuleTest.h"
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
@@ -184,15 +185,7 @@ TEST_F(StartUpTest, NetworkStartUpSetsTheClockAndChecksForANewerBuild)
     Database server = Database::open(pg, QStringLiteral("postgres"), admin);
     ensureSessionRoles(server, QString());
     server.execute(QStringLiteral("DROP DATABASE IF EXISTS \"Install\" WITH (FORCE)"));
-    for (const auto& [name, role] : { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
-        const QString remote = QString::fromUtf8(name);
-        DbQuery exists(server, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-        exists.bind(remote).exec();
-        if (!exists.next())
-            server.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(remote)));
-        createSchema(Database::open(pg, remote, QStringLiteral("setup")), role);
-        Database::close(QStringLiteral("setup"));
-    }
+    ensureNamedDatabases(pg);
 
     // The usual server is this computer, reached on the test server's port.
     QString folder;

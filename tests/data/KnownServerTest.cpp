@@ -5,6 +5,7 @@
 #include "data/KnownServer.h"
 #include "data/FindServer.h"
 #include "support/ConfigFolder.h"
+#include "support/DataModuleTest.h"
 #include "support/DbTest.h"
 #include "support/FakePostgresServer.h"
 #include "support/Fakes.h"
@@ -271,63 +272,109 @@ TEST_F(KnownServerTest, ARefusedChoiceLeavesTheServersNotChosenUnasked)
     EXPECT_FALSE(trace().contains(QStringLiteral("UnRegApp"))) << trace().toStdString();
 }
 
-// Servers not chosen: the server the workstation knows reached at another
-// address, whose call then fails (its second link is dropped); one at a
-// closed port; a stranger with its own certificate; then ten whose TLS
-// stalls. Together they cost the chosen server no more than one connection
-// time-out: the first stalled one spends what is left of it, and the nine
-// after it are passed over without a connection. Only the failed call of the
+// Servers not chosen: ten whose TLS stalls, one at a closed port, a
+// stranger with its own certificate, and last the server the workstation
+// knows reached at another address. Together they cost the chosen server no
+// more than one connection time-out, and those that stall cannot spend the
+// known server's share: it still gets its call. Only a failed call of the
 // server that proved itself is shown to the user; the trace names each of
 // the others and why it was passed over.
 TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFailedCallIsShown)
 {
     searchOnLoopback();
+    ensureNamedDatabases(m_pg);
     putSettings("LastServerName=BACKOFFICE\r\n" + certificateLine());
-    // Room for the quick ones, even on a busy machine, and one stalled
-    // connection: whatever it leaves is too little for another.
+    // Room for the known server's login and call, even on a busy machine,
+    // while the stalled ones wait out the rest.
     m_session.server().connectTimeoutSeconds = 4;
-    std::atomic<int> relayed { 0 };
-    const LoopbackEndpoint known(
-        QStringLiteral("127.0.0.5"), [&relayed, relay = LoopbackEndpoint::relaying(m_pg.port)](int link) {
-            return ++relayed == 1 ? relay(link) : LoopbackEndpoint::AfterLink::Close;
-        });
-    ASSERT_NE(known.port(), 0);
-    const int closed = freeTcpPort();
-    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
-    ASSERT_NE(stranger.port(), 0);
-    std::vector<std::unique_ptr<LoopbackEndpoint>> stalled;
-    answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
-    answerAs(QStringLiteral("127.0.0.5"), known.port());
-    answerAs(QStringLiteral("127.0.0.2"), closed);
-    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
-    for (int i = 10; i < 20; ++i) {
-        const QString address = QStringLiteral("127.0.0.%1").arg(i);
-        stalled.push_back(std::make_unique<LoopbackEndpoint>(address, LoopbackEndpoint::stalling()));
-        ASSERT_NE(stalled.back()->port(), 0);
-        answerAs(address, stalled.back()->port());
+    const struct {
+        const char* name;
+        bool callFails; // the known server drops the link of the call: its probe and login go through
+    } cases[] = { { "its call fails", true }, { "its call goes through", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_answering.clear();
+        m_messages.shown.clear();
+        QFile::remove(m_folder + QStringLiteral("/SDTraceLog.txt"));
+        std::atomic<int> relayed { 0 };
+        const LoopbackEndpoint known(QStringLiteral("127.0.0.5"),
+            [&relayed, callFails = c.callFails, relay = LoopbackEndpoint::relaying(m_pg.port)](
+                int link) { return ++relayed < 3 || !callFails ? relay(link) : LoopbackEndpoint::AfterLink::Close; });
+        ASSERT_NE(known.port(), 0);
+        const int closed = freeTcpPort();
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
+        ASSERT_NE(stranger.port(), 0);
+        std::vector<std::unique_ptr<LoopbackEndpoint>> stalled;
+        answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
+        for (int i = 10; i < 20; ++i) {
+            const QString address = QStringLiteral("127.0.0.%1").arg(i);
+            stalled.push_back(std::make_unique<LoopbackEndpoint>(address, LoopbackEndpoint::stalling()));
+            ASSERT_NE(stalled.back()->port(), 0);
+            answerAs(address, stalled.back()->port());
+        }
+        answerAs(QStringLiteral("127.0.0.2"), closed);
+        answerAs(QStringLiteral("127.0.0.3"), stranger.port());
+        answerAs(QStringLiteral("127.0.0.5"), known.port());
+
+        ModalDriver driver;
+        driver.then(choose(QStringLiteral("127.0.0.1"), 14));
+        ASSERT_TRUE(connect()) << m_status.toStdString();
+        EXPECT_TRUE(driver.done());
+        EXPECT_EQ(m_session.server().port, m_pg.port);
+
+        EXPECT_EQ(known.links(), 3);
+        const QString sent = QStringLiteral(" - UnRegApp sent to 127.0.0.5:%1<<").arg(known.port());
+        if (c.callFails) {
+            ASSERT_EQ(m_messages.shown.size(), 1);
+            EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
+            EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
+                << m_messages.shown[0].second.toStdString();
+        } else {
+            EXPECT_TRUE(trace().contains(sent)) << sent.toStdString() << "\nin\n" << trace().toStdString();
+            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+        }
+        expectSkipped(QStringLiteral("127.0.0.2"), closed, kNoSession);
+        expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+        for (size_t i = 0; i < stalled.size(); ++i) {
+            EXPECT_EQ(stalled[i]->links(), 1) << "127.0.0." << 10 + i;
+            expectSkipped(QStringLiteral("127.0.0.%1").arg(10 + i), stalled[i]->port(), kNoSession);
+        }
     }
+}
+
+// Where the workstation knows its server by an authority, a server not
+// chosen proves itself by a certificate that authority signed for it: a
+// standby holding one gets the login, a stranger with a certificate of its
+// own gets none.
+TEST_F(KnownServerTest, AServerNotChosenIsKnownByACertificateTheKnownAuthoritySigned)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    searchOnLoopback();
+    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate="
+        + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n");
+    FakePostgresServer standby(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
+    ASSERT_NE(standby.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    // The server's certificate carries the address it answers at.
+    answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
+    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
+    answerAs(QStringLiteral("127.0.0.5"), standby.port());
 
     ModalDriver driver;
-    driver.then(choose(QStringLiteral("127.0.0.1"), 14));
+    driver.then(choose(QStringLiteral("127.0.0.2"), 3));
     ASSERT_TRUE(connect()) << m_status.toStdString();
     EXPECT_TRUE(driver.done());
-    EXPECT_EQ(m_session.server().port, m_pg.port);
 
-    EXPECT_EQ(known.links(), 2);
-    ASSERT_EQ(m_messages.shown.size(), 1);
-    EXPECT_EQ(m_messages.shown[0].first, MessageType::Warning);
-    EXPECT_TRUE(m_messages.shown[0].second.contains(QStringLiteral("127.0.0.5")))
-        << m_messages.shown[0].second.toStdString();
-    expectSkipped(QStringLiteral("127.0.0.2"), closed, kNoSession);
+    EXPECT_EQ(standby.proofs().size(), 1);
+    expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
+    EXPECT_EQ(stranger.logins(), 0);
     expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
-    EXPECT_TRUE(stranger.proofs().isEmpty());
-    EXPECT_EQ(stalled[0]->links(), 1);
-    expectSkipped(QStringLiteral("127.0.0.10"), stalled[0]->port(), kNoSession);
-    for (size_t i = 1; i < stalled.size(); ++i) {
-        EXPECT_EQ(stalled[i]->links(), 0) << "127.0.0." << 10 + i;
-        expectSkipped(QStringLiteral("127.0.0.%1").arg(10 + i), stalled[i]->port(),
-            QStringLiteral("the time for the servers not chosen was spent<<"));
-    }
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
 }
 
 // A server whose certificate an authority signed: the authority signs

@@ -4,6 +4,39 @@
 
 #include <QSqlDatabase>
 
+namespace
+{
+
+// Held by the session that takes it, as CREATE DATABASE runs outside a
+// transaction; the key is this helper's own.
+const QString kTakeTurn = QStringLiteral("SELECT pg_advisory_lock(?)");
+const QString kEndTurn = QStringLiteral("SELECT pg_advisory_unlock(?)");
+constexpr qint64 kNamedDatabasesLock = 0x43564e4442; // "CVNDB"
+const QString kDatabaseExists = QStringLiteral("SELECT 1 FROM \"pg_database\" WHERE \"datname\" = ?");
+
+} // namespace
+
+void ensureNamedDatabases(const DbServer& pg)
+{
+    const QString admin = QStringLiteral("named-databases");
+    {
+        Database server = Database::open(pg, QStringLiteral("postgres"), admin);
+        DbQuery(server, kTakeTurn).bind(kNamedDatabasesLock).exec();
+        for (const auto& [name, role] :
+            { std::pair { "CVN Data", DbRole::Data }, { "CVN System Data", DbRole::System } }) {
+            const QString remote = QString::fromUtf8(name);
+            DbQuery exists(server, kDatabaseExists);
+            exists.bind(remote).exec();
+            if (!exists.next())
+                server.execute(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(remote)));
+            createSchema(Database::open(pg, remote, QStringLiteral("named-setup")), role);
+            Database::close(QStringLiteral("named-setup"));
+        }
+        DbQuery(server, kEndTurn).bind(kNamedDatabasesLock).exec();
+    }
+    Database::close(admin);
+}
+
 void DataModuleTest::SetUp()
 {
     DbTest::SetUp();

@@ -84,3 +84,8 @@ protected:
 private:
     std::optional<ConfigFolder> m_config;
 };
+
+// The databases the program opens by name ("CVN Data", "CVN System Data") on
+// the shared test server, with the suite's tables. Test processes running side
+// by side take turns, so none makes one the other is making.
+void ensureNamedDatabases(const DbServer& pg);
