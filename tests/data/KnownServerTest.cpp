@@ -107,6 +107,17 @@ protected:
             modal::click(form->btnClose);
         };
     }
+    // The server at this port is refused as not the one whose certificate was kept.
+    void expectRefusedByTheKeptCertificate(int port)
+    {
+        EXPECT_FALSE(connect());
+        EXPECT_TRUE(m_status.startsWith(
+            QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its "
+                           "certificate is not the one kept in %2")
+                .arg(port)
+                .arg(KnownServer::keptCertificatePath())))
+            << m_status.toStdString();
+    }
     QString trace() const { return QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt"))); }
     // The trace tells why the server at address:port was not asked to drop this application.
     void expectSkipped(const QString& address, int port, const QString& why) const
@@ -401,13 +412,7 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
         QSslCertificate::fromData(contents(kept)), QSslCertificate::fromData(contents(testAuthorityFile("server.crt"))))
         << "the server's certificate is kept with its authority's";
     serverPortIs(stranger.port());
-    EXPECT_FALSE(connect());
-    EXPECT_TRUE(m_status.startsWith(
-        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its "
-                       "certificate is not the one kept in %2")
-            .arg(stranger.port())
-            .arg(kept)))
-        << m_status.toStdString();
+    expectRefusedByTheKeptCertificate(stranger.port());
     serverPortIs(signedServer.port);
     EXPECT_TRUE(connect()) << m_status.toStdString();
 
@@ -518,13 +523,7 @@ TEST_F(KnownServerTest, AServersOwnCertificateMarkedAsAnAuthorityIsKeptAndChecke
     EXPECT_EQ(server.proofs().size(), 2) << m_status.toStdString();
 
     serverPortIs(stranger.port());
-    EXPECT_FALSE(connect());
-    EXPECT_TRUE(m_status.startsWith(
-        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its "
-                       "certificate is not the one kept in %2")
-            .arg(stranger.port())
-            .arg(kept)))
-        << m_status.toStdString();
+    expectRefusedByTheKeptCertificate(stranger.port());
     EXPECT_TRUE(stranger.proofs().isEmpty());
     EXPECT_EQ(stranger.logins(), 0);
 }
