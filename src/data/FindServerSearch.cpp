@@ -301,6 +301,8 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         else if (!next.known)
             skipped(target, kNotTheRestaurantsServer);
         else {
+            // Reading the entry again sets FMainPort to this server's port,
+            // which the call goes to.
             QString ip;
             GetServerAddress(target.index, ip);
             UnregisterAppOnServer(ip);

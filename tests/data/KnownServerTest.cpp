@@ -118,6 +118,16 @@ protected:
                 .arg(KnownServer::keptCertificatePath())))
             << m_status.toStdString();
     }
+    // Connects, the user picking the server at this address from the list of
+    // all that answered.
+    bool connectChoosing(const QString& address, int answers)
+    {
+        ModalDriver driver;
+        driver.then(choose(address, answers));
+        const bool connected = connect();
+        EXPECT_TRUE(driver.done());
+        return connected;
+    }
     QString trace() const { return QString::fromLatin1(contents(m_folder + QStringLiteral("/SDTraceLog.txt"))); }
     // The trace tells why the server at address:port was not asked to drop this application.
     void expectSkipped(const QString& address, int port, const QString& why) const
@@ -229,10 +239,7 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
         }
         answerAs(QStringLiteral("127.0.0.5"), standby.port());
 
-        ModalDriver driver;
-        driver.then(choose(QStringLiteral("127.0.0.1"), 5));
-        ASSERT_TRUE(connect()) << m_status.toStdString();
-        EXPECT_TRUE(driver.done());
+        ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.1"), 5)) << m_status.toStdString();
         EXPECT_EQ(m_session.server().port, m_pg.port);
 
         for (size_t i = 0; i < strangers.size(); ++i) {
@@ -270,10 +277,7 @@ TEST_F(KnownServerTest, ARefusedChoiceLeavesTheServersNotChosenUnasked)
     answerAs(QStringLiteral("127.0.0.2"), stranger.port());
     answerAs(QStringLiteral("127.0.0.5"), standby.port());
 
-    ModalDriver driver;
-    driver.then(choose(QStringLiteral("127.0.0.2"), 2));
-    EXPECT_FALSE(connect());
-    EXPECT_TRUE(driver.done());
+    EXPECT_FALSE(connectChoosing(QStringLiteral("127.0.0.2"), 2));
     EXPECT_TRUE(m_status.startsWith(
         QStringLiteral("The database server at 127.0.0.2:%1 is not the server this workstation knows")
             .arg(stranger.port())))
@@ -327,10 +331,7 @@ TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFai
         answerAs(QStringLiteral("127.0.0.3"), stranger.port());
         answerAs(QStringLiteral("127.0.0.5"), known.port());
 
-        ModalDriver driver;
-        driver.then(choose(QStringLiteral("127.0.0.1"), 14));
-        ASSERT_TRUE(connect()) << m_status.toStdString();
-        EXPECT_TRUE(driver.done());
+        ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.1"), 14)) << m_status.toStdString();
         EXPECT_EQ(m_session.server().port, m_pg.port);
 
         EXPECT_EQ(known.links(), 3);
@@ -376,10 +377,7 @@ TEST_F(KnownServerTest, AServerNotChosenIsKnownByACertificateTheKnownAuthoritySi
     answerAs(QStringLiteral("127.0.0.3"), stranger.port());
     answerAs(QStringLiteral("127.0.0.5"), standby.port());
 
-    ModalDriver driver;
-    driver.then(choose(QStringLiteral("127.0.0.2"), 3));
-    ASSERT_TRUE(connect()) << m_status.toStdString();
-    EXPECT_TRUE(driver.done());
+    ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.2"), 3)) << m_status.toStdString();
 
     EXPECT_EQ(standby.proofs().size(), 1);
     expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
