@@ -293,4 +293,16 @@ TEST(StressCheckerTest, ALoggedLineReadsBackWithWhomTheScreenAnsweredFor)
     EXPECT_EQ(read->message, QStringLiteral("one two three"));
 }
 
+// A workstation killed while writing its line is started again after the
+// last press it logged whole.
+TEST(StressCheckerTest, AKilledWorkstationsLogGoesOnAfterItsLastWholePress)
+{
+    const QByteArray log = "3\t6\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.000\tpressing\t\t\n"
+                           "3\t6\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS01\t\n"
+                           "3\t7\tout\tS02\t2026-01-05 10:00:00.300\t2026-01-05 10:00:00.300\tpressing\t\t\n"
+                           "3\t8\tout\tS02\t2026-01-05 10:00:00.4";
+    EXPECT_EQ(lastLoggedSequence(log), 7);
+    EXPECT_EQ(lastLoggedSequence(QByteArray()), 0);
+}
+
 } // namespace
