@@ -5,11 +5,15 @@
 # SQLite data folder; after each run the checker compares logs and rows.
 #   scripts/stress.sh [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]
 #                     [--freeze S | --end-connections N]
-#                     [--full-disk [--disk-size KB] [--disk-free KB]]
+#                     [--full-disk [--disk-size KB] [--disk-free KB]] [--kill N]
 #                     [--keep]   (leaves the logs and databases in the temporary folder it names)
 # In place of the restart, --freeze stops the server's processes midway for S
 # seconds (a server that hangs), and --end-connections ends every workstation
 # connection N times, spread over the run (an administrator or an idle cut).
+# --kill kills N workstation processes (signal 9) at random moments of the
+# run, each started again at once for the rest of the run, with its log and
+# its private files, so that the run keeps its workstations; what they were
+# pressing is counted unfinished.
 # --full-disk puts the SQLite data folder on a tmpfs of its own (8192 KB) filled
 # after the load until 400 KB stay free; it needs a mount (root) and stops
 # where it cannot have one.
@@ -24,6 +28,7 @@ end_connections=
 full_disk=
 disk_size=8192
 disk_free=400
+kills=0
 keep=
 build=${BUILD:-build}
 while [ $# -gt 0 ]; do
@@ -37,14 +42,15 @@ while [ $# -gt 0 ]; do
     --full-disk) full_disk=1; shift ;;
     --disk-size) disk_size=$2; shift 2 ;;
     --disk-free) disk_free=$2; shift 2 ;;
+    --kill) kills=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     *) echo "usage: $0 [--workstations N] [--seconds S] [--engine both|postgres|sqlite] [--restart fast|immediate]" \
-         "[--freeze S | --end-connections N] [--full-disk [--disk-size KB] [--disk-free KB]] [--keep]" >&2
+         "[--freeze S | --end-connections N] [--full-disk [--disk-size KB] [--disk-free KB]] [--kill N] [--keep]" >&2
        exit 2 ;;
   esac
 done
-case "$disk_size$disk_free$freeze$end_connections" in
-  *[!0-9]*) echo "--disk-size, --disk-free, --freeze and --end-connections take whole numbers" >&2; exit 2 ;;
+case "$disk_size$disk_free$freeze$end_connections$kills" in
+  *[!0-9]*) echo "--disk-size, --disk-free, --freeze, --end-connections and --kill take whole numbers" >&2; exit 2 ;;
 esac
 [ -z "$freeze" ] || [ -z "$end_connections" ] || { echo "--freeze and --end-connections go apart" >&2; exit 2; }
 [ "$disk_free" -lt "$disk_size" ] || { echo "--disk-free must be below --disk-size" >&2; exit 2; }
@@ -56,14 +62,20 @@ tmp=$(mktemp -d /tmp/cvn-stress.XXXXXX)
 bindir=
 as_owner=()
 workers=()
+killer=
 disk=
 frozen=()
 cleanup() {
   # A frozen server would not stop.
   [ ${#frozen[@]} -eq 0 ] || kill -CONT "${frozen[@]}" 2>/dev/null || true
-  for pid in "${workers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -z "$killer" ] || kill "$killer" 2>/dev/null || true
+  # The workstations themselves, by the ids their shells wrote.
+  local pid running=()
+  for pid in $(cat "$tmp"/ws/*.pid 2>/dev/null); do
+    kill "$pid" 2>/dev/null && running+=("$pid")
+  done
   # A worker still holding its database open would keep the small disk busy.
-  for pid in "${workers[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for pid in "${running[@]}"; do while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done; done
   if [ -n "$bindir" ]; then
     "${as_owner[@]}" "$bindir/pg_ctl" -D "$tmp/pg/data" -m immediate stop >/dev/null 2>&1 || true
   fi
@@ -97,24 +109,78 @@ fill_disk() {
   fi
 }
 
+# Starts workstation N in the background for S seconds, through a shell that
+# waits for it so that its kill is not reported as a failed job; the
+# workstation's own id goes to $tmp/ws/N.pid. Each has private files of its
+# own, as a machine of its own has, kept when it is started again after a kill.
+start_worker() {
+  local n=$1 s=$2
+  shift 2
+  mkdir -p "$tmp/ws/$n/config"
+  rm -f "$tmp/ws/$n.pid"
+  XDG_CONFIG_HOME=$tmp/ws/$n/config sh -c '"$@" & echo $! >"$0"; wait $!' "$tmp/ws/$n.pid" \
+    "$stress" worker "$@" --workstation "$n" --seconds "$s" --logs "$logs" 2>>"$logs/workstation-$n.err" &
+}
+
 # Starts the workstations in the background; their ids go to workers.
 start_workers() {
   workers=()
+  local n
   for n in $(seq 1 "$workstations"); do
-    "$stress" worker "$@" --workstation "$n" --seconds "$seconds" --logs "$logs" 2>"$logs/workstation-$n.err" &
-    workers+=($!)
+    start_worker "$n" "$seconds" "$@"
+    workers+=("$!:$n")
+  done
+  [ "$kills" -eq 0 ] || { kill_workers "$@" & killer=$!; }
+}
+
+# Kills a workstation chosen at random at --kill moments chosen at random in
+# the run, each with signal 9, and starts it again for what is left of the
+# run. Runs in the background; waits for the workstations it started.
+kill_workers() {
+  local begun moment n pid left mine=()
+  begun=$(date +%s.%N)
+  for moment in $(awk -v n="$kills" -v s="$seconds" -v seed="$RANDOM" \
+    'BEGIN { srand(seed); for (i = 0; i < n; i++) printf "%.3f\n", rand() * s }' | sort -n); do
+    sleep "$(awk -v m="$moment" -v b="$begun" -v now="$(date +%s.%N)" \
+      'BEGIN { w = m - (now - b); printf "%.3f", (w > 0 ? w : 0) }')"
+    n=$((RANDOM % workstations + 1))
+    while [ ! -s "$tmp/ws/$n.pid" ]; do sleep 0.01; done
+    pid=$(cat "$tmp/ws/$n.pid")
+    kill -KILL "$pid" 2>/dev/null || true
+    left=$(awk -v s="$seconds" -v b="$begun" -v now="$(date +%s.%N)" 'BEGIN { printf "%d", s - (now - b) }')
+    if [ "$left" -ge 1 ]; then
+      # Its shell has seen it end, so that the id file is the new one's.
+      while kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+      start_worker "$n" "$left" "$@"
+      mine+=("$!:$n")
+      echo "workstation $n killed at $(now), started again for $left s"
+    else
+      echo "workstation $n killed at $(now)"
+    fi
+  done
+  report_ends "${mine[@]}"
+}
+
+# Waits for workstations given as id:number. The driver's warnings about
+# dropped connections stay in each .err file; only a workstation that ended
+# with an error shows its own, one killed (137: signal 9) none.
+report_ends() {
+  local worker rc
+  for worker in "$@"; do
+    rc=0
+    wait "${worker%%:*}" || rc=$?
+    [ "$rc" -eq 0 ] || [ "$rc" -eq 137 ] || {
+      echo "workstation ${worker#*:} ended with an error:" >&2
+      tail -n 5 "$logs/workstation-${worker#*:}.err" >&2
+    }
   done
 }
 
-# The driver's warnings about dropped connections stay in each .err file;
-# only a workstation that ended with an error shows its own.
 wait_workers() {
-  local n=0 pid
-  for pid in "${workers[@]}"; do
-    n=$((n + 1))
-    wait "$pid" || { echo "workstation $n ended with an error:" >&2; tail -n 5 "$logs/workstation-$n.err" >&2; }
-  done
+  report_ends "${workers[@]}"
   workers=()
+  [ -z "$killer" ] || wait "$killer" || true
+  killer=
 }
 
 run_postgres() {
@@ -160,6 +226,7 @@ run_postgres() {
   local what="restart -m $restart midway"
   [ -z "$freeze" ] || what="server frozen $freeze s midway"
   [ -z "$end_connections" ] || what="every connection ended $end_connections times"
+  [ "$kills" -eq 0 ] || what+=", $kills workstations killed"
   echo "== PostgreSQL (fsync on, synchronous_commit on): $workstations workstations, $seconds s, $what"
   start_workers "${server[@]}" --password "$session_password"
   local back
@@ -207,7 +274,9 @@ run_sqlite() {
   fi
   logs=$tmp/sqlite-logs
   mkdir -p "$logs"
-  echo "== SQLite, one data folder$where: $workstations workstations, $seconds s"
+  local killed=
+  [ "$kills" -eq 0 ] || killed=", $kills workstations killed"
+  echo "== SQLite, one data folder$where: $workstations workstations, $seconds s$killed"
   start_workers --engine sqlite --folder "$folder"
   wait_workers
   # The run is over and the check only reads; opening may want room for

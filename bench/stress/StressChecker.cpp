@@ -6,13 +6,14 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
 {
 
 const QString kHoursRows
-    = QStringLiteral("SELECT \"Staff Code\", \"Time In\", \"Time Out\" FROM \"Hours\" ORDER BY \"Number\"");
+    = QStringLiteral("SELECT \"Staff Code\", \"Time In\", \"Time Out\", \"Type\" FROM \"Hours\" ORDER BY \"Number\"");
 
 // Timestamps round to the millisecond on PostgreSQL; the window's ends are
 // read on the same machine's clock.
@@ -70,7 +71,8 @@ struct StaffLedger {
     std::vector<const StressAttempt*> attempts;
     std::vector<Stamp> opened;
     std::vector<Stamp> closed;
-    int openRows = 0;
+    // The "Type" of each row left open.
+    QStringList openTypes;
 };
 
 // The openers and closers of one outcome.
@@ -124,15 +126,23 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
     // killed workstation never finished, one told it had failed or been
     // refused, or by nobody.
     std::set<const StressAttempt*> strayOpens, strayCloses;
-    const std::pair<StressOutcome, int*> strays[] = { { StressOutcome::Unknown, &figures.rowsOfUnknownOutcome },
-        { StressOutcome::Pressing, &figures.rowsOfUnfinishedPresses },
-        { StressOutcome::Failed, &figures.rowsOfUnsuccessfulAttempts },
-        { StressOutcome::Refused, &figures.rowsOfUnsuccessfulAttempts } };
-    for (const auto& [outcome, rows] : strays) {
-        const auto opened = match(pressers[outcome].openers, ledger.opened, Kinds::Own);
-        *rows += int(opened.size());
+    struct Stray {
+        StressOutcome outcome;
+        int* opens;
+        int* closes;
+    };
+    const Stray strays[] = {
+        { StressOutcome::Unknown, &figures.rowsOfUnknownOutcome, &figures.closedByUnknownOutcome },
+        { StressOutcome::Pressing, &figures.rowsOfUnfinishedPresses, &figures.closedByUnfinishedPresses },
+        { StressOutcome::Failed, &figures.rowsOfUnsuccessfulAttempts, &figures.closedByUnsuccessfulAttempts },
+        { StressOutcome::Refused, &figures.rowsOfUnsuccessfulAttempts, &figures.closedByUnsuccessfulAttempts },
+    };
+    for (const Stray& stray : strays) {
+        const auto opened = match(pressers[stray.outcome].openers, ledger.opened, Kinds::Own);
+        *stray.opens += int(opened.size());
         strayOpens.insert(opened.begin(), opened.end());
-        const auto closed = match(pressers[outcome].closers, ledger.closed, Kinds::Own);
+        const auto closed = match(pressers[stray.outcome].closers, ledger.closed, Kinds::Own);
+        *stray.closes += int(closed.size());
         strayCloses.insert(closed.begin(), closed.end());
     }
     for (const Stamp& s : ledger.opened)
@@ -152,10 +162,91 @@ void account(StaffLedger& ledger, StressChecker::Figures& figures)
             ++figures.halfDoneBreaks;
     }
 
-    if (ledger.openRows > 1) {
+    if (ledger.openTypes.size() > 1) {
         ++figures.doubleOpenStaff;
-        figures.doubleOpenRows += ledger.openRows;
+        figures.doubleOpenRows += int(ledger.openTypes.size());
     }
+}
+
+using StaffState = StressChecker::StaffState;
+
+StaffState stateAfter(StressAction action)
+{
+    switch (action) {
+    case StressAction::In:
+    case StressAction::EndBreak:
+        return StaffState::ClockedIn;
+    case StressAction::StartBreak:
+        return StaffState::OnBreak;
+    case StressAction::Out:
+        break;
+    }
+    return StaffState::Out;
+}
+
+StaffState stateOfRows(const QStringList& openTypes)
+{
+    if (openTypes.isEmpty())
+        return StaffState::Out;
+    if (openTypes.size() > 1)
+        return StaffState::TwoOpen;
+    return openTypes.first() == u"B" ? StaffState::OnBreak : StaffState::ClockedIn;
+}
+
+// Compares where the rows leave the staff member with what the last
+// confirmed press told them, each press in the window it was pressed in (not
+// reaching back to an earlier entry it may answer with). Presses of one
+// person that overlap may have written in either order, so each that no
+// other began after may be the last; a later press that may have written (of
+// unknown outcome, or unfinished) may stand where it leaves the person. A
+// press told it failed or was refused leaves the person where they were told
+// they stand.
+std::optional<StressChecker::ToldOtherwise> compareState(
+    const QString& code, const std::vector<const StressAttempt*>& attempts, const QStringList& openTypes)
+{
+    std::vector<const StressAttempt*> told;
+    for (const StressAttempt* a : attempts)
+        if (a->outcome == StressOutcome::Succeeded && (a->answeredFor.isEmpty() || a->answeredFor == code))
+            told.push_back(a);
+    if (told.empty())
+        return std::nullopt;
+    QDateTime lastBegin;
+    for (const StressAttempt* a : told)
+        lastBegin = std::max(lastBegin, a->begin);
+    std::set<StaffState> agreeing;
+    const StressAttempt* last = nullptr;
+    QDateTime firstOfLast;
+    for (const StressAttempt* a : told) {
+        if (a->end < lastBegin)
+            continue;
+        agreeing.insert(stateAfter(a->action));
+        if (!last || a->end > last->end)
+            last = a;
+        if (!firstOfLast.isValid() || a->begin < firstOfLast)
+            firstOfLast = a->begin;
+    }
+    for (const StressAttempt* a : attempts)
+        if ((a->outcome == StressOutcome::Unknown || a->outcome == StressOutcome::Pressing) && a->end >= firstOfLast)
+            agreeing.insert(stateAfter(a->action));
+    const StaffState rows = stateOfRows(openTypes);
+    if (agreeing.contains(rows))
+        return std::nullopt;
+    return StressChecker::ToldOtherwise { code, stateAfter(last->action), rows };
+}
+
+QString stateName(StaffState state)
+{
+    switch (state) {
+    case StaffState::Out:
+        return QStringLiteral("out");
+    case StaffState::ClockedIn:
+        return QStringLiteral("clocked in");
+    case StaffState::OnBreak:
+        return QStringLiteral("on break");
+    case StaffState::TwoOpen:
+        break;
+    }
+    return QStringLiteral("two or more open rows");
 }
 
 // Each press as its workstation last logged it. A press still pressing when
@@ -236,7 +327,7 @@ StressChecker::StressChecker(const Database& data, const QString& logFolder)
     DbQuery rows(data, kHoursRows);
     rows.exec();
     while (rows.next())
-        m_rows.push_back({ rows.text(0), rows.dateTime(1), rows.dateTime(2) });
+        m_rows.push_back({ rows.text(0), rows.dateTime(1), rows.dateTime(2), rows.text(3) });
 }
 
 StressChecker::StressChecker(std::vector<StressAttempt> attempts, std::vector<HoursRow> rows)
@@ -257,11 +348,17 @@ StressChecker::Figures StressChecker::figures() const
         if (row.timeOut.isValid())
             ledger.closed.push_back({ row.timeOut, i });
         else
-            ++ledger.openRows;
+            ledger.openTypes << row.type;
     }
+    std::map<QString, std::vector<const StressAttempt*>> pressed;
+    for (const StressAttempt& a : m_attempts)
+        pressed[a.staffCode].push_back(&a);
     Figures figures;
-    for (auto& [code, ledger] : ledgers)
+    for (auto& [code, ledger] : ledgers) {
         account(ledger, figures);
+        if (auto otherwise = compareState(code, pressed[code], ledger.openTypes))
+            figures.toldOtherwise.push_back(*otherwise);
+    }
     return figures;
 }
 
@@ -293,12 +390,13 @@ void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
             << "  (workstation " << longest->workstation << ", press " << longest->sequence << ", "
             << stressActionName(longest->action) << ", " << longest->message.left(100) << ")\n";
     out << "lost:               " << figures.lost << "  (confirmed entries the database does not hold)\n";
-    out << "doubled:            " << figures.rowsOfUnsuccessfulAttempts
-        << "  (rows written by presses told they failed or were refused)\n";
-    out << "of unknown outcome: " << figures.rowsOfUnknownOutcome
-        << "  (rows written by presses told the entry may have been recorded)\n";
-    out << "of killed presses:  " << figures.rowsOfUnfinishedPresses
-        << "  (rows written by presses their workstation never finished)\n";
+    out << "doubled:            " << figures.rowsOfUnsuccessfulAttempts << " opened, "
+        << figures.closedByUnsuccessfulAttempts
+        << " closed  (rows written by presses told they failed or were refused)\n";
+    out << "of unknown outcome: " << figures.rowsOfUnknownOutcome << " opened, " << figures.closedByUnknownOutcome
+        << " closed  (rows written by presses told the entry may have been recorded)\n";
+    out << "of killed presses:  " << figures.rowsOfUnfinishedPresses << " opened, " << figures.closedByUnfinishedPresses
+        << " closed  (rows written by presses their workstation never finished)\n";
     out << "unaccounted rows:   " << figures.unaccountedRows << "  (rows no press accounts for)\n";
     out << "no change in press: " << figures.unchanged
         << "  (confirmed entries whose staff member's rows show no change within the press)\n";
@@ -312,6 +410,11 @@ void StressChecker::print(QTextStream& out, const QDateTime& serverBack) const
     out << "double-open rows:   " << figures.doubleOpenRows << "  (" << figures.doubleOpenStaff
         << " staff members with two or more open rows)\n";
     out << "half-done breaks:   " << figures.halfDoneBreaks << "  (a row closed by a break step, none opened)\n";
+    out << "told otherwise:     " << figures.toldOtherwise.size()
+        << "  (staff whose rows at the end say other than the last confirmed press told them)\n";
+    for (const ToldOtherwise& staff : figures.toldOtherwise)
+        out << "  " << staff.staffCode << ": told " << stateName(staff.told) << ", the rows say "
+            << stateName(staff.rows) << "\n";
     if (!serverBack.isValid())
         return;
 

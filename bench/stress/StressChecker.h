@@ -16,6 +16,20 @@ public:
         QString staffCode;
         QDateTime timeIn;
         QDateTime timeOut; // invalid while open
+        // "B" for a break row.
+        QString type;
+    };
+
+    // Where a staff member stands: what a press tells them, what their open rows say.
+    enum class StaffState { Out, ClockedIn, OnBreak, TwoOpen };
+
+    // A staff member whose rows at the end say other than the last confirmed
+    // press told them.
+    struct ToldOtherwise {
+        QString staffCode;
+        StaffState told = StaffState::Out;
+        StaffState rows = StaffState::Out;
+        bool operator==(const ToldOtherwise&) const = default;
     };
 
     // What the logs and the rows disagree on.
@@ -24,12 +38,16 @@ public:
         int lost = 0;
         // Rows no press accounts for.
         int unaccountedRows = 0;
-        // Rows written by presses told they failed or were refused.
+        // Rows opened by presses told they failed or were refused.
         int rowsOfUnsuccessfulAttempts = 0;
-        // Rows written by presses told the entry may have been recorded.
+        // Rows opened by presses told the entry may have been recorded.
         int rowsOfUnknownOutcome = 0;
-        // Rows written by presses a killed workstation never finished.
+        // Rows opened by presses a killed workstation never finished.
         int rowsOfUnfinishedPresses = 0;
+        // Rows closed by the presses of the three above.
+        int closedByUnsuccessfulAttempts = 0;
+        int closedByUnknownOutcome = 0;
+        int closedByUnfinishedPresses = 0;
         int unaccountedCloses = 0;
         int doubleOpenStaff = 0;
         int doubleOpenRows = 0;
@@ -43,6 +61,8 @@ public:
         // Refused presses whose one answer was another staff member's entry
         // (that it was not recorded), none of their own.
         int refusedWithAnother = 0;
+        // By staff code.
+        std::vector<ToldOtherwise> toldOtherwise;
     };
 
     // Reads every *.log of the folder.

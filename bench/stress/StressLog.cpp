@@ -3,6 +3,7 @@
 #include "db/DbTypes.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace
@@ -66,4 +67,13 @@ std::optional<StressAttempt> StressAttempt::fromLine(const QString& line)
     attempt.action = *action;
     attempt.outcome = *outcome;
     return attempt;
+}
+
+int lastLoggedSequence(const QByteArray& log)
+{
+    int last = 0;
+    for (const QByteArray& line : log.split('\n'))
+        if (const auto attempt = StressAttempt::fromLine(QString::fromUtf8(line)))
+            last = std::max(last, attempt->sequence);
+    return last;
 }

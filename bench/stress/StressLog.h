@@ -41,3 +41,8 @@ struct StressAttempt {
 };
 
 QString stressActionName(StressAction action);
+
+// The last press a workstation's log holds, 0 for none: a workstation started
+// again after it was killed goes on from there. A line cut short by the kill
+// is no press.
+int lastLoggedSequence(const QByteArray& log);

@@ -29,8 +29,9 @@ StressWorker::StressWorker(
 {
 }
 
-int StressWorker::run(int seconds)
+int StressWorker::run(int seconds, int firstAfter)
 {
+    m_sequence = firstAfter;
     QElapsedTimer elapsed;
     elapsed.start();
     QRandomGenerator random = QRandomGenerator::securelySeeded();

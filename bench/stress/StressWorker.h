@@ -19,8 +19,9 @@ class StressWorker final : public MessageSink
 public:
     StressWorker(int workstation, ClockEntries& entries, ClockSession& session, RecordingScreen& screen, QFile& log);
 
-    // Runs until the time is up; returns the number of attempts.
-    int run(int seconds);
+    // Runs until the time is up, numbering its presses after firstAfter;
+    // returns the number of the last.
+    int run(int seconds, int firstAfter = 0);
 
     QMessageBox::StandardButton show(
         MessageType type, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok) override;

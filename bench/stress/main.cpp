@@ -35,9 +35,13 @@ int fail(const QString& text)
 
 int runWorker(const DbServer& server, int workstation, int seconds, const QString& logFolder)
 {
+    // A workstation started again after it was killed goes on with its log.
     QFile log(QDir(logFolder).filePath(QStringLiteral("workstation-%1.log").arg(workstation)));
-    if (!QDir().mkpath(logFolder) || !log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!QDir().mkpath(logFolder) || !log.open(QIODevice::ReadWrite))
         return fail(QStringLiteral("cannot write %1").arg(log.fileName()));
+    const QByteArray logged = log.readAll();
+    if (!logged.isEmpty() && !logged.endsWith('\n'))
+        log.write("\n");
     SilentBeeper beeper;
     setAppBeeper(&beeper);
     TDataModuleMain module;
@@ -49,7 +53,7 @@ int runWorker(const DbServer& server, int workstation, int seconds, const QStrin
     session.FBreakMinutes = module.GetAppOptionInteger(QStringLiteral("Break Minutes"));
     ClockEntries entries(screen, session, module, module.DatabaseApp, sessionDay(session));
     StressWorker worker(workstation, entries, session, screen, log);
-    worker.run(seconds);
+    worker.run(seconds, lastLoggedSequence(logged));
     DataModuleMain = nullptr;
     setAppBeeper(nullptr);
     return 0;

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// Names the staff member and the two states in a failure.
+void PrintTo(const StressChecker::ToldOtherwise& staff, std::ostream* out)
+{
+    *out << staff.staffCode.toStdString() << " told " << int(staff.told) << ", rows " << int(staff.rows);
+}
+
 namespace
 {
 
@@ -10,6 +16,7 @@ struct Row {
     const char* staff;
     const char* timeIn;
     const char* timeOut; // "" while open
+    const char* type = "T"; // "B" for a break
 };
 
 struct Case {
@@ -36,7 +43,7 @@ StressChecker checkerOf(const std::vector<const char*>& log, const std::vector<R
     std::vector<StressChecker::HoursRow> rows;
     for (const Row& r : rowsLeft)
         rows.push_back({ QString::fromUtf8(r.staff), db::readDateTime(QString::fromUtf8(r.timeIn)),
-            db::readDateTime(QString::fromUtf8(r.timeOut)) });
+            db::readDateTime(QString::fromUtf8(r.timeOut)), QString::fromUtf8(r.type) });
     return StressChecker(std::move(attempts), std::move(rows));
 }
 
@@ -97,9 +104,14 @@ TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
         const char* name;
         std::vector<const char*> log;
         std::vector<Row> rows;
+        // Rows opened, then rows closed, by presses told they failed or
+        // were refused, of unknown outcome, and unfinished.
         int doubled;
         int unknown;
         int unfinished;
+        int closedDoubled;
+        int closedUnknown;
+        int closedUnfinished;
         int unaccounted;
         int lost;
     };
@@ -110,7 +122,7 @@ TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
                 "is already clocked in!" },
             { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
                 { "S01", "2026-01-05 10:00:00.100", "" } },
-            0, 0, 0, 1, 0 },
+            0, 0, 0, 0, 0, 0, 1, 0 },
         { "a killed workstation's break",
             { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
                 "1\t2\tstart-break\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.000\tpressing\t\t",
@@ -120,26 +132,26 @@ TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
                 "has not clocked in!" },
             { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
                 { "S01", "2026-01-05 10:00:00.100", "" } },
-            0, 0, 1, 0, 0 },
+            0, 0, 1, 0, 0, 1, 0, 0 },
         { "a shift opened and closed within one millisecond",
             { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.002\tsucceeded\tS01\t",
                 "2\t1\tout\tS01\t2026-01-05 10:00:00.001\t2026-01-05 10:00:00.003\tsucceeded\tS01\t" },
-            { { "S01", "2026-01-05 10:00:00.001", "2026-01-05 10:00:00.001" } }, 0, 0, 0, 0, 0 },
+            { { "S01", "2026-01-05 10:00:00.001", "2026-01-05 10:00:00.001" } }, 0, 0, 0, 0, 0, 0, 0, 0 },
         { "a clock-out and another's clock-in in one millisecond",
             { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
                 "1\t2\tout\tS01\t2026-01-05 10:00:00.532\t2026-01-05 10:00:00.533\tsucceeded\tS01\t",
                 "2\t1\tin\tS01\t2026-01-05 10:00:00.532\t2026-01-05 10:00:00.539\tsucceeded\tS01\t" },
             { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.533" },
                 { "S01", "2026-01-05 10:00:00.533", "" } },
-            0, 0, 0, 0, 0 },
+            0, 0, 0, 0, 0, 0, 0, 0 },
         { "a press logged as it began and as it ended",
             { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.000\tpressing\t\t",
                 "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t" },
-            { { "S01", "2026-01-05 09:00:00.100", "" } }, 0, 0, 0, 0, 0 },
+            { { "S01", "2026-01-05 09:00:00.100", "" } }, 0, 0, 0, 0, 0, 0, 0, 0 },
         { "a clock-in of unknown outcome, recorded",
             { "1\t1\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS01\tmay have been "
               "recorded" },
-            { { "S01", "2026-01-05 10:00:00.100", "" } }, 0, 1, 0, 0, 0 },
+            { { "S01", "2026-01-05 10:00:00.100", "" } }, 0, 1, 0, 0, 0, 0, 0, 0 },
         { "an end of break of unknown outcome, and its retry answered with it",
             { "1\t1\tend-break\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS01\tmay "
               "have been recorded",
@@ -147,7 +159,31 @@ TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
                 "[information: The end of break for Staff1 was recorded.]" },
             { { "S01", "2026-01-05 09:40:00.000", "2026-01-05 10:00:00.100" },
                 { "S01", "2026-01-05 10:00:00.100", "" } },
-            0, 0, 0, 1, 0 },
+            0, 0, 0, 0, 0, 0, 1, 0 },
+        // Rows closed by presses that may not have written, or must not have.
+        { "a clock-out told it failed, written",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tfailed\t\tserver gone" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" } }, 0, 0, 0, 1, 0, 0, 0, 0 },
+        { "a refused start of break that closed a row and opened one",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tstart-break\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.300\trefused\tS01\tStaff1 "
+                "Stress is not clocked in!" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
+                { "S01", "2026-01-05 10:00:00.100", "", "B" } },
+            1, 0, 0, 1, 0, 0, 0, 0 },
+        { "a clock-out of unknown outcome, recorded",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS01\tmay have been "
+                "recorded" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" } }, 0, 0, 0, 0, 1, 0, 0, 0 },
+        { "a killed workstation's clock-out",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.000\tpressing\t\t",
+                "2\t1\tin\tS02\t2026-01-05 10:00:01.000\t2026-01-05 10:00:01.100\tsucceeded\tS02\t" },
+            { { "S01", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
+                { "S02", "2026-01-05 10:00:01.050", "" } },
+            0, 0, 0, 0, 0, 1, 0, 0 },
     };
     for (const LeftOver& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,9 +191,84 @@ TEST(StressCheckerTest, RowsLeftOverGoToThePressesThatMayHaveWrittenThem)
         EXPECT_EQ(figures.rowsOfUnsuccessfulAttempts, c.doubled);
         EXPECT_EQ(figures.rowsOfUnknownOutcome, c.unknown);
         EXPECT_EQ(figures.rowsOfUnfinishedPresses, c.unfinished);
+        EXPECT_EQ(figures.closedByUnsuccessfulAttempts, c.closedDoubled);
+        EXPECT_EQ(figures.closedByUnknownOutcome, c.closedUnknown);
+        EXPECT_EQ(figures.closedByUnfinishedPresses, c.closedUnfinished);
         EXPECT_EQ(figures.unaccountedRows, c.unaccounted);
         EXPECT_EQ(figures.lost, c.lost);
         EXPECT_EQ(figures.unchanged, 0);
+    }
+}
+
+// Where each staff member's rows leave them at the end against what the last
+// confirmed press told them.
+TEST(StressCheckerTest, NamesStaffWhoseRowsSayOtherThanTheyWereTold)
+{
+    using State = StressChecker::StaffState;
+    struct Told {
+        const char* name;
+        std::vector<const char*> log;
+        std::vector<Row> rows;
+        std::vector<StressChecker::ToldOtherwise> otherwise;
+    };
+    const Told cases[] = {
+        { "clocked in and told so",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 09:00:00.100", "" } }, {} },
+        { "told out, the rows clocked in",
+            { "1\t1\tin\tS01\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS01\t",
+                "1\t2\tout\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.300\tsucceeded\tS01\t" },
+            { { "S01", "2026-01-05 09:00:00.100", "" } }, { { "S01", State::Out, State::ClockedIn } } },
+        // A clock-in of unknown outcome was recorded, another workstation
+        // clocked the person out, and the retry was answered "Hello" with
+        // the first clock-in.
+        { "told clocked in, the rows out",
+            { "1\t1\tin\tS02\t2026-01-05 09:00:00.000\t2026-01-05 09:00:05.000\tunknown\tS02\tmay have been "
+              "recorded",
+                "2\t1\tout\tS02\t2026-01-05 09:30:00.000\t2026-01-05 09:30:00.200\tsucceeded\tS02\t",
+                "1\t2\tin\tS02\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.100\tsucceeded\tS02\t" },
+            { { "S02", "2026-01-05 09:00:00.100", "2026-01-05 09:30:00.100" } },
+            { { "S02", State::ClockedIn, State::Out } } },
+        { "on break and told so",
+            { "1\t1\tin\tS03\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS03\t",
+                "1\t2\tstart-break\tS03\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS03\t" },
+            { { "S03", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" },
+                { "S03", "2026-01-05 10:00:00.100", "", "B" } },
+            {} },
+        { "told on break, the rows on a work row",
+            { "1\t1\tin\tS03\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS03\t",
+                "1\t2\tstart-break\tS03\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS03\t" },
+            { { "S03", "2026-01-05 09:00:00.100", "" } }, { { "S03", State::OnBreak, State::ClockedIn } } },
+        { "told clocked in, two rows open",
+            { "1\t1\tin\tS04\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS04\t" },
+            { { "S04", "2026-01-05 08:00:00.000", "" }, { "S04", "2026-01-05 09:00:00.100", "" } },
+            { { "S04", State::ClockedIn, State::TwoOpen } } },
+        // A press told it failed that wrote nonetheless misleads as a confirmed one does.
+        { "a clock-out told it failed that closed the row",
+            { "1\t1\tin\tS05\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS05\t",
+                "1\t2\tout\tS05\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tfailed\t\tserver gone" },
+            { { "S05", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" } },
+            { { "S05", State::ClockedIn, State::Out } } },
+        { "a later clock-out of unknown outcome, recorded",
+            { "1\t1\tin\tS06\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS06\t",
+                "1\t2\tout\tS06\t2026-01-05 10:00:00.000\t2026-01-05 10:00:05.000\tunknown\tS06\tmay have been "
+                "recorded" },
+            { { "S06", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.100" } }, {} },
+        // Either press may have written last.
+        { "two confirmed presses at once",
+            { "1\t1\tin\tS07\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS07\t",
+                "1\t2\tout\tS07\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.300\tsucceeded\tS07\t",
+                "2\t1\tin\tS07\t2026-01-05 10:00:00.100\t2026-01-05 10:00:00.200\tsucceeded\tS07\t" },
+            { { "S07", "2026-01-05 09:00:00.100", "2026-01-05 10:00:00.250" } }, {} },
+        // The screen greeted someone else: it told its own person nothing.
+        { "a press answered with another staff member's entry",
+            { "1\t1\tin\tS08\t2026-01-05 09:00:00.000\t2026-01-05 09:00:00.200\tsucceeded\tS08\t",
+                "1\t2\tout\tS08\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS01\t" },
+            { { "S08", "2026-01-05 09:00:00.100", "" } }, {} },
+    };
+    for (const Told& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checkerOf(c.log, c.rows).figures().toldOtherwise, c.otherwise);
     }
 }
 
@@ -180,6 +291,18 @@ TEST(StressCheckerTest, ALoggedLineReadsBackWithWhomTheScreenAnsweredFor)
     EXPECT_EQ(read->end, attempt.end);
     EXPECT_EQ(read->answeredFor, QStringLiteral("S01"));
     EXPECT_EQ(read->message, QStringLiteral("one two three"));
+}
+
+// A workstation killed while writing its line is started again after the
+// last press it logged whole.
+TEST(StressCheckerTest, AKilledWorkstationsLogGoesOnAfterItsLastWholePress)
+{
+    const QByteArray log = "3\t6\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.000\tpressing\t\t\n"
+                           "3\t6\tin\tS01\t2026-01-05 10:00:00.000\t2026-01-05 10:00:00.200\tsucceeded\tS01\t\n"
+                           "3\t7\tout\tS02\t2026-01-05 10:00:00.300\t2026-01-05 10:00:00.300\tpressing\t\t\n"
+                           "3\t8\tout\tS02\t2026-01-05 10:00:00.4";
+    EXPECT_EQ(lastLoggedSequence(log), 7);
+    EXPECT_EQ(lastLoggedSequence(QByteArray()), 0);
 }
 
 } // namespace
