@@ -2,9 +2,11 @@
 // never reaches it unless the restaurant relaxed the login.
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/FakePostgresServer.h"
+#include "support/LoopbackEndpoint.h"
 #include "support/MessageLanguage.h"
 
 #include <QFile>
@@ -281,6 +283,31 @@ TEST(LoginSecurityTest, LibpqsEnvironmentSteersNoLogin)
     }
     EXPECT_TRUE(stranger.proofs().isEmpty());
     EXPECT_EQ(stranger.logins(), 0);
+}
+
+// The handshake that reads the server's certificate goes to the server
+// itself, as the login does: a proxy that Qt takes from the environment for
+// an address beyond loopback could answer for the server with a certificate
+// of its own, which a first login would keep. (0.0.0.0 reaches this machine
+// on Linux, where the server listens, but is no loopback address.)
+TEST(LoginSecurityTest, TheCertificateIsReadStraightFromTheServer)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const LoopbackEndpoint proxy(QStringLiteral("127.0.0.1"), LoopbackEndpoint::dropping());
+    ASSERT_NE(proxy.port(), 0);
+    const QByteArray through = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+    EnvironmentOverride environment;
+    environment.set("http_proxy", through).set("https_proxy", through).set("all_proxy", through);
+    environment.unset("no_proxy").unset("NO_PROXY");
+    DbServer beyondLoopback = pg;
+    beyondLoopback.host = QStringLiteral("0.0.0.0");
+    QByteArray presented;
+    EXPECT_NO_THROW(presented = fetchServerCertificate(beyondLoopback));
+    QFile known(pg.serverCertificate);
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QSslCertificate::fromData(presented).value(0), QSslCertificate::fromData(known.readAll()).value(0));
+    EXPECT_EQ(proxy.links(), 0);
 }
 
 } // namespace
