@@ -36,6 +36,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -363,23 +364,57 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
 TEST_F(FindServerTest, ValueTooLongForAKeyWithAReadingIsReadAsUnusable)
 {
     const QByteArray adapter(96, 'A');
-    putSettings("[Database]\r\nLocalServer=000000000001\r\nClearAppRegistries=000000000000\r\n"
-                "SecureLogin=000000000000\r\nStatementTimeout=000000000030\r\nServerIP=0127.000.000.001\r\n"
-                "Engine=sqlite"
-        + QByteArray(27, 'x') + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
+    putSettings("[Database]\r\nServerIP=0127.000.000.001\r\nEngine=sqlite" + QByteArray(27, 'x')
+        + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
 
-    const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
-    EXPECT_FALSE(settings.embedded);
-    EXPECT_EQ(settings.loginSecurity, DbLoginSecurity::Required);
-    EXPECT_EQ(settings.statementTimeoutSeconds, DataServerSettings::kDefaultStatementTimeoutSeconds);
-
+    EXPECT_FALSE(loadDataServerSettings(QStringLiteral("CVN")).embedded);
     TformFindDatabaseServer form(discoveryNetwork());
     form.FAppCode = QStringLiteral("CVN");
     form.LoadDiscoverySettings();
-    EXPECT_TRUE(form.FClearAppRegistries);
     EXPECT_EQ(form.edComputerIP->text(), QString());
-    EXPECT_NE(form.FServerName, QStringLiteral("LocalHost"));
     EXPECT_EQ(form.FAdapterMAC, QString::fromLatin1(adapter));
+}
+
+// A number of the settings file is that number whatever its leading zeros,
+// however long; what is no number, or one too big for an integer, reads as
+// the key's default. Each key by its own reading: LocalServer 1 is this
+// computer, StatementTimeout takes 1 to 600 seconds, ClearAppRegistries and
+// SecureLogin are true unless 0.
+TEST_F(FindServerTest, NumbersReadAsNumbersWhateverTheirLeadingZeros)
+{
+    const struct {
+        const char* value;
+        std::optional<int> number;
+    } cases[] = {
+        { "1", 1 },
+        { "000000000001", 1 },
+        { "0000000000000000000000000000000000000001", 1 },
+        { " 01 ", 1 },
+        { "000000000000", 0 },
+        { "000000000000030", 30 },
+        { "000000000001x", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QByteArray value(c.value);
+        putSettings("[Database]\r\nLocalServer=" + value + "\r\nClearAppRegistries=" + value
+            + "\r\nSecureLogin=" + value + "\r\nStatementTimeout=" + value + "\r\n");
+        const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
+        EXPECT_EQ(settings.loginSecurity, c.number == 0 ? DbLoginSecurity::Relaxed : DbLoginSecurity::Required);
+        const bool timeout = c.number >= 1 && c.number <= DataServerSettings::kMaxStatementTimeoutSeconds;
+        EXPECT_EQ(settings.statementTimeoutSeconds,
+            timeout ? *c.number : DataServerSettings::kDefaultStatementTimeoutSeconds);
+
+        TformFindDatabaseServer form(discoveryNetwork());
+        form.FAppCode = QStringLiteral("CVN");
+        form.LoadDiscoverySettings();
+        EXPECT_EQ(form.FClearAppRegistries, c.number != 0);
+        EXPECT_EQ(form.edComputerIP->text(), c.number == 1 ? QStringLiteral("127.0.0.1") : QString());
+        EXPECT_EQ(form.FServerName == u"LocalHost", c.number == 1);
+    }
 }
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
