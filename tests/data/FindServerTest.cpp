@@ -549,6 +549,60 @@ TEST_F(FindServerTest, TappedServerLineIsTheServerConnectedTo)
     EXPECT_TRUE(m_messages.shown.isEmpty());
 }
 
+// Which servers not chosen from the list are asked to drop the program's
+// connection: every one the list shows besides the chosen, unless its name
+// is KVDATA in any case, or the settings say ClearAppRegistries=0. Each one
+// asked leaves its line in the trace (skipped here, as no certificate is known
+// yet); the others leave none.
+TEST_F(FindServerTest, ServersNotChosenAreAskedUnlessNamedKvdataOrKeptBySettings)
+{
+    const QStringList addresses
+        = { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4") };
+    const struct {
+        const char* how;
+        QByteArray settings;
+        QStringList names; // of the servers at the addresses above
+        QStringList asked;
+    } cases[] = {
+        { "by default", {}, { "SRV2", "SRV3", "SRV4" }, addresses },
+        { "cleared by the settings", "ClearAppRegistries=1\r\n", { "SRV2", "SRV3", "SRV4" }, addresses },
+        { "KVDATA in any case", {}, { "KVDATA", "kvdata", "KvDaTa" }, {} },
+        { "names that only hold KVDATA", {}, { "KVDATA2", "XKVDATA", "KVDAT" }, addresses },
+        { "KVDATA among others", {}, { "srv2", "KVDATA", "Srv4" }, { addresses[0], addresses[2] } },
+        { "kept by the settings", "ClearAppRegistries=0\r\n", { "SRV2", "SRV3", "SRV4" }, {} },
+        { "kept by the settings, with leading zeros", "ClearAppRegistries=000\r\n", { "SRV2", "SRV3", "SRV4" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        putSettings("[Database]\r\nLastServerName=SRV1\r\n" + c.settings);
+        TformFindDatabaseServer form(discoveryNetwork());
+        form.FAppCode = QStringLiteral("CVN");
+        form.LoadDiscoverySettings();
+        // The answers as the search heard them, the chosen server's first.
+        form.FServerList << QStringLiteral("127.0.0.1=")
+                + discoveryAnswer(QStringLiteral("SRV1"), 22007, 22008, QStringLiteral("1"));
+        for (int i = 0; i < addresses.size(); ++i)
+            form.FServerList << addresses[i] + u'='
+                    + discoveryAnswer(c.names[i], 22007 + i + 1, 22008, QStringLiteral("1"));
+        EXPECT_FALSE(form.FinishSearch());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        tapLine(form.lbServers, 0);
+        ASSERT_EQ(form.FServerIndex, 0);
+
+        form.unregisterOtherServers(QStringLiteral("127.0.0.1"), std::chrono::seconds(1));
+        const QStringList unRegApp = form.FTraceLog.filter(QStringLiteral("UnRegApp"));
+        QStringList asked;
+        for (const QString& address : addresses) {
+            if (!unRegApp.filter(u' ' + address + u':').isEmpty())
+                asked << address;
+        }
+        EXPECT_EQ(asked, c.asked) << unRegApp.join(u'\n').toStdString();
+        EXPECT_EQ(unRegApp.size(), c.asked.size()) << unRegApp.join(u'\n').toStdString();
+        EXPECT_TRUE(unRegApp.filter(QStringLiteral(" 127.0.0.1:")).isEmpty());
+    }
+}
+
 TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
 {
     putSettings("[Database]\r\nLastServerName=OLD\r\n");
