@@ -624,6 +624,27 @@ TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=NEW\r\n"));
 }
 
+// A server whose name has blanks or quotes around it is kept as the last
+// server as it came, so the next start finds the same server again and asks
+// nothing.
+TEST_F(FindServerTest, ServerNamedWithBlanksOrQuotesIsTheUsualOneAtTheNextStart)
+{
+    for (const QString& named : { QStringLiteral(" SRV "), QStringLiteral("\"SRV\""), QStringLiteral("'SRV' ") }) {
+        SCOPED_TRACE(named.toStdString());
+        QFile::remove(settingsPath());
+        m_messages.shown.clear();
+        const QString answer = discoveryAnswer(named, freeTcpPort(), 1, QStringLiteral("1"));
+        for (const char* start : { "first", "next" }) {
+            SCOPED_TRACE(start);
+            auto server = responder("127.0.0.1", { answer });
+            DbSession session(QStringLiteral("RemoteSession"));
+            EXPECT_FALSE(connect(session)); // nothing listens on its port
+            EXPECT_EQ(name, named);
+            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+        }
+    }
+}
+
 // A stranger names itself in markup and is kept as the last server; the
 // next start finds another server and asks about the usual one. The question
 // shows the name as it came, and its own line breaks with it.
