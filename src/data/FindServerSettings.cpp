@@ -37,16 +37,15 @@ const QString kTraceFileName = QStringLiteral("SDTraceLog.txt");
 // The longest value of each key that the program can use and has no reading
 // for a value it cannot use. A longer one is refused rather than cut or passed
 // on, so a wrong value is never half taken and a huge one costs nothing. The
-// other keys read a value too long as any other they cannot use: a number that
-// is none as the default, a ServerIP that is no address as none (discovery),
-// an Adapter or Engine that names none as no choice.
+// other keys read a long value as any other: a number as itself, whatever its
+// leading zeros, and one that is none (or too big for an integer) as the
+// default, a ServerIP that is no address as none (discovery), an Adapter or
+// Engine that names none as no choice.
 struct ValueLimit {
     const QString& section;
     const QString& key;
     qsizetype maxLength;
 };
-// The longest 32-bit integer as read: "-2147483648".
-constexpr qsizetype kMaxIntegerLength = 11;
 // SQLite opens no path longer than 512 bytes; the folder leaves room for the
 // longest database file's name and its journal's ending.
 constexpr qsizetype kMaxDataFolderLength = 480;
@@ -75,20 +74,6 @@ IniFile readSettingsFile(const QString& path)
                                    .toStdString());
     }
     return ini;
-}
-
-// A number of the settings file; one longer than any number reads as the
-// default, as what is no number does, even when it holds digits only.
-int readSettingsInteger(const IniFile& ini, const QString& section, const QString& key, int defaultValue)
-{
-    if (ini.readString(section, key).size() > kMaxIntegerLength)
-        return defaultValue;
-    return ini.readInteger(section, key, defaultValue);
-}
-
-bool readSettingsBool(const IniFile& ini, const QString& section, const QString& key, bool defaultValue)
-{
-    return readSettingsInteger(ini, section, key, defaultValue ? 1 : 0) != 0;
 }
 
 QString settingsFilePath(const QString& appCode)
@@ -136,13 +121,13 @@ DataServerSettings loadDataServerSettings(const QString& sAppCode)
 
     result.remotePassword = ini.readString(kDatabase, kRemotePassword);
     result.loginSecurity
-        = readSettingsBool(ini, kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
+        = ini.readBool(kDatabase, kSecureLogin, true) ? DbLoginSecurity::Required : DbLoginSecurity::Relaxed;
     const QString certificate = ini.readString(kDatabase, kServerCertificate);
     if (!certificate.isEmpty())
         result.serverCertificate = QDir(folder).absoluteFilePath(certificate);
     // No limit, or one of more than ten minutes, would leave the screen to a silent server.
     const int timeout
-        = readSettingsInteger(ini, kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);
+        = ini.readInteger(kDatabase, kStatementTimeout, DataServerSettings::kDefaultStatementTimeoutSeconds);
     if (timeout >= 1 && timeout <= DataServerSettings::kMaxStatementTimeoutSeconds)
         result.statementTimeoutSeconds = timeout;
     return result;
@@ -177,12 +162,12 @@ void TformFindDatabaseServer::LoadDiscoverySettings()
         return;
 
     const IniFile ini = readSettingsFile(settingsFilePath(FAppCode));
-    const int localServer = readSettingsInteger(ini, kDatabase, kLocalServer, 0);
+    const int localServer = ini.readInteger(kDatabase, kLocalServer, 0);
     if (FSetupMode) {
         FClearAppRegistries = false;
         GetLocalComputerName(FDefaultServer);
     } else {
-        FClearAppRegistries = readSettingsBool(ini, kDatabase, kClearAppRegistries, true);
+        FClearAppRegistries = ini.readBool(kDatabase, kClearAppRegistries, true);
         FDefaultServer = ini.readString(kDatabase, kServerName);
         FLastServerName = ini.readString(kDatabase, kLastServerName);
         // A kept address that is not a whole address would fail every start.

@@ -93,6 +93,33 @@ const std::pair<const char*, const char*> kSessionSettings[] = {
     { "client_min_messages", "warning" },
 };
 
+// libpq takes each parameter a login leaves out from its environment
+// (PGHOSTADDR, PGSSLROOTCERT, PGTARGETSESSIONATTRS...) or from the service
+// PGSERVICE names, which could then send the login to another address, check
+// the server by another certificate, or refuse it. So a login gives every
+// parameter of libpq's itself, these first, so that its own choices after
+// them win: libpq's built-in default, or an empty value where libpq reads it
+// as none given. A service named by the environment then adds nothing. Qt's
+// driver leaves an empty host, database, user or password out of the login.
+QString explicitDefaults(const DbServer& server, const QString& remoteName)
+{
+    QStringList given
+        = { QStringLiteral("hostaddr=''"), QStringLiteral("passfile=''"), QStringLiteral("client_encoding=''"),
+              QStringLiteral("application_name=''"), QStringLiteral("fallback_application_name=''"),
+              QStringLiteral("sslcompression=0"), QStringLiteral("sslcert=''"), QStringLiteral("sslkey=''"),
+              QStringLiteral("sslpassword=''"), QStringLiteral("sslrootcert=''"), QStringLiteral("sslcrl=''"),
+              QStringLiteral("sslcrldir=''"), QStringLiteral("sslsni=1"), QStringLiteral("requirepeer=''"),
+              QStringLiteral("ssl_min_protocol_version=TLSv1.2"), QStringLiteral("ssl_max_protocol_version=''"),
+              QStringLiteral("gssencmode=disable"), QStringLiteral("krbsrvname=postgres"),
+              QStringLiteral("replication=''"), QStringLiteral("target_session_attrs=any") };
+    for (const auto& [name, value] : { std::pair { "host", &server.host }, { "dbname", &remoteName },
+             { "user", &server.user }, { "password", &server.password } }) {
+        if (value->isEmpty())
+            given << QStringLiteral("%1=''").arg(QLatin1String(name));
+    }
+    return given.join(u';');
+}
+
 // The settings as libpq's "options": "-c name=value" switches, a blank or a
 // backslash inside a value escaped for the server, the whole quoted for libpq.
 QString sessionOptions(const DbServer& server)
@@ -279,7 +306,8 @@ void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server
                                      .arg(kKeepaliveCount)
                                      .arg(timeoutMs)
                                      .arg(login));
-    connection.setConnectOptions(connection.connectOptions() + u';' + sessionOptions(server));
+    connection.setConnectOptions(
+        explicitDefaults(server, remoteName) + u';' + connection.connectOptions() + u';' + sessionOptions(server));
 }
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QSslCertificateExtension>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -44,6 +45,10 @@ Presented handshake(
         return int(std::clamp<qint64>(left.count(), 1, std::numeric_limits<int>::max()));
     };
     QSslSocket socket;
+    // Straight to the server, as the login goes: Qt would otherwise take a
+    // proxy from the environment (http_proxy, all_proxy), which could answer
+    // for the server.
+    socket.setProxy(QNetworkProxy::NoProxy);
     if (!authorities.isEmpty()) {
         QSslConfiguration configuration = socket.sslConfiguration();
         configuration.setCaCertificates(authorities);

@@ -38,6 +38,14 @@ QString unquoted(const QString& value)
     return value;
 }
 
+// The value as written to its line, so that it reads back as it is: one
+// that reading would change (blanks around it, or quotes enclosing it) goes
+// in a pair of quotes, which reading drops.
+QString written(const QString& value)
+{
+    return value != value.trimmed() || unquoted(value) != value ? u'"' + value + u'"' : value;
+}
+
 } // namespace
 
 bool parseIniInteger(const QString& text, int& value)
@@ -178,13 +186,13 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const KeyLine found = findKey(section, key);
     if (found.index >= 0) {
         // The key keeps the spelling it had in the file.
-        m_lines[found.index] = found.key + u'=' + value;
+        m_lines[found.index] = found.key + u'=' + written(value);
     } else {
         const qsizetype header = findSection(section);
         if (header >= 0) {
-            m_lines.insert(sectionEnd(header), key + u'=' + value);
+            m_lines.insert(sectionEnd(header), key + u'=' + written(value));
         } else {
-            m_lines << u'[' + section + u']' << key + u'=' + value;
+            m_lines << u'[' + section + u']' << key + u'=' + written(value);
         }
     }
     save();

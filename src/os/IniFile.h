@@ -37,9 +37,11 @@ public:
     // An integer; any value other than 0 is true.
     bool readBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Throw IniFileError when the file cannot be written, and writeString
-    // when the value holds a line break, which would end its line and begin
-    // another of the value's choosing.
+    // A value reads back as written: one with blanks around it or enclosed
+    // in quotes is written in a pair of quotes. Throw IniFileError when the
+    // file cannot be written, and writeString when the value holds a line
+    // break, which would end its line and begin another of the value's
+    // choosing.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // 1 or 0

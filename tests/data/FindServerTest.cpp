@@ -36,6 +36,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -363,23 +364,57 @@ TEST_F(FindServerTest, ValueLongerThanItsKeyCanHoldIsRefusedNamingTheKey)
 TEST_F(FindServerTest, ValueTooLongForAKeyWithAReadingIsReadAsUnusable)
 {
     const QByteArray adapter(96, 'A');
-    putSettings("[Database]\r\nLocalServer=000000000001\r\nClearAppRegistries=000000000000\r\n"
-                "SecureLogin=000000000000\r\nStatementTimeout=000000000030\r\nServerIP=0127.000.000.001\r\n"
-                "Engine=sqlite"
-        + QByteArray(27, 'x') + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
+    putSettings("[Database]\r\nServerIP=0127.000.000.001\r\nEngine=sqlite" + QByteArray(27, 'x')
+        + "\r\n[Network]\r\nAdapter=" + adapter + "\r\n");
 
-    const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
-    EXPECT_FALSE(settings.embedded);
-    EXPECT_EQ(settings.loginSecurity, DbLoginSecurity::Required);
-    EXPECT_EQ(settings.statementTimeoutSeconds, DataServerSettings::kDefaultStatementTimeoutSeconds);
-
+    EXPECT_FALSE(loadDataServerSettings(QStringLiteral("CVN")).embedded);
     TformFindDatabaseServer form(discoveryNetwork());
     form.FAppCode = QStringLiteral("CVN");
     form.LoadDiscoverySettings();
-    EXPECT_TRUE(form.FClearAppRegistries);
     EXPECT_EQ(form.edComputerIP->text(), QString());
-    EXPECT_NE(form.FServerName, QStringLiteral("LocalHost"));
     EXPECT_EQ(form.FAdapterMAC, QString::fromLatin1(adapter));
+}
+
+// A number of the settings file is that number whatever its leading zeros,
+// however long; what is no number, or one too big for an integer, reads as
+// the key's default. Each key by its own reading: LocalServer 1 is this
+// computer, StatementTimeout takes 1 to 600 seconds, ClearAppRegistries and
+// SecureLogin are true unless 0.
+TEST_F(FindServerTest, NumbersReadAsNumbersWhateverTheirLeadingZeros)
+{
+    const struct {
+        const char* value;
+        std::optional<int> number;
+    } cases[] = {
+        { "1", 1 },
+        { "000000000001", 1 },
+        { "0000000000000000000000000000000000000001", 1 },
+        { " 01 ", 1 },
+        { "000000000000", 0 },
+        { "000000000000030", 30 },
+        { "000000000001x", std::nullopt },
+        { "99999999999999999999", std::nullopt },
+        { "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QByteArray value(c.value);
+        putSettings("[Database]\r\nLocalServer=" + value + "\r\nClearAppRegistries=" + value
+            + "\r\nSecureLogin=" + value + "\r\nStatementTimeout=" + value + "\r\n");
+        const DataServerSettings settings = loadDataServerSettings(QStringLiteral("CVN"));
+        EXPECT_EQ(settings.loginSecurity, c.number == 0 ? DbLoginSecurity::Relaxed : DbLoginSecurity::Required);
+        const bool timeout = c.number >= 1 && c.number <= DataServerSettings::kMaxStatementTimeoutSeconds;
+        EXPECT_EQ(settings.statementTimeoutSeconds,
+            timeout ? *c.number : DataServerSettings::kDefaultStatementTimeoutSeconds);
+
+        TformFindDatabaseServer form(discoveryNetwork());
+        form.FAppCode = QStringLiteral("CVN");
+        form.LoadDiscoverySettings();
+        EXPECT_EQ(form.FClearAppRegistries, c.number != 0);
+        EXPECT_EQ(form.edComputerIP->text(), c.number == 1 ? QStringLiteral("127.0.0.1") : QString());
+        EXPECT_EQ(form.FServerName == u"LocalHost", c.number == 1);
+    }
 }
 
 TEST_F(FindServerTest, OneAnswerConnectsWithoutAWindowOnceTheAnswersStop)
@@ -514,6 +549,60 @@ TEST_F(FindServerTest, TappedServerLineIsTheServerConnectedTo)
     EXPECT_TRUE(m_messages.shown.isEmpty());
 }
 
+// Which servers not chosen from the list are asked to drop the program's
+// connection: every one the list shows besides the chosen, unless its name
+// is KVDATA in any case, or the settings say ClearAppRegistries=0. Each one
+// asked leaves its line in the trace (skipped here, as no certificate is known
+// yet); the others leave none.
+TEST_F(FindServerTest, ServersNotChosenAreAskedUnlessNamedKvdataOrKeptBySettings)
+{
+    const QStringList addresses
+        = { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.0.4") };
+    const struct {
+        const char* how;
+        QByteArray settings;
+        QStringList names; // of the servers at the addresses above
+        QStringList asked;
+    } cases[] = {
+        { "by default", {}, { "SRV2", "SRV3", "SRV4" }, addresses },
+        { "cleared by the settings", "ClearAppRegistries=1\r\n", { "SRV2", "SRV3", "SRV4" }, addresses },
+        { "KVDATA in any case", {}, { "KVDATA", "kvdata", "KvDaTa" }, {} },
+        { "names that only hold KVDATA", {}, { "KVDATA2", "XKVDATA", "KVDAT" }, addresses },
+        { "KVDATA among others", {}, { "srv2", "KVDATA", "Srv4" }, { addresses[0], addresses[2] } },
+        { "kept by the settings", "ClearAppRegistries=0\r\n", { "SRV2", "SRV3", "SRV4" }, {} },
+        { "kept by the settings, with leading zeros", "ClearAppRegistries=000\r\n", { "SRV2", "SRV3", "SRV4" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        putSettings("[Database]\r\nLastServerName=SRV1\r\n" + c.settings);
+        TformFindDatabaseServer form(discoveryNetwork());
+        form.FAppCode = QStringLiteral("CVN");
+        form.LoadDiscoverySettings();
+        // The answers as the search heard them, the chosen server's first.
+        form.FServerList << QStringLiteral("127.0.0.1=")
+                + discoveryAnswer(QStringLiteral("SRV1"), 22007, 22008, QStringLiteral("1"));
+        for (int i = 0; i < addresses.size(); ++i)
+            form.FServerList << addresses[i] + u'='
+                    + discoveryAnswer(c.names[i], 22007 + i + 1, 22008, QStringLiteral("1"));
+        EXPECT_FALSE(form.FinishSearch());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        tapLine(form.lbServers, 0);
+        ASSERT_EQ(form.FServerIndex, 0);
+
+        form.unregisterOtherServers(QStringLiteral("127.0.0.1"), std::chrono::seconds(1));
+        const QStringList unRegApp = form.FTraceLog.filter(QStringLiteral("UnRegApp"));
+        QStringList asked;
+        for (const QString& address : addresses) {
+            if (!unRegApp.filter(u' ' + address + u':').isEmpty())
+                asked << address;
+        }
+        EXPECT_EQ(asked, c.asked) << unRegApp.join(u'\n').toStdString();
+        EXPECT_EQ(unRegApp.size(), c.asked.size()) << unRegApp.join(u'\n').toStdString();
+        EXPECT_TRUE(unRegApp.filter(QStringLiteral(" 127.0.0.1:")).isEmpty());
+    }
+}
+
 TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
 {
     putSettings("[Database]\r\nLastServerName=OLD\r\n");
@@ -533,6 +622,27 @@ TEST_F(FindServerTest, AnotherServerThanTheUsualOneIsRefusedByNo)
                        "is not expected then answer \"No\".\r\n\r\nDo you want to connect to the new server?"));
     // The new server is already recorded as the last one.
     EXPECT_EQ(contents(settingsPath()), QByteArray("[Database]\r\nLastServerName=NEW\r\n"));
+}
+
+// A server whose name has blanks or quotes around it is kept as the last
+// server as it came, so the next start finds the same server again and asks
+// nothing.
+TEST_F(FindServerTest, ServerNamedWithBlanksOrQuotesIsTheUsualOneAtTheNextStart)
+{
+    for (const QString& named : { QStringLiteral(" SRV "), QStringLiteral("\"SRV\""), QStringLiteral("'SRV' ") }) {
+        SCOPED_TRACE(named.toStdString());
+        QFile::remove(settingsPath());
+        m_messages.shown.clear();
+        const QString answer = discoveryAnswer(named, freeTcpPort(), 1, QStringLiteral("1"));
+        for (const char* start : { "first", "next" }) {
+            SCOPED_TRACE(start);
+            auto server = responder("127.0.0.1", { answer });
+            DbSession session(QStringLiteral("RemoteSession"));
+            EXPECT_FALSE(connect(session)); // nothing listens on its port
+            EXPECT_EQ(name, named);
+            EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+        }
+    }
 }
 
 // A stranger names itself in markup and is kept as the last server; the

@@ -2,8 +2,11 @@
 // never reaches it unless the restaurant relaxed the login.
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "support/DbTest.h"
+#include "support/EnvironmentOverride.h"
 #include "support/FakePostgresServer.h"
+#include "support/LoopbackEndpoint.h"
 #include "support/MessageLanguage.h"
 
 #include <QFile>
@@ -222,6 +225,89 @@ TEST(LoginSecurityTest, ACertificateFileHoldingNoCertificateIsToldAsSuch)
             .arg(stranger.port()))
         << refused.what();
     EXPECT_TRUE(stranger.proofs().isEmpty());
+}
+
+// libpq takes what a login leaves out from its environment and from the
+// service file the environment names. Whatever those say (another address, a
+// certificate to check by, a service naming a stranger's address, demands the
+// server cannot meet), a workstation reaches its own server, checked as its
+// own settings say, however it logs in, and a stranger listening at the
+// server's port where they point gets nothing.
+TEST(LoginSecurityTest, LibpqsEnvironmentSteersNoLogin)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    DbServer signedServer;
+    CVN_REQUIRE_POSTGRES(testSignedPostgresServer(signedServer));
+    const char* const elsewhere = "127.0.0.13";
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, elsewhere, {}, quint16(pg.port));
+    ASSERT_EQ(stranger.port(), pg.port);
+    QTemporaryDir folder;
+    const QString strangersCertificate = written(folder, QStringLiteral("stranger.crt"), stranger.certificate());
+    const QString services = written(folder, QStringLiteral("pg_service.conf"),
+        "[office]\nhostaddr=" + QByteArray(elsewhere) + "\nport=" + QByteArray::number(pg.port) + "\n");
+
+    const DbServer real = sessionServer(pg, QStringLiteral("CVN User"));
+    DbServer unchecked = real;
+    unchecked.serverCertificate.clear();
+    DbServer relaxed = unchecked;
+    relaxed.loginSecurity = DbLoginSecurity::Relaxed;
+    DbServer byName = sessionServer(signedServer, QStringLiteral("CVN User"));
+    byName.serverCertificate = testAuthorityFile("server.crt");
+    const std::pair<const char*, DbServer> logins[] = {
+        { "checked by the server's certificate", real },
+        { "checked by the name in the server's certificate", byName },
+        { "not checked", unchecked },
+        { "relaxed", relaxed },
+    };
+    const std::pair<const char*, QList<std::pair<const char*, QString>>> environments[] = {
+        { "an address", { { "PGHOSTADDR", QString::fromLatin1(elsewhere) } } },
+        { "a service naming an address", { { "PGSERVICEFILE", services }, { "PGSERVICE", QStringLiteral("office") } } },
+        { "a certificate to check by", { { "PGSSLROOTCERT", strangersCertificate } } },
+        { "no encryption",
+            { { "PGSSLMODE", QStringLiteral("disable") }, { "PGCHANNELBINDING", QStringLiteral("disable") } } },
+        { "a standby only", { { "PGTARGETSESSIONATTRS", QStringLiteral("standby") } } },
+        { "Kerberos encryption", { { "PGGSSENCMODE", QStringLiteral("require") } } },
+        { "an old TLS", { { "PGSSLMAXPROTOCOLVERSION", QStringLiteral("TLSv1.1") } } },
+    };
+    for (const auto& [said, variables] : environments) {
+        EnvironmentOverride environment;
+        for (const auto& [name, value] : variables)
+            environment.set(name, value.toUtf8());
+        for (const auto& [how, server] : logins) {
+            SCOPED_TRACE(std::string(said) + ", login " + how);
+            EXPECT_NO_THROW(Database::open(server, QStringLiteral("postgres"), QStringLiteral("steered")));
+            Database::close(QStringLiteral("steered"));
+        }
+    }
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+}
+
+// The handshake that reads the server's certificate goes to the server
+// itself, as the login does: a proxy that Qt takes from the environment for
+// an address beyond loopback could answer for the server with a certificate
+// of its own, which a first login would keep. (0.0.0.0 reaches this machine
+// on Linux, where the server listens, but is no loopback address.)
+TEST(LoginSecurityTest, TheCertificateIsReadStraightFromTheServer)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const LoopbackEndpoint proxy(QStringLiteral("127.0.0.1"), LoopbackEndpoint::dropping());
+    ASSERT_NE(proxy.port(), 0);
+    const QByteArray through = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+    EnvironmentOverride environment;
+    environment.set("http_proxy", through).set("https_proxy", through).set("all_proxy", through);
+    environment.unset("no_proxy").unset("NO_PROXY");
+    DbServer beyondLoopback = pg;
+    beyondLoopback.host = QStringLiteral("0.0.0.0");
+    QByteArray presented;
+    EXPECT_NO_THROW(presented = fetchServerCertificate(beyondLoopback));
+    QFile known(pg.serverCertificate);
+    ASSERT_TRUE(known.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QSslCertificate::fromData(presented).value(0), QSslCertificate::fromData(known.readAll()).value(0));
+    EXPECT_EQ(proxy.links(), 0);
 }
 
 } // namespace

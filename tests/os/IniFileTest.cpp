@@ -129,6 +129,38 @@ TEST_F(IniFileTest, ValueWithALineBreakIsRefusedAndTheFileLeftAsItWas)
     EXPECT_EQ(bytes(), before + "LastServerName=SRV\tB\r\n");
 }
 
+// A value reads back as it was written, whatever blanks or quotes it has
+// around it (a server's name as its answer gave it, say); one that needs no
+// quotes is written as it is.
+TEST_F(IniFileTest, ValueReadsBackAsWritten)
+{
+    const struct {
+        const char* value;
+        QByteArray line;
+    } cases[] = {
+        { "SRV", "SRV" },
+        { " SRV ", "\" SRV \"" },
+        { "SRV\t", "\"SRV\t\"" },
+        { "\"SRV\"", "\"\"SRV\"\"" },
+        { "'SRV'", "\"'SRV'\"" },
+        { "\"SRV", "\"SRV" },
+        { "SRV\"", "SRV\"" },
+        { "'SRV\"", "'SRV\"" },
+        { "S \"R\" V", "S \"R\" V" },
+        { " \" ", "\" \" \"" },
+        { "\"\"", "\"\"\"\"" },
+        { " ", "\" \"" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString value = QString::fromLatin1(c.value);
+        IniFile(path()).writeString(QStringLiteral("Database"), QStringLiteral("LastServerName"), value);
+        EXPECT_EQ(bytes(), "[Database]\r\nLastServerName=" + c.line + "\r\n");
+        EXPECT_EQ(IniFile(path()).readString(QStringLiteral("Database"), QStringLiteral("LastServerName")), value);
+    }
+}
+
 // Settings files are a few short lines: one longer than the limit is not read
 // beyond it, and is refused naming the key whose line runs past it.
 TEST_F(IniFileTest, FileLongerThanTheLimitIsRefusedNamingTheKeyThatRunsPastIt)

@@ -178,13 +178,16 @@ FakePostgresServer::FakePostgresServer(Login login, const char* address)
 {
 }
 
-FakePostgresServer::FakePostgresServer(Login login, const char* address, const Certificate& certificate)
+FakePostgresServer::FakePostgresServer(Login login, const char* address, const Certificate& certificate, quint16 port)
     : m_login(login),
       m_tls(login == Login::ScramPlus ? std::make_unique<Tls>(certificate) : nullptr),
-      m_endpoint(QString::fromLatin1(address), [this](int fd) {
-          talk(fd);
-          return LoopbackEndpoint::AfterLink::Close;
-      })
+      m_endpoint(
+          QString::fromLatin1(address),
+          [this](int fd) {
+              talk(fd);
+              return LoopbackEndpoint::AfterLink::Close;
+          },
+          port)
 {
 }
 

@@ -39,9 +39,9 @@ public:
         QByteArray notAfter;
     };
 
-    // Listens on a free port of the loopback address given.
+    // Listens on the loopback address given, on a free port or the one given.
     explicit FakePostgresServer(Login login, const char* address = "127.0.0.1");
-    FakePostgresServer(Login login, const char* address, const Certificate& certificate);
+    FakePostgresServer(Login login, const char* address, const Certificate& certificate, quint16 port = 0);
     ~FakePostgresServer();
     FakePostgresServer(const FakePostgresServer&) = delete;
     FakePostgresServer& operator=(const FakePostgresServer&) = delete;

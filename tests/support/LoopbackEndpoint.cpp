@@ -10,13 +10,19 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackEndpoint::LoopbackEndpoint(const QString& address, Handler handler) : m_handler(std::move(handler))
+LoopbackEndpoint::LoopbackEndpoint(const QString& address, Handler handler, quint16 port)
+    : m_handler(std::move(handler))
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at {};
     at.sin_family = AF_INET;
+    at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
     socklen_t size = sizeof at;
+    // A port given again must not wait out the links of its last listener.
+    const int reuse = 1;
+    if (port != 0 && m_listener >= 0)
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0
         || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
         ADD_FAILURE() << "nothing can listen on " << address.toStdString();

@@ -17,8 +17,8 @@ public:
     enum class AfterLink { Close, Hold };
     using Handler = std::function<AfterLink(int socket)>;
 
-    // Listens on a free port of the loopback address given.
-    LoopbackEndpoint(const QString& address, Handler handler);
+    // Listens on the loopback address given, on a free port or the one given.
+    LoopbackEndpoint(const QString& address, Handler handler, quint16 port = 0);
     ~LoopbackEndpoint();
     LoopbackEndpoint(const LoopbackEndpoint&) = delete;
     LoopbackEndpoint& operator=(const LoopbackEndpoint&) = delete;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -284,7 +285,9 @@ protected:
 // user sees while it runs. The real server gets the login: checked by its
 // certificate, or without one on this machine by a loopback address, a name
 // that means only loopback, or its Unix socket (where there is no TLS to bind
-// the login to).
+// the login to). libpq's settings in the administrator's environment (an
+// address, a service naming one) send nothing elsewhere: strangers at the
+// server's port where they point get neither a proof nor the password.
 TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
 {
     const QString password = m_pg.password;
@@ -314,20 +317,58 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
     ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
     const QString socketFolder = qEnvironmentVariable("CVN_TEST_PG_SOCKET");
     ASSERT_FALSE(socketFolder.isEmpty()) << "CVN_TEST_PG_SOCKET names the server's socket folder";
-    const std::pair<const char*, QStringList> routes[] = {
+    const QString scramAddress = QStringLiteral("127.0.0.14"), clearTextAddress = QStringLiteral("127.0.0.15");
+    FakePostgresServer scram(FakePostgresServer::Login::ScramPlus, "127.0.0.14", {}, quint16(m_pg.port));
+    FakePostgresServer clearText(FakePostgresServer::Login::ClearText, "127.0.0.15", {}, quint16(m_pg.port));
+    ASSERT_EQ(scram.port(), m_pg.port);
+    ASSERT_EQ(clearText.port(), m_pg.port);
+    QTemporaryDir folder;
+    const QString services = folder.filePath(QStringLiteral("pg_service.conf"));
+    QFile serviceFile(services);
+    ASSERT_TRUE(serviceFile.open(QIODevice::WriteOnly));
+    serviceFile.write(
+        QStringLiteral("[scram]\nhostaddr=%1\n[clear]\nhostaddr=%2\n").arg(scramAddress, clearTextAddress).toUtf8());
+    serviceFile.close();
+    const auto service = [&services](const char* name) {
+        return QStringList { QStringLiteral("PGSERVICEFILE=") + services,
+            QStringLiteral("PGSERVICE=") + QLatin1String(name) };
+    };
+    QStringList noHost = toSample(m_pg.host);
+    noHost.remove(noHost.indexOf(QStringLiteral("--host")), 2);
+
+    struct Route {
+        const char* how;
+        QStringList arguments;
+        QStringList environment = {};
+    };
+    const Route routes[] = {
         { "certificate",
             toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
         { "name of this machine", toSample(QStringLiteral("localhost")) },
         { "Unix socket", toSample(socketFolder) },
         { "Unix socket, a certificate given as well",
             toSample(socketFolder) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+        { "loopback address, another in the environment", toSample(m_pg.host),
+            { QStringLiteral("PGHOSTADDR=") + scramAddress } },
+        { "no host, an address in the environment", noHost, { QStringLiteral("PGHOSTADDR=") + scramAddress } },
+        { "loopback address, a service naming another", toSample(m_pg.host), service("scram") },
+        { "certificate, an address in the environment",
+            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate },
+            { QStringLiteral("PGHOSTADDR=") + scramAddress } },
+        { "Unix socket, an address in the environment", toSample(socketFolder),
+            { QStringLiteral("PGHOSTADDR=") + clearTextAddress } },
+        { "Unix socket, a service naming an address", toSample(socketFolder), service("clear") },
     };
-    for (const auto& [how, arguments] : routes) {
-        SCOPED_TRACE(how);
-        const SetupRun setup = runDbSetup(arguments, passwordsInEnvironment(m_pg.password));
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.how);
+        const SetupRun setup = runDbSetup(route.arguments, passwordsInEnvironment(m_pg.password) + route.environment);
         EXPECT_EQ(setup.exitCode, 1) << setup.said.toStdString();
         EXPECT_TRUE(setup.said.contains(kHoldsOtherData)) << setup.said.toStdString();
     }
+    EXPECT_TRUE(scram.proofs().isEmpty());
+    EXPECT_EQ(scram.logins(), 0);
+    EXPECT_EQ(clearText.passwords(), QByteArray());
+    EXPECT_EQ(clearText.logins(), 0);
 }
 
 // A stranger answering where cvn-dbsetup looks for the server gets no SCRAM
