@@ -37,7 +37,7 @@ QString unRegAppSkipped(const QString& where, const QString& why)
 // What the probe of one server not chosen found, in the order the probes end.
 struct Probed {
     int index = -1;
-    bool known = false;
+    KnownCertificate::Match match = KnownCertificate::Match::Other;
     std::optional<DbError> error;
 };
 
@@ -246,16 +246,14 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
     // The password goes only to a server that proves it is the restaurant's:
     // one holding a certificate this workstation knows, whatever the login
     // setting. Nobody chose this server, and anyone may answer discovery.
-    const KnownServer knownServer(FAppCode, loadDataServerSettings(FAppCode));
-    const QString certificate = knownServer.certificate();
-    if (certificate.isEmpty()) {
+    const std::shared_ptr<const KnownCertificate> known
+        = KnownServer(FAppCode, loadDataServerSettings(FAppCode)).known();
+    if (!known) {
         for (const Target& target : targets)
             skipped(target, QStringLiteral("no server certificate is known yet"));
         SaveTraceLog();
         return;
     }
-    const KnownCertificate known = KnownCertificate::read(certificate, knownServer.certificateSource());
-
     // All are probed at once, so a stranger that stalls costs the others
     // nothing; each probe ends by the pass's end. Only the logins, on this
     // thread as the connections require, go one after another, in the order
@@ -275,7 +273,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
             Probed result;
             result.index = int(t);
             try {
-                result.known = known.isPresentedBy(server, by);
+                result.match = known->presentedBy(server, by).match;
             } catch (const DbError& e) {
                 result.error = e;
             }
@@ -285,6 +283,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         });
     }
     m_unRegAppBy = by;
+    m_unRegAppCertificate = known;
     for (size_t taken = 0; taken < targets.size(); ++taken) {
         Probed next;
         {
@@ -298,7 +297,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         // the restaurant's: nobody chose it, and the user hears nothing of it.
         if (next.error)
             skipped(target, unRegAppSkippedReason(*next.error));
-        else if (!next.known)
+        else if (next.match == KnownCertificate::Match::Other)
             skipped(target, kNotTheRestaurantsServer);
         else {
             // Reading the entry again sets FMainPort to this server's port,
@@ -309,6 +308,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         }
     }
     m_unRegAppBy.reset();
+    m_unRegAppCertificate.reset();
     SaveTraceLog();
 }
 
@@ -319,9 +319,9 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     // Reached once the server presented a certificate this workstation knows;
     // the login, checked by that certificate, is what proves it holds its key.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
-    const KnownServer known(FAppCode, settings);
-    const QString certificate = known.certificate();
-    if (certificate.isEmpty()) {
+    const std::shared_ptr<const KnownCertificate> known
+        = m_unRegAppCertificate ? m_unRegAppCertificate : KnownServer(FAppCode, settings).known();
+    if (!known) {
         skipped(QStringLiteral("no server certificate is known yet"));
         return;
     }
@@ -333,8 +333,7 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.user = QStringLiteral("SUser");
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
-    server.serverCertificate = certificate;
-    server.certificateSource = known.certificateSource();
+    server.serverCertificate = known;
     // Each connection, and the call, get what is left of the time; too
     // little for a connection is none.
     const auto by = m_unRegAppBy.value_or(

@@ -164,6 +164,13 @@ bool saysLibpq(const QString& text, const char* english, const char* plural = nu
     });
 }
 
+// Whether libpq refused the server's certificate for the name it is made out to.
+bool refusedForItsName(const QString& text)
+{
+    return std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
+        [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
+}
+
 // PQcancel reaches the server over a connection of its own and works from
 // any thread; cutting the socket ends a statement that a stopped server never
 // answers.
@@ -218,14 +225,22 @@ QString addressOf(const QString& host)
     return addresses.isEmpty() ? QString() : addresses.first().toString();
 }
 
+// The known certificate the login checks the server by; null where none is.
+const KnownCertificate* knownCertificate(const DbServer& server)
+{
+    return server.serverCertificate && !server.serverCertificate->path.isEmpty() ? server.serverCertificate.get()
+                                                                                 : nullptr;
+}
+
 // The secure login, checking the server by its certificate when one is given,
 // and the host name libpq is given: the name checked, if any.
 std::pair<QString, QString> requiredLogin(const DbServer& server)
 {
-    if (server.serverCertificate.isEmpty())
+    const KnownCertificate* known = knownCertificate(server);
+    if (!known)
         return { kRequiredLogin, server.host };
-    const QString certificate = connectionValue(server.serverCertificate);
-    const QString name = KnownCertificate::read(server.serverCertificate, server.certificateSource).checkedName(server);
+    const QString certificate = connectionValue(known->path);
+    const QString name = known->checkedName(server);
     if (name.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
@@ -439,34 +454,31 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
     if (server.loginSecurity != DbLoginSecurity::Required)
         return {};
     const QString text = error.text();
-    if (!server.serverCertificate.isEmpty()) {
-        const KnownCertificate known = KnownCertificate::read(server.serverCertificate, server.certificateSource);
-        if (known.certificates.isEmpty()) {
+    if (const KnownCertificate* known = knownCertificate(server)) {
+        if (known->certificates.isEmpty()) {
             return { DbErrorCode::LoginRefused,
                 QStringLiteral("The certificate file %1 that the database server at %2:%3 is checked by cannot be "
                                "read as a certificate. The password was not sent.")
-                    .arg(server.serverCertificate, server.host)
+                    .arg(known->path, server.host)
                     .arg(server.port) };
         }
-        const bool otherName = std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
-            [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
-        if (otherName) {
+        if (refusedForItsName(text)) {
             return { DbErrorCode::UnknownCertificate,
                 QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
                                "certificate is not made out to %3, the name it is checked by, though the authority "
                                "in %4 signed it. The password was not sent.")
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(known.checkedName(server), server.serverCertificate) };
+                    .arg(known->checkedName(server), known->path) };
         }
-    }
-    if (!server.serverCertificate.isEmpty() && text.contains(QLatin1String(kCertificateRefusal))) {
-        return { DbErrorCode::UnknownCertificate,
-            QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
-                           "certificate is not the one in %3. The password was not sent.")
-                .arg(server.host)
-                .arg(server.port)
-                .arg(server.serverCertificate) };
+        if (text.contains(QLatin1String(kCertificateRefusal))) {
+            return { DbErrorCode::UnknownCertificate,
+                QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                               "certificate is not the one in %3. The password was not sent.")
+                    .arg(server.host)
+                    .arg(server.port)
+                    .arg(known->path) };
+        }
     }
     const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals),
         [&](const char* english) { return saysLibpq(text, english); });

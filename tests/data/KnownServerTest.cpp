@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         CVN_REQUIRE_POSTGRES(testPostgresServer(m_pg));
-        ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+        ASSERT_TRUE(m_pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
         m_environment.unset("CVN_DB_ENGINE").unset("CVN_DB_FOLDER");
         GetSettingsFolder(m_folder);
     }
@@ -53,7 +53,7 @@ protected:
     }
     QByteArray certificateLine() const
     {
-        return "ServerCertificate=" + QFile::encodeName(m_pg.serverCertificate) + "\r\n";
+        return "ServerCertificate=" + QFile::encodeName(m_pg.serverCertificate->path) + "\r\n";
     }
 
     bool connect()
@@ -172,7 +172,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
             QStringLiteral("its certificate is not the one in %1, which ServerCertificate= names in CVNDS.ini. The "
                            "password was not sent. If the server or its certificate was changed on purpose, copy its "
                            "new certificate to that file.")
-                .arg(m_pg.serverCertificate) },
+                .arg(m_pg.serverCertificate->path) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +183,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
             ASSERT_TRUE(connect()) << m_status.toStdString();
             EXPECT_EQ(modeOf(kept), 0600);
             EXPECT_EQ(QSslCertificate::fromData(contents(kept)),
-                QList<QSslCertificate> { QSslCertificate(contents(m_pg.serverCertificate)) });
+                QList<QSslCertificate> { QSslCertificate(contents(m_pg.serverCertificate->path)) });
         }
 
         FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
@@ -200,7 +200,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
 
         serverPortIs(m_pg.port);
         EXPECT_TRUE(connect()) << m_status.toStdString();
-        EXPECT_EQ(m_session.server().serverCertificate, c.named ? m_pg.serverCertificate : kept);
+        EXPECT_EQ(m_session.server().serverCertificate->path, c.named ? m_pg.serverCertificate->path : kept);
         EXPECT_EQ(QFile::exists(kept), !c.named) << "a named certificate leaves nothing to keep";
     }
 }
@@ -225,7 +225,7 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
         const QString both = m_folder + QStringLiteral("/servers.pem");
         QFile file(both);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents(m_pg.serverCertificate) + standby.certificate());
+        file.write(contents(m_pg.serverCertificate->path) + standby.certificate());
         file.close();
         putSettings("LastServerName=BACKOFFICE\r\n" + (named ? QByteArray("ServerCertificate=servers.pem\r\n") : ""));
         m_messages.shown.clear();
@@ -271,7 +271,7 @@ TEST_F(KnownServerTest, ARefusedChoiceLeavesTheServersNotChosenUnasked)
     ASSERT_NE(stranger.port(), 0);
     QFile file(m_folder + QStringLiteral("/servers.pem"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents(m_pg.serverCertificate) + standby.certificate());
+    file.write(contents(m_pg.serverCertificate->path) + standby.certificate());
     file.close();
     putSettings("LastServerName=BACKOFFICE\r\nServerCertificate=servers.pem\r\n");
     answerAs(QStringLiteral("127.0.0.2"), stranger.port());

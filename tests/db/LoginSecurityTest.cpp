@@ -2,6 +2,7 @@
 // never reaches it unless the restaurant relaxed the login.
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "support/DbTest.h"
 #include "support/FakePostgresServer.h"
 #include "support/MessageLanguage.h"
@@ -38,6 +39,12 @@ DbError refusal(const DbServer& server, const QString& database = QStringLiteral
     Database::close(connection);
     ADD_FAILURE() << "logged in to the server at " << server.host.toStdString() << ':' << server.port;
     return DbError(DbErrorCode::None, {});
+}
+
+// The certificate file a deployment names, read as a login reads it.
+std::shared_ptr<const KnownCertificate> named(const QString& path)
+{
+    return KnownCertificate::read(path, DbCertificateSource::Named);
 }
 
 // A file of the folder, written with the text given.
@@ -117,7 +124,7 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     const DbServer real = sessionServer(pg, QStringLiteral("CVN User"));
 
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
@@ -135,14 +142,14 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
         QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server: its "
                        "certificate is not the one in %2. The password was not sent.")
             .arg(stranger.port())
-            .arg(real.serverCertificate));
+            .arg(real.serverCertificate->path));
     EXPECT_EQ(stranger.proofs().size(), 1);
     EXPECT_EQ(stranger.logins(), 1) << "the second login never started";
 
     // The stranger's certificate sits in a path with a blank and a quote, as a user's folder may.
     QTemporaryDir folder;
     DbServer wrong = real;
-    wrong.serverCertificate = written(folder, QStringLiteral("it's a stranger.pem"), stranger.certificate());
+    wrong.serverCertificate = named(written(folder, QStringLiteral("it's a stranger.pem"), stranger.certificate()));
     EXPECT_EQ(refusal(wrong, QStringLiteral("postgres")).code(), DbErrorCode::UnknownCertificate)
         << "the real server passed for the stranger";
     EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
@@ -179,7 +186,7 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
         ASSERT_NE(stranger.port(), 0);
         DbServer toStranger = serverAt(stranger.port(), DbLoginSecurity::Required);
         toStranger.host = QString::fromLatin1(c.address);
-        toStranger.serverCertificate = c.certificate;
+        toStranger.serverCertificate = named(c.certificate);
         const DbError refused = refusal(toStranger);
         EXPECT_EQ(refused.code(), DbErrorCode::UnknownCertificate) << refused.what();
         EXPECT_TRUE(refused.message().startsWith(
@@ -193,7 +200,7 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
 
         DbServer real = sessionServer(signedServer, QStringLiteral("CVN User"));
         real.host = QString::fromLatin1(c.address);
-        real.serverCertificate = c.certificate;
+        real.serverCertificate = named(c.certificate);
         if (c.realLogsIn) {
             EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
             Database::close(QStringLiteral("real"));
@@ -212,13 +219,13 @@ TEST(LoginSecurityTest, ACertificateFileHoldingNoCertificateIsToldAsSuch)
     QTemporaryDir folder;
     DbServer server = serverAt(stranger.port(), DbLoginSecurity::Required);
     server.serverCertificate
-        = written(folder, QStringLiteral("server.crt"), QByteArrayLiteral("server certificate goes here\n"));
+        = named(written(folder, QStringLiteral("server.crt"), QByteArrayLiteral("server certificate goes here\n")));
     const DbError refused = refusal(server);
     EXPECT_EQ(refused.code(), DbErrorCode::LoginRefused) << refused.what();
     EXPECT_EQ(refused.message(),
         QStringLiteral("The certificate file %1 that the database server at 127.0.0.1:%2 is checked by cannot be "
                        "read as a certificate. The password was not sent.")
-            .arg(server.serverCertificate)
+            .arg(server.serverCertificate->path)
             .arg(stranger.port()))
         << refused.what();
     EXPECT_TRUE(stranger.proofs().isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "support/FakePostgresServer.h"
 #include "support/TimeZoneOverride.h"
 

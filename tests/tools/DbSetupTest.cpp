@@ -311,16 +311,18 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
         EXPECT_TRUE(setup.said.contains(run.said)) << setup.said.toStdString();
     }
 
-    ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(m_pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     const QString socketFolder = qEnvironmentVariable("CVN_TEST_PG_SOCKET");
     ASSERT_FALSE(socketFolder.isEmpty()) << "CVN_TEST_PG_SOCKET names the server's socket folder";
     const std::pair<const char*, QStringList> routes[] = {
         { "certificate",
-            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+            toSample(m_pg.host)
+                + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate->path } },
         { "name of this machine", toSample(QStringLiteral("localhost")) },
         { "Unix socket", toSample(socketFolder) },
         { "Unix socket, a certificate given as well",
-            toSample(socketFolder) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+            toSample(socketFolder)
+                + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate->path } },
     };
     for (const auto& [how, arguments] : routes) {
         SCOPED_TRACE(how);
@@ -340,7 +342,7 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
     ASSERT_NE(stranger.port(), 0);
     struct Run {
@@ -352,7 +354,7 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
     };
     const Run runs[] = {
         { "the real server's certificate", QStringLiteral("127.0.0.1"),
-            { QStringLiteral("--server-certificate"), pg.serverCertificate }, 1,
+            { QStringLiteral("--server-certificate"), pg.serverCertificate->path }, 1,
             QStringLiteral("did not prove that it is the restaurant's server") },
         { "no certificate, a host that may be another machine", QStringLiteral("0.0.0.0"), {}, 2,
             QStringLiteral("\"0.0.0.0\" may be another machine, and without --server-certificate") },
