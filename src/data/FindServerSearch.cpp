@@ -34,12 +34,34 @@ QString unRegAppSkipped(const QString& where, const QString& why)
     return QStringLiteral("UnRegApp skipped for %1: %2").arg(where, why);
 }
 
+const QString kAuthorityAlone = QStringLiteral(
+    "only an authority's certificate is known, and nothing tells a server not chosen from any other it signed for");
+
 // What the probe of one server not chosen found, in the order the probes end.
 struct Probed {
     int index = -1;
     KnownCertificate::Match match = KnownCertificate::Match::Other;
     std::optional<DbError> error;
 };
+
+// The names a server not chosen must carry in its certificate: the one the
+// chosen server is checked by where it is the server's own, never the address
+// it answered from, which a certificate an authority made for anyone may
+// carry. None where only an authority is known.
+std::optional<QStringList> namesForOthers(const KnownCertificate& known)
+{
+    switch (known.check) {
+    case KnownCertificate::Check::Itself:
+        return QStringList();
+    case KnownCertificate::Check::ServerName:
+        if (known.name.isEmpty())
+            return std::nullopt;
+        return QStringList { known.name };
+    case KnownCertificate::Check::Address:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -254,6 +276,14 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         SaveTraceLog();
         return;
     }
+    const std::optional<QStringList> names = namesForOthers(*known);
+    if (!names) {
+        for (const Target& target : targets)
+            skipped(target, kAuthorityAlone);
+        SaveTraceLog();
+        return;
+    }
+
     // All are probed at once, so a stranger that stalls costs the others
     // nothing; each probe ends by the pass's end. Only the logins, on this
     // thread as the connections require, go one after another, in the order
@@ -284,6 +314,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
     }
     m_unRegAppBy = by;
     m_unRegAppCertificate = known;
+    m_unRegAppNames = *names;
     for (size_t taken = 0; taken < targets.size(); ++taken) {
         Probed next;
         {
@@ -309,6 +340,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
     }
     m_unRegAppBy.reset();
     m_unRegAppCertificate.reset();
+    m_unRegAppNames.clear();
     SaveTraceLog();
 }
 
@@ -319,10 +351,18 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     // Reached once the server presented a certificate this workstation knows;
     // the login, checked by that certificate, is what proves it holds its key.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
-    const std::shared_ptr<const KnownCertificate> known
-        = m_unRegAppCertificate ? m_unRegAppCertificate : KnownServer(FAppCode, settings).known();
+    std::shared_ptr<const KnownCertificate> known = m_unRegAppCertificate;
+    std::optional<QStringList> names = m_unRegAppNames;
+    if (!known) {
+        known = KnownServer(FAppCode, settings).known();
+        names = known ? namesForOthers(*known) : std::nullopt;
+    }
     if (!known) {
         skipped(QStringLiteral("no server certificate is known yet"));
+        return;
+    }
+    if (!names) {
+        skipped(kAuthorityAlone);
         return;
     }
     DbSession session(QStringLiteral("UnRegAppSession"));
@@ -334,6 +374,7 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
     server.serverCertificate = known;
+    server.certificateNames = *names;
     // Each connection, and the call, get what is left of the time; too
     // little for a connection is none.
     const auto by = m_unRegAppBy.value_or(

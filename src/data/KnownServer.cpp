@@ -85,6 +85,7 @@ void KnownServer::logIn(DbSession& session) const
 {
     DbServer& server = session.server();
     server.serverCertificate.reset();
+    server.certificateNames.clear();
     if (m_security != DbLoginSecurity::Required) {
         session.activate();
         return;
@@ -182,6 +183,7 @@ void KnownServer::logInFirst(DbSession& session) const
         session.activate();
     } catch (const DbError& e) {
         server.serverCertificate.reset();
+        server.certificateNames.clear();
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
         throw DbError(e.code(),

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <chrono>
 #include <memory>
@@ -45,6 +46,9 @@ struct DbServer {
     // unchecked: a server that is itself the other end of the link could then
     // take the login.
     std::shared_ptr<const KnownCertificate> serverCertificate;
+    // The names the certificate is checked against, in turn; empty: those
+    // the known certificate calls for (KnownCertificate::checkedNames).
+    QStringList certificateNames;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.

@@ -232,6 +232,15 @@ const KnownCertificate* knownCertificate(const DbServer& server)
                                                                                  : nullptr;
 }
 
+// The names the server's certificate is checked against, in turn.
+QStringList certificateNames(const DbServer& server)
+{
+    const KnownCertificate* known = knownCertificate(server);
+    if (!known)
+        return {};
+    return server.certificateNames.isEmpty() ? known->checkedNames(server) : server.certificateNames;
+}
+
 // The secure login, checking the server by its certificate when one is given,
 // and the host name libpq is given: the name checked, if any.
 std::pair<QString, QString> requiredLogin(const DbServer& server)
@@ -240,15 +249,15 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
     if (!known)
         return { kRequiredLogin, server.host };
     const QString certificate = connectionValue(known->path);
-    const QString name = known->checkedName(server);
-    if (name.isEmpty())
+    const QStringList names = certificateNames(server);
+    if (names.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
     if (address.isEmpty()) {
         throw DbError(DbErrorCode::ConnectionLost,
             QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
     }
-    return { kNamedLogin.arg(certificate, connectionValue(address)), name };
+    return { kNamedLogin.arg(certificate, connectionValue(address)), names.first() };
 }
 
 // libpq's connection under the driver; null when there is none.
@@ -469,7 +478,7 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                                "in %4 signed it. The password was not sent.")
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(known->checkedName(server), known->path) };
+                    .arg(certificateNames(server).value(0), known->path) };
         }
         if (text.contains(QLatin1String(kCertificateRefusal))) {
             return { DbErrorCode::UnknownCertificate,

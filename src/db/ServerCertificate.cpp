@@ -156,11 +156,17 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
     return known;
 }
 
-QString KnownCertificate::checkedName(const DbServer& server) const
+QStringList KnownCertificate::checkedNames(const DbServer& server) const
 {
-    if (check == Check::Itself)
+    switch (check) {
+    case Check::Itself:
         return {};
-    return name.isEmpty() ? server.host : name;
+    case Check::ServerName:
+        return { name.isEmpty() ? server.host : name };
+    case Check::Address:
+        return { server.host };
+    }
+    return { server.host };
 }
 
 KnownCertificate::Presentation KnownCertificate::presentedBy(

@@ -45,9 +45,9 @@ struct KnownCertificate {
 
     // Whether an authority's certificate may be what admits the server.
     bool authority() const { return check != Check::Itself; }
-    // The name the login checks the server's certificate against; empty
-    // where it is checked by itself alone.
-    QString checkedName(const DbServer& server) const;
+    // The names the login checks the server's certificate against, tried in
+    // turn; empty where it is checked by itself alone.
+    QStringList checkedNames(const DbServer& server) const;
 
     // What a server presents, measured against the file.
     enum class Match {

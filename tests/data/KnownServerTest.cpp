@@ -357,33 +357,62 @@ TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFai
 }
 
 // Where the workstation knows its server by an authority, a server not
-// chosen proves itself by a certificate that authority signed for it: a
-// standby holding one gets the login, a stranger with a certificate of its
-// own gets none.
-TEST_F(KnownServerTest, AServerNotChosenIsKnownByACertificateTheKnownAuthoritySigned)
+// chosen must carry in its certificate the name the chosen server is checked
+// by, never just the address it answered from: an authority makes
+// certificates out to anyone's address. With the server's own certificate
+// known, a standby the authority signed for the server's name gets the login
+// and a stranger the same authority signed for its own address none; with the
+// authority's certificate alone, no server not chosen gets one, and the trace
+// says why. Nobody sees a message.
+TEST_F(KnownServerTest, AServerNotChosenUnderAnAuthorityMustCarryTheServersName)
 {
     DbServer signedServer;
     ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
     searchOnLoopback();
-    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate="
-        + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n");
-    FakePostgresServer standby(
-        FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
-    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
-    ASSERT_NE(standby.port(), 0);
-    ASSERT_NE(stranger.port(), 0);
-    // The server's certificate carries the address it answers at.
-    answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
-    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
-    answerAs(QStringLiteral("127.0.0.5"), standby.port());
+    const QString authorityAlone = QStringLiteral("only an authority's certificate is known, and nothing tells a "
+                                                  "server not chosen from any other it signed for<<");
+    const struct {
+        const char* name;
+        const char* file;
+        bool standbyLogsIn;
+        QString strangerSkipped;
+    } cases[] = {
+        { "the server's own certificate with its authority's", "server.crt", true, kNotProved },
+        { "the authority's certificate alone", "authority.crt", false, authorityAlone },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_answering.clear();
+        m_messages.shown.clear();
+        QFile::remove(m_folder + QStringLiteral("/SDTraceLog.txt"));
+        putSettings(
+            "LastServerName=BACKOFFICE\r\nServerCertificate=" + QFile::encodeName(testAuthorityFile(c.file)) + "\r\n");
+        FakePostgresServer standby(
+            FakePostgresServer::Login::ScramPlus, "127.0.0.4", testAuthorityCertificate("backoffice.restaurant.test"));
+        FakePostgresServer stranger(
+            FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
+        ASSERT_NE(standby.port(), 0);
+        ASSERT_NE(stranger.port(), 0);
+        // The server's certificate carries the address it answers at.
+        answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
+        answerAs(QStringLiteral("127.0.0.4"), standby.port());
+        answerAs(QStringLiteral("127.0.0.5"), stranger.port());
 
-    ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.2"), 3)) << m_status.toStdString();
+        ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.2"), 3)) << m_status.toStdString();
 
-    EXPECT_EQ(standby.proofs().size(), 1);
-    expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
-    EXPECT_EQ(stranger.logins(), 0);
-    expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
-    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+        expectSkipped(QStringLiteral("127.0.0.5"), stranger.port(), c.strangerSkipped);
+        if (c.standbyLogsIn) {
+            // It takes the proof and ends there, so it is passed over.
+            EXPECT_EQ(standby.proofs().size(), 1);
+            expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), kNoSession);
+        } else {
+            EXPECT_EQ(standby.logins(), 0);
+            expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), authorityAlone);
+        }
+        EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+    }
 }
 
 // A server whose certificate an authority signed: the authority signs
