@@ -21,14 +21,16 @@ QString address(const DbServer& server)
 }
 
 // When the certificate the server presents expired, where it is the known
-// one or the known authority's: OpenSSL refuses it for that alone, and
-// copying it over again cannot help. Invalid otherwise. Read on a handshake
-// of its own, which sends nothing of the password, as the login was refused.
-QDateTime expiryOf(const KnownCertificate::Presentation& presented, const KnownCertificate& known)
+// one or one the known authority signed: OpenSSL refuses it for that alone,
+// and copying it over again cannot help. Invalid otherwise: any other is a
+// stranger's, whatever its dates. Read on a handshake of its own, which sends
+// nothing of the password, as the login was refused.
+QDateTime expiryOf(const KnownCertificate::Presentation& presented)
 {
-    if (!presented.expiry.isValid() || db::naive(presented.expiry.toLocalTime()) > appClock().now())
+    if (presented.match == KnownCertificate::Match::Other || !presented.expiry.isValid()
+        || db::naive(presented.expiry.toLocalTime()) > appClock().now())
         return {};
-    return known.authority() || presented.match == KnownCertificate::Match::Known ? presented.expiry : QDateTime();
+    return presented.expiry;
 }
 
 KnownCertificate::Presentation presentedBy(const DbServer& server, const KnownCertificate& known)
@@ -138,7 +140,7 @@ void KnownServer::logInChecked(
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
         const KnownCertificate::Presentation presented = presentedBy(server, *known);
-        const QDateTime expired = expiryOf(presented, *known);
+        const QDateTime expired = expiryOf(presented);
         if (expired.isValid()) {
             throw DbError(e.code(),
                 QStringLiteral("The database server at %1 presented a certificate that expired on %2 UTC, and an "

@@ -519,6 +519,69 @@ TEST_F(KnownServerTest, ARefusedCertificateIsToldAsWhatIsWrongWithIt)
     EXPECT_EQ(expired.logins(), 0);
 }
 
+// "Expired" is said only of the certificate the workstation knows or one its
+// known authority signed: following that advice for a stranger's would make
+// the next start keep the stranger's next certificate. A stranger at the
+// server's address with an unrelated certificate that expired is told as any
+// stranger is; a certificate the known authority signed that expired is told
+// as expired.
+TEST_F(KnownServerTest, OnlyAKnownCertificateIsToldAsExpired)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    FakeClock clock;
+    const QString kept = KnownServer::keptCertificatePath();
+    FakePostgresServer::Certificate unrelated;
+    unrelated.notAfter = "20200101000000Z";
+    FakePostgresServer::Certificate signedByAuthority = testAuthorityCertificate("127.0.0.1");
+    signedByAuthority.notAfter = "20200101000000Z";
+    const struct {
+        const char* name;
+        // Empty: the certificate the server an authority signed presented at
+        // the first login was kept, with its authority's.
+        QByteArray certificateLine;
+        FakePostgresServer::Certificate presented;
+        bool toldExpired;
+    } cases[] = {
+        { "kept, a stranger's that expired", {}, unrelated, false },
+        { "an authority named, a stranger's that expired",
+            "ServerCertificate=" + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n", unrelated, false },
+        { "an authority named, one it signed that expired",
+            "ServerCertificate=" + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n", signedByAuthority,
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kept);
+        putSettings("ServerIP=127.0.0.1\r\n" + c.certificateLine);
+        if (c.certificateLine.isEmpty()) {
+            serverPortIs(signedServer.port);
+            ASSERT_TRUE(connect()) << m_status.toStdString();
+            ASSERT_TRUE(QFile::exists(kept));
+        }
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.1", c.presented);
+        ASSERT_NE(stranger.port(), 0);
+        serverPortIs(stranger.port());
+        EXPECT_FALSE(connect());
+        if (c.toldExpired) {
+            EXPECT_TRUE(m_status.startsWith(
+                QStringLiteral("The database server at 127.0.0.1:%1 presented a certificate that expired on "
+                               "2020-01-01 00:00 UTC")
+                    .arg(stranger.port())))
+                << m_status.toStdString();
+        } else {
+            EXPECT_TRUE(m_status.startsWith(
+                QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: ")
+                    .arg(stranger.port())))
+                << m_status.toStdString();
+            EXPECT_FALSE(m_status.contains(QStringLiteral("expired"))) << m_status.toStdString();
+            EXPECT_FALSE(m_status.contains(QStringLiteral("To go on"))) << m_status.toStdString();
+        }
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+}
+
 // A server's own self-signed certificate made out to its name and marked as
 // one that may sign others (as "openssl req -x509" makes it) is its own when
 // the server presents it: the first login trusts it and the kept copy checks
