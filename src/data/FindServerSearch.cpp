@@ -54,6 +54,7 @@ std::optional<QStringList> namesForOthers(const KnownCertificate& known)
     case KnownCertificate::Check::Itself:
         return QStringList();
     case KnownCertificate::Check::ServerName:
+    case KnownCertificate::Check::OwnNameElseAddress:
         if (known.name.isEmpty())
             return std::nullopt;
         return QStringList { known.name };
@@ -330,6 +331,10 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
             skipped(target, unRegAppSkippedReason(*next.error));
         else if (next.match == KnownCertificate::Match::Other)
             skipped(target, kNotTheRestaurantsServer);
+        // What a lone certificate signed leaves it an authority's.
+        else if (next.match == KnownCertificate::Match::Signed
+            && known->check == KnownCertificate::Check::OwnNameElseAddress)
+            skipped(target, kAuthorityAlone);
         else {
             // Reading the entry again sets FMainPort to this server's port,
             // which the call goes to.

@@ -149,7 +149,12 @@ void KnownServer::logInChecked(
                         advice.ifExpired),
                 e.nativeCode());
         }
-        if (known->check == KnownCertificate::Check::Address) {
+        // Only where the file's certificate signed what the server presented
+        // is it an authority's; a lone one may be the server's own.
+        const bool authorityAlone = known->check == KnownCertificate::Check::Address
+            || (known->check == KnownCertificate::Check::OwnNameElseAddress
+                && presented.match == KnownCertificate::Match::Signed);
+        if (authorityAlone) {
             throw DbError(e.code(),
                 QStringLiteral("The database server at %1 is not the server this workstation knows: %2 holds only "
                                "the certificate of an authority, which signs certificates for other servers too, and "
@@ -185,7 +190,6 @@ void KnownServer::logInFirst(DbSession& session) const
         session.activate();
     } catch (const DbError& e) {
         server.serverCertificate.reset();
-        server.certificateNames.clear();
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
         throw DbError(e.code(),

@@ -501,6 +501,17 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
             .arg(server.port) };
 }
 
+bool PostgresDialect::otherLoginAttempt(DbServer& server, const QSqlError& error) const
+{
+    if (server.loginSecurity != DbLoginSecurity::Required)
+        return false;
+    const QStringList names = certificateNames(server);
+    if (names.size() < 2 || !refusedForItsName(error.text()))
+        return false;
+    server.certificateNames = names.mid(1);
+    return true;
+}
+
 int PostgresDialect::classifyError(const QSqlError& error) const
 {
     // By SQLSTATE alone: libpq words its own errors in the user's language,

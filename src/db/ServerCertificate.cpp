@@ -150,6 +150,10 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
     }
     if (ownFound) {
         known->check = Check::ServerName;
+    } else if (certificates.size() == 1 && certificates.first().isSelfSigned() && authority) {
+        // Named alone it may be either; a server holding it carries its name.
+        known->check = Check::OwnNameElseAddress;
+        known->name = nameIn(certificates.first());
     } else if (authority) {
         known->check = Check::Address;
     }
@@ -165,6 +169,10 @@ QStringList KnownCertificate::checkedNames(const DbServer& server) const
         return { name.isEmpty() ? server.host : name };
     case Check::Address:
         return { server.host };
+    case Check::OwnNameElseAddress:
+        if (name.isEmpty() || name == server.host)
+            return { server.host };
+        return { name, server.host };
     }
     return { server.host };
 }

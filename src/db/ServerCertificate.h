@@ -32,13 +32,19 @@ struct KnownCertificate {
         ServerName,
         // An authority's alone: by the address the server is reached by.
         Address,
+        // A self-signed certificate alone that may sign others: the server's
+        // own as "openssl req -x509" makes it, or an authority's. By the name
+        // it carries itself, which the server holding it matches at any
+        // address; else, for one it signed, by the address.
+        OwnNameElseAddress,
     };
 
     QString path;
     DbCertificateSource source {};
     QList<QSslCertificate> certificates; // empty: the file holds none that can be read
     Check check = Check::Itself;
-    // ServerName: the name in the server's own certificate.
+    // ServerName: the name in the server's own certificate; OwnNameElseAddress:
+    // the name the lone certificate carries itself (empty where it carries none).
     QString name;
 
     static std::shared_ptr<const KnownCertificate> read(const QString& path, DbCertificateSource source);

@@ -618,4 +618,49 @@ TEST_F(KnownServerTest, AServersOwnCertificateMarkedAsAnAuthorityIsKeptAndChecke
     EXPECT_EQ(stranger.logins(), 0);
 }
 
+// A named server's own certificate made as plain "openssl req -x509" makes
+// it (marked as one that may sign others) is the server's own, as it was
+// before the name was checked: the server holding its key gets the login at
+// an address the certificate does not carry; a stranger at that address
+// with a certificate of its own is refused with no word of an authority, and
+// one holding a certificate made with it for another name gets nothing.
+TEST_F(KnownServerTest, ANamedOwnCertificateMadeAsOpensslMakesItIsTheServersOwn)
+{
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
+    FakePostgresServer::Certificate madeWithIt;
+    madeWithIt.name = "stranger.restaurant.test";
+    madeWithIt.alternativeName = true;
+    madeWithIt.authorityCertificate = testOwnCertificate().madeCertificate;
+    madeWithIt.authorityKey = testOwnCertificate().madeKey;
+    FakePostgresServer signedWithIt(FakePostgresServer::Login::ScramPlus, "127.0.0.1", madeWithIt);
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    ASSERT_NE(signedWithIt.port(), 0);
+    const QString own = testAuthorityFile("own.crt");
+    putSettings("ServerIP=127.0.0.1\r\nServerCertificate=" + QFile::encodeName(own) + "\r\n");
+
+    // The stand-in takes the proof and ends there.
+    serverPortIs(server.port());
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(server.proofs().size(), 1) << m_status.toStdString();
+
+    serverPortIs(stranger.port());
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(m_status.startsWith(
+        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its certificate "
+                       "is not the one in %2")
+            .arg(stranger.port())
+            .arg(own)))
+        << m_status.toStdString();
+    EXPECT_FALSE(m_status.contains(QStringLiteral("an authority"))) << m_status.toStdString();
+
+    serverPortIs(signedWithIt.port());
+    EXPECT_FALSE(connect());
+    for (const FakePostgresServer* other : { &stranger, &signedWithIt }) {
+        EXPECT_TRUE(other->proofs().isEmpty());
+        EXPECT_EQ(other->logins(), 0);
+    }
+}
+
 } // namespace

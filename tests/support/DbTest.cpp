@@ -46,12 +46,28 @@ QString testAuthorityFile(const char* name)
     return qEnvironmentVariable("CVN_TEST_PG_AUTHORITY") + u'/' + QLatin1String(name);
 }
 
+namespace
+{
+
+QByteArray authorityFolderContents(const char* file)
+{
+    QFile in(testAuthorityFile(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace
+
+FakePostgresServer::Certificate testOwnCertificate()
+{
+    FakePostgresServer::Certificate certificate;
+    certificate.madeCertificate = authorityFolderContents("own.crt");
+    certificate.madeKey = authorityFolderContents("own.key");
+    return certificate;
+}
+
 FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
 {
-    const auto contents = [](const char* file) {
-        QFile in(testAuthorityFile(file));
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
+    const auto contents = authorityFolderContents;
     FakePostgresServer::Certificate certificate;
     certificate.name = name;
     certificate.alternativeName = true;

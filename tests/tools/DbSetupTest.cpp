@@ -372,6 +372,24 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
     }
 }
 
+// A server's own certificate made as plain "openssl req -x509" makes it
+// (marked as one that may sign others) admits the server holding its key at
+// any address: the stand-in, holding it, takes the proof and ends there.
+TEST(DbSetupProgramTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsTheServer)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    ASSERT_NE(server.port(), 0);
+    const SetupRun setup = runDbSetup(
+        { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(server.port()), QStringLiteral("--user"), pg.user,
+            QStringLiteral("--server-certificate"), testAuthorityFile("own.crt") },
+        passwordsInEnvironment(pg.password));
+    EXPECT_EQ(setup.exitCode, 1) << setup.said.toStdString();
+    EXPECT_EQ(server.proofs().size(), 1) << setup.said.toStdString();
+}
+
 // Without a certificate only this machine itself is reached: what libpq
 // would read as another machine, or as a list going on to one, is refused;
 // a name is replaced by the loopback addresses it was found at.
