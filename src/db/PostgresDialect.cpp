@@ -481,6 +481,18 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                     .arg(certificateNames(server).value(0), known->path) };
         }
         if (text.contains(QLatin1String(kCertificateRefusal))) {
+            // OpenSSL builds the chain up to a certificate that signed itself.
+            if (known->lacksAuthority) {
+                return { DbErrorCode::LoginRefused,
+                    QStringLiteral("The database server at %1:%2 cannot be checked by %3: an authority signed the "
+                                   "certificate in it, and the file lacks the authority's certificate, which the "
+                                   "check needs. The password was not sent. Add the authority's certificate to the "
+                                   "end of that file, after the server's own (a copy of the server's ssl_cert_file "
+                                   "holds both where the server sends its authority's certificate with its own).")
+                        .arg(server.host)
+                        .arg(server.port)
+                        .arg(known->path) };
+            }
             return { DbErrorCode::UnknownCertificate,
                 QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
                                "certificate is not the one in %3. The password was not sent.")

@@ -120,6 +120,18 @@ QString nameIn(const QSslCertificate& certificate)
     return certificate.subjectInfo(QSslCertificate::CommonName).value(0);
 }
 
+// Whether the file holds the certificate that issued this one.
+bool issuedWithin(const QSslCertificate& certificate, const QList<QSslCertificate>& file)
+{
+    const QList<QByteArray> attributes = certificate.issuerInfoAttributes();
+    return std::ranges::any_of(file, [&](const QSslCertificate& issuer) {
+        return issuer.subjectInfoAttributes() == attributes
+            && std::ranges::all_of(attributes, [&](const QByteArray& attribute) {
+                   return issuer.subjectInfo(attribute) == certificate.issuerInfo(attribute);
+               });
+    });
+}
+
 } // namespace
 
 std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& path, DbCertificateSource source)
@@ -141,6 +153,8 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
     bool authority = false;
     for (const QSslCertificate& certificate : certificates) {
         const bool signs = signsForOthers(certificate);
+        if (!certificate.isSelfSigned() && !issuedWithin(certificate, certificates))
+            known->lacksAuthority = true;
         if (signs || !certificate.isSelfSigned())
             authority = true;
         if (!signs && !certificate.isSelfSigned() && !ownFound) {

@@ -46,6 +46,9 @@ struct KnownCertificate {
     // ServerName: the name in the server's own certificate; OwnNameElseAddress:
     // the name the lone certificate carries itself (empty where it carries none).
     QString name;
+    // The file holds a certificate an authority signed without that
+    // authority's: OpenSSL checks no server by it.
+    bool lacksAuthority = false;
 
     static std::shared_ptr<const KnownCertificate> read(const QString& path, DbCertificateSource source);
 

@@ -582,6 +582,33 @@ TEST_F(KnownServerTest, OnlyAKnownCertificateIsToldAsExpired)
     }
 }
 
+// A named server certificate that an authority signed, without the
+// authority's certificate in the file, checks no server: the refusal says the
+// file lacks the authority's certificate and how to add it, not that the
+// server, which presents exactly that certificate, is another.
+TEST_F(KnownServerTest, ANamedCertificateWithoutItsAuthorityIsToldSo)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(testAuthorityFile("server.crt"));
+    ASSERT_EQ(chain.size(), 2);
+    const QString alone = m_folder + QStringLiteral("/server alone.crt");
+    QFile file(alone);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(chain.first().toPem()) > 0);
+    file.close();
+    putSettings("ServerIP=127.0.0.1\r\nServerCertificate=server alone.crt\r\n");
+    serverPortIs(signedServer.port);
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(m_status,
+        QStringLiteral("The database server at 127.0.0.1:%1 cannot be checked by %2: an authority signed the "
+                       "certificate in it, and the file lacks the authority's certificate, which the check needs. "
+                       "The password was not sent. Add the authority's certificate to the end of that file, after "
+                       "the server's own (a copy of the server's ssl_cert_file holds both where the server sends its "
+                       "authority's certificate with its own).")
+            .arg(signedServer.port)
+            .arg(alone));
+}
+
 // A server's own self-signed certificate made out to its name and marked as
 // one that may sign others (as "openssl req -x509" makes it) is its own when
 // the server presents it: the first login trusts it and the kept copy checks
