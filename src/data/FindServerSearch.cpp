@@ -54,10 +54,13 @@ std::optional<QStringList> namesForOthers(const KnownCertificate& known)
     case KnownCertificate::Check::Itself:
         return QStringList();
     case KnownCertificate::Check::ServerName:
-    case KnownCertificate::Check::OwnNameElseAddress:
-        if (known.name.isEmpty())
+        if (known.names.value(0).isEmpty())
             return std::nullopt;
-        return QStringList { known.name };
+        return known.names;
+    case KnownCertificate::Check::OwnNameElseAddress:
+        if (known.names.isEmpty())
+            return std::nullopt;
+        return known.names;
     case KnownCertificate::Check::Address:
         break;
     }

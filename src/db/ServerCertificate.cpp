@@ -159,15 +159,20 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
             authority = true;
         if (!signs && !certificate.isSelfSigned() && !ownFound) {
             ownFound = true;
-            known->name = nameIn(certificate);
+            known->names = QStringList { nameIn(certificate) };
         }
     }
     if (ownFound) {
         known->check = Check::ServerName;
-    } else if (certificates.size() == 1 && certificates.first().isSelfSigned() && authority) {
-        // Named alone it may be either; a server holding it carries its name.
+    } else if (authority
+        && std::ranges::all_of(certificates, [](const QSslCertificate& c) { return c.isSelfSigned(); })) {
+        // Named, each may be a server's own or an authority's; a server
+        // holding one carries its name.
         known->check = Check::OwnNameElseAddress;
-        known->name = nameIn(certificates.first());
+        for (const QSslCertificate& certificate : certificates)
+            known->names << nameIn(certificate);
+        known->names.removeAll(QString());
+        known->names.removeDuplicates();
     } else if (authority) {
         known->check = Check::Address;
     }
@@ -180,13 +185,14 @@ QStringList KnownCertificate::checkedNames(const DbServer& server) const
     case Check::Itself:
         return {};
     case Check::ServerName:
-        return { name.isEmpty() ? server.host : name };
+        return { names.value(0).isEmpty() ? server.host : names.first() };
     case Check::Address:
         return { server.host };
-    case Check::OwnNameElseAddress:
-        if (name.isEmpty() || name == server.host)
-            return { server.host };
-        return { name, server.host };
+    case Check::OwnNameElseAddress: {
+        QStringList tried = names;
+        tried.removeAll(server.host);
+        return tried << server.host;
+    }
     }
     return { server.host };
 }

@@ -32,10 +32,11 @@ struct KnownCertificate {
         ServerName,
         // An authority's alone: by the address the server is reached by.
         Address,
-        // A self-signed certificate alone that may sign others: the server's
-        // own as "openssl req -x509" makes it, or an authority's. By the name
-        // it carries itself, which the server holding it matches at any
-        // address; else, for one it signed, by the address.
+        // Self-signed certificates alone, some marked as ones that may sign
+        // others: servers' own as "openssl req -x509" makes them, or
+        // authorities'. By the names they carry themselves, which a server
+        // holding one matches at any address; else, for one they signed, by
+        // the address.
         OwnNameElseAddress,
     };
 
@@ -44,8 +45,8 @@ struct KnownCertificate {
     QList<QSslCertificate> certificates; // empty: the file holds none that can be read
     Check check = Check::Itself;
     // ServerName: the name in the server's own certificate; OwnNameElseAddress:
-    // the name the lone certificate carries itself (empty where it carries none).
-    QString name;
+    // those its certificates carry themselves (none where they carry none).
+    QStringList names;
     // The file holds a certificate an authority signed without that
     // authority's: OpenSSL checks no server by it.
     bool lacksAuthority = false;

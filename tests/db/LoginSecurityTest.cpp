@@ -211,35 +211,56 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
 }
 
 // A server's own self-signed certificate made as plain "openssl req -x509"
-// makes it is marked as one that may sign others. Named alone, it admits the
-// server holding its key at an address it does not carry, and still no
-// certificate made with it for another name.
+// makes it is marked as one that may sign others. Named alone, or with
+// another server's own certificate after it (a standby's), it admits the
+// server holding its key at an address it does not carry, and the other
+// server as well, but no certificate made with it for another name.
 TEST(LoginSecurityTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsItsServerAtAnyAddress)
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    const FakePostgresServer::Certificate own = testOwnCertificate();
     FakePostgresServer::Certificate madeWithIt;
     madeWithIt.name = "stranger.restaurant.test";
     madeWithIt.alternativeName = true;
-    madeWithIt.authorityCertificate = testOwnCertificate().madeCertificate;
-    madeWithIt.authorityKey = testOwnCertificate().madeKey;
-    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.1", madeWithIt);
-    ASSERT_NE(server.port(), 0);
-    ASSERT_NE(stranger.port(), 0);
+    madeWithIt.authorityCertificate = own.madeCertificate;
+    madeWithIt.authorityKey = own.madeKey;
+    QTemporaryDir folder;
+    QFile real(pg.serverCertificate->path);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        QString file;
+    } cases[] = {
+        { "alone", testAuthorityFile("own.crt") },
+        { "with the real server's after it",
+            written(folder, QStringLiteral("servers.pem"), own.madeCertificate + real.readAll()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.3", own);
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3", madeWithIt);
+        ASSERT_NE(server.port(), 0);
+        ASSERT_NE(stranger.port(), 0);
 
-    DbServer toServer = serverAt(server.port(), DbLoginSecurity::Required);
-    toServer.serverCertificate = named(testAuthorityFile("own.crt"));
-    // The stand-in takes the proof and ends there.
-    EXPECT_THROW(Database::open(toServer, QStringLiteral("CVN Data"), QStringLiteral("own")), DbError);
-    Database::close(QStringLiteral("own"));
-    EXPECT_EQ(server.proofs().size(), 1);
+        DbServer toServer = serverAt(server.port(), DbLoginSecurity::Required);
+        toServer.host = QStringLiteral("127.0.0.3");
+        toServer.serverCertificate = named(c.file);
+        // The stand-in takes the proof and ends there.
+        EXPECT_THROW(Database::open(toServer, QStringLiteral("CVN Data"), QStringLiteral("own")), DbError);
+        Database::close(QStringLiteral("own"));
+        EXPECT_EQ(server.proofs().size(), 1);
 
-    DbServer toStranger = toServer;
-    toStranger.port = stranger.port();
-    EXPECT_EQ(refusal(toStranger).code(), DbErrorCode::UnknownCertificate);
-    EXPECT_TRUE(stranger.proofs().isEmpty());
-    EXPECT_EQ(stranger.logins(), 0);
+        DbServer toStranger = toServer;
+        toStranger.port = stranger.port();
+        EXPECT_EQ(refusal(toStranger).code(), DbErrorCode::UnknownCertificate);
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+    DbServer toReal = sessionServer(pg, QStringLiteral("CVN User"));
+    toReal.serverCertificate = named(cases[1].file);
+    EXPECT_NO_THROW(Database::open(toReal, QStringLiteral("postgres"), QStringLiteral("real")));
+    Database::close(QStringLiteral("real"));
 }
 
 // A certificate file that holds no certificate is told as such, whoever
