@@ -415,6 +415,45 @@ TEST_F(KnownServerTest, AServerNotChosenUnderAnAuthorityMustCarryTheServersName)
     }
 }
 
+// Servers' own certificates named together, one made as plain "openssl req
+// -x509" makes it: a server not chosen holding its key gets the login at its
+// own address, while one holding a certificate made with it for that address
+// gets none, as an authority's certificate gives the servers not chosen none.
+TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMakesItGetsItsLogin)
+{
+    searchOnLoopback();
+    const FakePostgresServer::Certificate own = testOwnCertificate();
+    FakePostgresServer::Certificate madeWithIt;
+    madeWithIt.name = "127.0.0.5";
+    madeWithIt.alternativeName = true;
+    madeWithIt.authorityCertificate = own.madeCertificate;
+    madeWithIt.authorityKey = own.madeKey;
+    FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.4", own);
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.5", madeWithIt);
+    ASSERT_NE(standby.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    QFile file(m_folder + QStringLiteral("/servers.pem"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents(m_pg.serverCertificate->path) + own.madeCertificate);
+    file.close();
+    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate=servers.pem\r\n");
+    answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
+    answerAs(QStringLiteral("127.0.0.4"), standby.port());
+    answerAs(QStringLiteral("127.0.0.5"), stranger.port());
+
+    ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.1"), 3)) << m_status.toStdString();
+
+    // It takes the proof and ends there, so it is passed over.
+    EXPECT_EQ(standby.proofs().size(), 1);
+    expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), kNoSession);
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+    expectSkipped(QStringLiteral("127.0.0.5"), stranger.port(),
+        QStringLiteral("only an authority's certificate is known, and nothing tells a server not chosen from any "
+                       "other it signed for<<"));
+    EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+}
+
 // A server whose certificate an authority signed: the authority signs
 // certificates for strangers too, so a stranger holding one (for its own
 // name) at the server's address gets no proof. A workstation whose first
