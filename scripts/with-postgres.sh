@@ -14,7 +14,10 @@
 # certificate with its own), answers at the port in CVN_TEST_PG_SIGNED_PORT;
 # CVN_TEST_PG_AUTHORITY names the folder holding the authority's certificate
 # and key ("authority.crt", "authority.key", to sign strangers' certificates
-# too) and the server's certificate followed by the authority's ("server.crt").
+# too) and the server's certificate followed by the authority's ("server.crt"),
+# and a server's own certificate for "backoffice" with its key ("own.crt",
+# "own.key"), made as plain "openssl req -x509" makes it: marked as one that
+# may sign others.
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -68,6 +71,8 @@ printf 'basicConstraints=CA:FALSE\nsubjectAltName=DNS:backoffice.restaurant.test
 quietly openssl x509 -req -in "$tmp/signed.csr" -days 2 -CA "$authority/authority.crt" \
   -CAkey "$authority/authority.key" -CAcreateserial -extfile "$tmp/signed.ext" -out "$tmp/signed.crt"
 cat "$tmp/signed.crt" "$authority/authority.crt" >"$authority/server.crt"
+quietly openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=backoffice \
+  -keyout "$authority/own.key" -out "$authority/own.crt"
 chmod 600 "$tmp/server.key" "$tmp/signed.key"
 
 # Over TCP only with a password; the socket in the temporary folder sets the

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QEventLoop;
 class SearchAnimation;
+struct KnownCertificate;
 
 // ---------------------------------------------------------------------------
 // Connecting to the suite's database server
@@ -255,6 +257,9 @@ private:
     bool m_transparent = false;
     // While the servers not chosen are asked: when the time for them ends.
     std::optional<std::chrono::steady_clock::time_point> m_unRegAppBy;
+    // ... and the certificate they are checked by, with the names to check.
+    std::shared_ptr<const KnownCertificate> m_unRegAppCertificate;
+    QStringList m_unRegAppNames;
     QEventLoop* m_loop = nullptr;
     std::exception_ptr m_error;
 };

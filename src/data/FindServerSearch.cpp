@@ -34,12 +34,38 @@ QString unRegAppSkipped(const QString& where, const QString& why)
     return QStringLiteral("UnRegApp skipped for %1: %2").arg(where, why);
 }
 
+const QString kAuthorityAlone = QStringLiteral(
+    "only an authority's certificate is known, and nothing tells a server not chosen from any other it signed for");
+
 // What the probe of one server not chosen found, in the order the probes end.
 struct Probed {
     int index = -1;
-    bool known = false;
+    KnownCertificate::Match match = KnownCertificate::Match::Other;
     std::optional<DbError> error;
 };
+
+// The names a server not chosen must carry in its certificate: the one the
+// chosen server is checked by where it is the server's own, never the address
+// it answered from, which a certificate an authority made for anyone may
+// carry. None where only an authority is known.
+std::optional<QStringList> namesForOthers(const KnownCertificate& known)
+{
+    switch (known.check) {
+    case KnownCertificate::Check::Itself:
+        return QStringList();
+    case KnownCertificate::Check::ServerName:
+        if (known.names.value(0).isEmpty())
+            return std::nullopt;
+        return known.names;
+    case KnownCertificate::Check::OwnNameElseAddress:
+        if (known.names.isEmpty())
+            return std::nullopt;
+        return known.names;
+    case KnownCertificate::Check::Address:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -246,15 +272,21 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
     // The password goes only to a server that proves it is the restaurant's:
     // one holding a certificate this workstation knows, whatever the login
     // setting. Nobody chose this server, and anyone may answer discovery.
-    const KnownServer knownServer(FAppCode, loadDataServerSettings(FAppCode));
-    const QString certificate = knownServer.certificate();
-    if (certificate.isEmpty()) {
+    const std::shared_ptr<const KnownCertificate> known
+        = KnownServer(FAppCode, loadDataServerSettings(FAppCode)).known();
+    if (!known) {
         for (const Target& target : targets)
             skipped(target, QStringLiteral("no server certificate is known yet"));
         SaveTraceLog();
         return;
     }
-    const KnownCertificate known = KnownCertificate::read(certificate, knownServer.certificateSource());
+    const std::optional<QStringList> names = namesForOthers(*known);
+    if (!names) {
+        for (const Target& target : targets)
+            skipped(target, kAuthorityAlone);
+        SaveTraceLog();
+        return;
+    }
 
     // All are probed at once, so a stranger that stalls costs the others
     // nothing; each probe ends by the pass's end. Only the logins, on this
@@ -275,7 +307,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
             Probed result;
             result.index = int(t);
             try {
-                result.known = known.isPresentedBy(server, by);
+                result.match = known->presentedBy(server, by).match;
             } catch (const DbError& e) {
                 result.error = e;
             }
@@ -285,6 +317,8 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         });
     }
     m_unRegAppBy = by;
+    m_unRegAppCertificate = known;
+    m_unRegAppNames = *names;
     for (size_t taken = 0; taken < targets.size(); ++taken) {
         Probed next;
         {
@@ -298,8 +332,12 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         // the restaurant's: nobody chose it, and the user hears nothing of it.
         if (next.error)
             skipped(target, unRegAppSkippedReason(*next.error));
-        else if (!next.known)
+        else if (next.match == KnownCertificate::Match::Other)
             skipped(target, kNotTheRestaurantsServer);
+        // What a lone certificate signed leaves it an authority's.
+        else if (next.match == KnownCertificate::Match::Signed
+            && known->check == KnownCertificate::Check::OwnNameElseAddress)
+            skipped(target, kAuthorityAlone);
         else {
             // Reading the entry again sets FMainPort to this server's port,
             // which the call goes to.
@@ -309,6 +347,8 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         }
     }
     m_unRegAppBy.reset();
+    m_unRegAppCertificate.reset();
+    m_unRegAppNames.clear();
     SaveTraceLog();
 }
 
@@ -319,10 +359,18 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     // Reached once the server presented a certificate this workstation knows;
     // the login, checked by that certificate, is what proves it holds its key.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
-    const KnownServer known(FAppCode, settings);
-    const QString certificate = known.certificate();
-    if (certificate.isEmpty()) {
+    std::shared_ptr<const KnownCertificate> known = m_unRegAppCertificate;
+    std::optional<QStringList> names = m_unRegAppNames;
+    if (!known) {
+        known = KnownServer(FAppCode, settings).known();
+        names = known ? namesForOthers(*known) : std::nullopt;
+    }
+    if (!known) {
         skipped(QStringLiteral("no server certificate is known yet"));
+        return;
+    }
+    if (!names) {
+        skipped(kAuthorityAlone);
         return;
     }
     DbSession session(QStringLiteral("UnRegAppSession"));
@@ -333,8 +381,8 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.user = QStringLiteral("SUser");
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
-    server.serverCertificate = certificate;
-    server.certificateSource = known.certificateSource();
+    server.serverCertificate = known;
+    server.certificateNames = *names;
     // Each connection, and the call, get what is left of the time; too
     // little for a connection is none.
     const auto by = m_unRegAppBy.value_or(

@@ -21,23 +21,26 @@ QString address(const DbServer& server)
 }
 
 // When the certificate the server presents expired, where it is the known
-// one or the known authority's: OpenSSL refuses it for that alone, and
-// copying it over again cannot help. Invalid otherwise. Read on a handshake
-// of its own, which sends nothing of the password, as the login was refused.
-QDateTime expiryOfPresented(const DbServer& server, const KnownCertificate& known)
+// one or one the known authority signed: OpenSSL refuses it for that alone,
+// and copying it over again cannot help. Invalid otherwise: any other is a
+// stranger's, whatever its dates. Read on a handshake of its own, which sends
+// nothing of the password, as the login was refused.
+QDateTime expiryOf(const KnownCertificate::Presentation& presented)
 {
-    QList<QSslCertificate> presented;
+    if (presented.match == KnownCertificate::Match::Other || !presented.expiry.isValid()
+        || db::naive(presented.expiry.toLocalTime()) > appClock().now())
+        return {};
+    return presented.expiry;
+}
+
+KnownCertificate::Presentation presentedBy(const DbServer& server, const KnownCertificate& known)
+{
     try {
-        presented = QSslCertificate::fromData(fetchServerCertificate(server));
+        return known.presentedBy(
+            server, std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1)));
     } catch (const DbError&) {
         return {};
     }
-    if (presented.isEmpty())
-        return {};
-    const QSslCertificate& own = presented.first();
-    if (db::naive(own.expiryDate().toLocalTime()) > appClock().now())
-        return {};
-    return known.authority || known.certificates.contains(own) ? own.expiryDate() : QDateTime();
 }
 
 // Written aside and renamed, so a certificate is kept whole or not at all.
@@ -74,10 +77,17 @@ DbCertificateSource KnownServer::certificateSource() const
     return m_configured.isEmpty() ? DbCertificateSource::Presented : DbCertificateSource::Named;
 }
 
+std::shared_ptr<const KnownCertificate> KnownServer::known() const
+{
+    const QString path = certificate();
+    return path.isEmpty() ? nullptr : KnownCertificate::read(path, certificateSource());
+}
+
 void KnownServer::logIn(DbSession& session) const
 {
     DbServer& server = session.server();
-    server.serverCertificate.clear();
+    server.serverCertificate.reset();
+    server.certificateNames.clear();
     if (m_security != DbLoginSecurity::Required) {
         session.activate();
         return;
@@ -87,13 +97,14 @@ void KnownServer::logIn(DbSession& session) const
         // libpq would take a missing file for no certificate at all, and one
         // that holds none it tells in its own words.
         const bool readable = QFileInfo(m_configured).isReadable();
-        if (!readable || KnownCertificate::read(m_configured, DbCertificateSource::Named).certificates.isEmpty()) {
+        const auto known = readable ? KnownCertificate::read(m_configured, DbCertificateSource::Named) : nullptr;
+        if (!known || known->certificates.isEmpty()) {
             throw DbError(DbErrorCode::LoginRefused,
                 QStringLiteral("The server certificate %1 that ServerCertificate= names in %2 cannot be read%3. The "
                                "password was not sent.")
                     .arg(m_configured, settingsFile, readable ? QStringLiteral(" as a certificate") : QString()));
         }
-        logInChecked(session, m_configured,
+        logInChecked(session, known,
             { QStringLiteral("the one in %1, which ServerCertificate= names in %2. The password was not sent. If the "
                              "server or its certificate was changed on purpose, copy its new certificate to that file.")
                     .arg(m_configured, settingsFile),
@@ -107,7 +118,7 @@ void KnownServer::logIn(DbSession& session) const
         logInFirst(session);
         return;
     }
-    logInChecked(session, kept,
+    logInChecked(session, KnownCertificate::read(kept, DbCertificateSource::Presented),
         { QStringLiteral("the one kept in %1 from the first server this workstation logged into. The password was not "
                          "sent. If the server or its certificate was changed on purpose, delete that file: the next "
                          "start keeps the certificate of the server it then logs into. Or copy the server's "
@@ -118,18 +129,18 @@ void KnownServer::logIn(DbSession& session) const
                 .arg(kept) });
 }
 
-void KnownServer::logInChecked(DbSession& session, const QString& certificate, const Advice& advice) const
+void KnownServer::logInChecked(
+    DbSession& session, const std::shared_ptr<const KnownCertificate>& known, const Advice& advice) const
 {
     DbServer& server = session.server();
-    server.serverCertificate = certificate;
-    server.certificateSource = certificateSource();
+    server.serverCertificate = known;
     try {
         session.activate();
     } catch (const DbError& e) {
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
-        const KnownCertificate known = KnownCertificate::read(certificate, server.certificateSource);
-        const QDateTime expired = expiryOfPresented(server, known);
+        const KnownCertificate::Presentation presented = presentedBy(server, *known);
+        const QDateTime expired = expiryOf(presented);
         if (expired.isValid()) {
             throw DbError(e.code(),
                 QStringLiteral("The database server at %1 presented a certificate that expired on %2 UTC, and an "
@@ -138,14 +149,19 @@ void KnownServer::logInChecked(DbSession& session, const QString& certificate, c
                         advice.ifExpired),
                 e.nativeCode());
         }
-        if (known.authority && known.serverName.isEmpty()) {
+        // Only where the file's certificate signed what the server presented
+        // is it an authority's; a lone one may be the server's own.
+        const bool authorityAlone = known->check == KnownCertificate::Check::Address
+            || (known->check == KnownCertificate::Check::OwnNameElseAddress
+                && presented.match == KnownCertificate::Match::Signed);
+        if (authorityAlone) {
             throw DbError(e.code(),
                 QStringLiteral("The database server at %1 is not the server this workstation knows: %2 holds only "
                                "the certificate of an authority, which signs certificates for other servers too, and "
                                "the server did not present one it made out to %3, the address it is reached by. "
                                "The password was not sent. Name a file holding the server's own certificate, "
                                "followed by its authority's, with ServerCertificate= in %4.")
-                    .arg(address(server), certificate, server.host, discoverySettingsFileName(m_appCode)),
+                    .arg(address(server), known->path, server.host, discoverySettingsFileName(m_appCode)),
                 e.nativeCode());
         }
         throw DbError(e.code(),
@@ -169,12 +185,11 @@ void KnownServer::logInFirst(DbSession& session) const
             QStringLiteral("The server's certificate cannot be written to %1: %2")
                 .arg(presented.fileName(), presented.errorString()));
     }
-    server.serverCertificate = presented.fileName();
-    server.certificateSource = DbCertificateSource::Presented;
+    server.serverCertificate = KnownCertificate::read(presented.fileName(), DbCertificateSource::Presented);
     try {
         session.activate();
     } catch (const DbError& e) {
-        server.serverCertificate.clear();
+        server.serverCertificate.reset();
         if (e.code() != DbErrorCode::UnknownCertificate)
             throw;
         throw DbError(e.code(),
@@ -186,7 +201,9 @@ void KnownServer::logInFirst(DbSession& session) const
             e.nativeCode());
     }
     // Later connections of the session, and reconnections, check the server by the kept copy.
-    server.serverCertificate = kept;
+    auto keptCertificate = std::make_shared<KnownCertificate>(*server.serverCertificate);
+    keptCertificate->path = kept;
+    server.serverCertificate = keptCertificate;
     if (!keep(pem, kept)) {
         session.deactivate();
         throw DbError(DbErrorCode::None, QStringLiteral("The server's certificate cannot be kept in %1").arg(kept));

@@ -2,7 +2,10 @@
 
 #include "db/DbSession.h"
 
+#include <memory>
+
 struct DataServerSettings;
+struct KnownCertificate;
 
 // How the workstation knows its database server: by the certificate the
 // deployment names (ServerCertificate= in the discovery settings), else by the
@@ -18,6 +21,8 @@ public:
     QString certificate() const;
     // Where that certificate comes from: named, or kept from the first login.
     DbCertificateSource certificateSource() const;
+    // That certificate, read and classified; null while none is known.
+    std::shared_ptr<const KnownCertificate> known() const;
 
     // Activates the session on its server, checked by the known certificate;
     // with none known yet, by the one the server presents now, which is kept
@@ -38,7 +43,8 @@ private:
         QString ifExpired;
     };
 
-    void logInChecked(DbSession& session, const QString& certificate, const Advice& advice) const;
+    void logInChecked(
+        DbSession& session, const std::shared_ptr<const KnownCertificate>& known, const Advice& advice) const;
     void logInFirst(DbSession& session) const;
 
     QString m_appCode;

@@ -62,6 +62,26 @@ bool sameServer(const DbServer& a, const DbServer& b)
 
 } // namespace
 
+namespace
+{
+
+// Opens the connection as the server's dialect sets it up; a login refused
+// for one way of checking the server goes on with the next, and the server
+// is left set up for the way that was tried last.
+bool openConfigured(QSqlDatabase& db, DbServer& server, const QString& remoteName)
+{
+    const SqlDialect& dialect = server.dialect();
+    for (;;) {
+        dialect.configure(db, server, remoteName);
+        if (db.open())
+            return true;
+        if (!dialect.otherLoginAttempt(server, db.lastError()))
+            return false;
+    }
+}
+
+} // namespace
+
 struct Database::CachedStatement {
     QSqlQuery query;
     bool prepared = false;
@@ -104,18 +124,19 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
     close(connectionName);
     const SqlDialect& dialect = server.dialect();
     QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), connectionName);
-    dialect.configure(db, server, remoteName);
-    if (!db.open()) {
+    DbServer opened = server;
+    if (!openConfigured(db, opened, remoteName)) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        const DbLoginRefusal refusal = dialect.loginRefusal(server, error);
+        const DbLoginRefusal refusal = dialect.loginRefusal(opened, error);
         if (!refusal.message.isEmpty())
             throw DbError(refusal.code, refusal.message, error.nativeErrorCode());
         throwFor(dialect, error, QStringLiteral("Cannot open \"%1\"").arg(remoteName));
     }
+    // Reconnections check the server the way that admitted it.
     connectionStates().insert(
-        connectionName, { server, remoteName, dialect.statementInterrupt(db), false, false, {}, {}, std::nullopt });
+        connectionName, { opened, remoteName, dialect.statementInterrupt(db), false, false, {}, {}, std::nullopt });
     Database handle(connectionName);
     for (const QString& statement : dialect.sessionSetup(server))
         handle.execute(statement);
@@ -194,11 +215,10 @@ void Database::reopen() const
         reaching.connectTimeoutSeconds = std::min(
             state.server.connectTimeoutSeconds, int(std::chrono::floor<std::chrono::seconds>(*left).count()));
     }
-    dialect.configure(db, reaching, state.remoteName);
     bool opened = false;
     {
         WaitBudget::Waiting waiting;
-        opened = db.open();
+        opened = openConfigured(db, reaching, state.remoteName);
     }
     if (!opened) {
         // It was reachable before, so whatever stops it now means it is still away.
@@ -207,6 +227,7 @@ void Database::reopen() const
         throw DbError(code == DbErrorCode::None ? DbErrorCode::ConnectionLost : code,
             messageOf(error, QStringLiteral("Cannot reopen \"%1\"").arg(state.remoteName)), error.nativeErrorCode());
     }
+    state.server.certificateNames = reaching.certificateNames;
     state.interrupt = dialect.statementInterrupt(db);
     state.lost = false;
     // The new session may stamp in another zone (the server's setting changed).

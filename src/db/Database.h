@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <chrono>
 #include <memory>
@@ -27,6 +28,8 @@ enum class DbLoginSecurity { Required, Relaxed };
 // first certificate is the server's own.
 enum class DbCertificateSource { Named, Presented };
 
+struct KnownCertificate;
+
 // Where the databases live: a folder of SQLite files on this workstation, or
 // the suite's PostgreSQL server.
 struct DbServer {
@@ -38,11 +41,14 @@ struct DbServer {
     QString password;
     DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
     // PostgreSQL, Required: the server's certificate (a PEM file; or the
-    // authority's that signed it), so that only the server holding its key
-    // gets the login. Empty leaves the certificate unchecked: a server that
-    // is itself the other end of the link could then take the login.
-    QString serverCertificate;
-    DbCertificateSource certificateSource = DbCertificateSource::Named;
+    // authority's that signed it), read once when it is given, so that only
+    // the server holding its key gets the login. None leaves the certificate
+    // unchecked: a server that is itself the other end of the link could then
+    // take the login.
+    std::shared_ptr<const KnownCertificate> serverCertificate;
+    // The names the certificate is checked against, in turn; empty: those
+    // the known certificate calls for (KnownCertificate::checkedNames).
+    QStringList certificateNames;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.

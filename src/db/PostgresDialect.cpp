@@ -191,6 +191,13 @@ bool saysLibpq(const QString& text, const char* english, const char* plural = nu
     });
 }
 
+// Whether libpq refused the server's certificate for the name it is made out to.
+bool refusedForItsName(const QString& text)
+{
+    return std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
+        [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
+}
+
 // PQcancel reaches the server over a connection of its own and works from
 // any thread; cutting the socket ends a statement that a stopped server never
 // answers.
@@ -245,22 +252,39 @@ QString addressOf(const QString& host)
     return addresses.isEmpty() ? QString() : addresses.first().toString();
 }
 
+// The known certificate the login checks the server by; null where none is.
+const KnownCertificate* knownCertificate(const DbServer& server)
+{
+    return server.serverCertificate && !server.serverCertificate->path.isEmpty() ? server.serverCertificate.get()
+                                                                                 : nullptr;
+}
+
+// The names the server's certificate is checked against, in turn.
+QStringList certificateNames(const DbServer& server)
+{
+    const KnownCertificate* known = knownCertificate(server);
+    if (!known)
+        return {};
+    return server.certificateNames.isEmpty() ? known->checkedNames(server) : server.certificateNames;
+}
+
 // The secure login, checking the server by its certificate when one is given,
 // and the host name libpq is given: the name checked, if any.
 std::pair<QString, QString> requiredLogin(const DbServer& server)
 {
-    if (server.serverCertificate.isEmpty())
+    const KnownCertificate* known = knownCertificate(server);
+    if (!known)
         return { kRequiredLogin, server.host };
-    const QString certificate = connectionValue(server.serverCertificate);
-    const QString name = KnownCertificate::read(server.serverCertificate, server.certificateSource).checkedName(server);
-    if (name.isEmpty())
+    const QString certificate = connectionValue(known->path);
+    const QStringList names = certificateNames(server);
+    if (names.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
     if (address.isEmpty()) {
         throw DbError(DbErrorCode::ConnectionLost,
             QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
     }
-    return { kNamedLogin.arg(certificate, connectionValue(address)), name };
+    return { kNamedLogin.arg(certificate, connectionValue(address)), names.first() };
 }
 
 // libpq's connection under the driver; null when there is none.
@@ -467,34 +491,43 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
     if (server.loginSecurity != DbLoginSecurity::Required)
         return {};
     const QString text = error.text();
-    if (!server.serverCertificate.isEmpty()) {
-        const KnownCertificate known = KnownCertificate::read(server.serverCertificate, server.certificateSource);
-        if (known.certificates.isEmpty()) {
+    if (const KnownCertificate* known = knownCertificate(server)) {
+        if (known->certificates.isEmpty()) {
             return { DbErrorCode::LoginRefused,
                 QStringLiteral("The certificate file %1 that the database server at %2:%3 is checked by cannot be "
                                "read as a certificate. The password was not sent.")
-                    .arg(server.serverCertificate, server.host)
+                    .arg(known->path, server.host)
                     .arg(server.port) };
         }
-        const bool otherName = std::any_of(std::begin(kNameRefusals), std::end(kNameRefusals),
-            [&](const auto& refusal) { return saysLibpq(text, refusal.first, refusal.second); });
-        if (otherName) {
+        if (refusedForItsName(text)) {
             return { DbErrorCode::UnknownCertificate,
                 QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
                                "certificate is not made out to %3, the name it is checked by, though the authority "
                                "in %4 signed it. The password was not sent.")
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(known.checkedName(server), server.serverCertificate) };
+                    .arg(certificateNames(server).value(0), known->path) };
         }
-    }
-    if (!server.serverCertificate.isEmpty() && text.contains(QLatin1String(kCertificateRefusal))) {
-        return { DbErrorCode::UnknownCertificate,
-            QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
-                           "certificate is not the one in %3. The password was not sent.")
-                .arg(server.host)
-                .arg(server.port)
-                .arg(server.serverCertificate) };
+        if (text.contains(QLatin1String(kCertificateRefusal))) {
+            // OpenSSL builds the chain up to a certificate that signed itself.
+            if (known->lacksAuthority) {
+                return { DbErrorCode::LoginRefused,
+                    QStringLiteral("The database server at %1:%2 cannot be checked by %3: an authority signed the "
+                                   "certificate in it, and the file lacks the authority's certificate, which the "
+                                   "check needs. The password was not sent. Add the authority's certificate to the "
+                                   "end of that file, after the server's own (a copy of the server's ssl_cert_file "
+                                   "holds both where the server sends its authority's certificate with its own).")
+                        .arg(server.host)
+                        .arg(server.port)
+                        .arg(known->path) };
+            }
+            return { DbErrorCode::UnknownCertificate,
+                QStringLiteral("The database server at %1:%2 did not prove that it is the restaurant's server: its "
+                               "certificate is not the one in %3. The password was not sent.")
+                    .arg(server.host)
+                    .arg(server.port)
+                    .arg(known->path) };
+        }
     }
     const bool refused = std::any_of(std::begin(kLoginRefusals), std::end(kLoginRefusals),
         [&](const char* english) { return saysLibpq(text, english); });
@@ -506,6 +539,17 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                        "sent. If that address is not your server, someone else answered in its place.")
             .arg(server.host)
             .arg(server.port) };
+}
+
+bool PostgresDialect::otherLoginAttempt(DbServer& server, const QSqlError& error) const
+{
+    if (server.loginSecurity != DbLoginSecurity::Required)
+        return false;
+    const QStringList names = certificateNames(server);
+    if (names.size() < 2 || !refusedForItsName(error.text()))
+        return false;
+    server.certificateNames = names.mid(1);
+    return true;
 }
 
 int PostgresDialect::classifyError(const QSqlError& error) const

@@ -45,4 +45,5 @@ public:
 
     int classifyError(const QSqlError& error) const override;
     DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
+    bool otherLoginAttempt(DbServer& server, const QSqlError& error) const override;
 };

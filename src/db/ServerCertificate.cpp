@@ -125,47 +125,101 @@ QString nameIn(const QSslCertificate& certificate)
     return certificate.subjectInfo(QSslCertificate::CommonName).value(0);
 }
 
+// Whether the file holds the certificate that issued this one.
+bool issuedWithin(const QSslCertificate& certificate, const QList<QSslCertificate>& file)
+{
+    const QList<QByteArray> attributes = certificate.issuerInfoAttributes();
+    return std::ranges::any_of(file, [&](const QSslCertificate& issuer) {
+        return issuer.subjectInfoAttributes() == attributes
+            && std::ranges::all_of(attributes, [&](const QByteArray& attribute) {
+                   return issuer.subjectInfo(attribute) == certificate.issuerInfo(attribute);
+               });
+    });
+}
+
 } // namespace
 
-KnownCertificate KnownCertificate::read(const QString& path, DbCertificateSource source)
+std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& path, DbCertificateSource source)
 {
-    KnownCertificate known;
+    auto known = std::make_shared<KnownCertificate>();
+    known->path = path;
+    known->source = source;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return known;
-    known.certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    known->certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    const QList<QSslCertificate>& certificates = known->certificates;
     // A server that presented a self-signed certificate alone presented its
     // own, whether or not it is marked as one that may sign others (as
     // "openssl req -x509" marks it): only that server holds its key.
-    if (source == DbCertificateSource::Presented && known.certificates.size() == 1
-        && known.certificates.first().isSelfSigned())
+    if (source == DbCertificateSource::Presented && certificates.size() == 1 && certificates.first().isSelfSigned())
         return known;
-    for (const QSslCertificate& certificate : std::as_const(known.certificates)) {
+    bool ownFound = false;
+    bool authority = false;
+    for (const QSslCertificate& certificate : certificates) {
         const bool signs = signsForOthers(certificate);
+        if (!certificate.isSelfSigned() && !issuedWithin(certificate, certificates))
+            known->lacksAuthority = true;
         if (signs || !certificate.isSelfSigned())
-            known.authority = true;
-        if (!signs && !certificate.isSelfSigned() && known.serverName.isEmpty())
-            known.serverName = nameIn(certificate);
+            authority = true;
+        if (!signs && !certificate.isSelfSigned() && !ownFound) {
+            ownFound = true;
+            known->names = QStringList { nameIn(certificate) };
+        }
+    }
+    if (ownFound) {
+        known->check = Check::ServerName;
+    } else if (authority
+        && std::ranges::all_of(certificates, [](const QSslCertificate& c) { return c.isSelfSigned(); })) {
+        // Named, each may be a server's own or an authority's; a server
+        // holding one carries its name.
+        known->check = Check::OwnNameElseAddress;
+        for (const QSslCertificate& certificate : certificates)
+            known->names << nameIn(certificate);
+        known->names.removeAll(QString());
+        known->names.removeDuplicates();
+    } else if (authority) {
+        known->check = Check::Address;
     }
     return known;
 }
 
-bool KnownCertificate::isPresentedBy(const DbServer& server, std::chrono::steady_clock::time_point by) const
+QStringList KnownCertificate::checkedNames(const DbServer& server) const
 {
-    if (certificates.isEmpty())
-        return false;
-    const Presented presented = handshake(server, by, certificates);
-    if (certificates.contains(presented.chain.first()))
-        return true;
-    // The name is the login's to check, by the rules it checks it by.
-    return authority && std::ranges::all_of(presented.errors, [](const QSslError& error) {
-        return error.error() == QSslError::HostNameMismatch;
-    });
+    switch (check) {
+    case Check::Itself:
+        return {};
+    case Check::ServerName:
+        return { names.value(0).isEmpty() ? server.host : names.first() };
+    case Check::Address:
+        return { server.host };
+    case Check::OwnNameElseAddress: {
+        QStringList tried = names;
+        tried.removeAll(server.host);
+        return tried << server.host;
+    }
+    }
+    return { server.host };
 }
 
-QString KnownCertificate::checkedName(const DbServer& server) const
+KnownCertificate::Presentation KnownCertificate::presentedBy(
+    const DbServer& server, std::chrono::steady_clock::time_point by) const
 {
-    if (!authority)
+    if (certificates.isEmpty())
         return {};
-    return serverName.isEmpty() ? server.host : serverName;
+    const Presented presented = handshake(server, by, certificates);
+    const QSslCertificate& own = presented.chain.first();
+    Presentation result { Match::Other, own.expiryDate() };
+    if (certificates.contains(own)) {
+        result.match = Match::Known;
+    } else if (authority()) {
+        // The name and the dates are the login's to check, by its own rules.
+        const bool leadsToAuthority = std::ranges::all_of(presented.errors, [](const QSslError& error) {
+            return error.error() == QSslError::HostNameMismatch || error.error() == QSslError::CertificateExpired
+                || error.error() == QSslError::CertificateNotYetValid;
+        });
+        if (leadsToAuthority)
+            result.match = Match::Signed;
+    }
+    return result;
 }

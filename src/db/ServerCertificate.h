@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <memory>
 
 struct DbServer;
 enum class DbCertificateSource;
@@ -15,27 +18,61 @@ enum class DbCertificateSource;
 // cannot be reached and answer in its connection time or offers no TLS.
 QByteArray fetchServerCertificate(const DbServer& server);
 
-// What a login can check the server by, from the certificate file it trusts.
-// A self-signed server certificate admits only the server holding its key,
-// at any address. An authority signs certificates for others too, so where
-// one is involved the server's name is checked as well: the name in the
-// server's own certificate where the file holds it, else the address the
-// server is reached by.
+// What a login can check the server by, from the certificate file it trusts:
+// read and classified once for each login, and carried with the server
+// (DbServer::serverCertificate) to its connections, reconnections and
+// messages. A self-signed server certificate admits only the server holding
+// its key, at any address. An authority signs certificates for others too,
+// so where one is involved the server's name is checked as well.
 struct KnownCertificate {
-    QList<QSslCertificate> certificates; // empty: the file holds none that can be read
-    bool authority = false;
-    // The name in the server's own certificate, one an authority signed;
-    // empty where the file holds none.
-    QString serverName;
+    enum class Check {
+        // The server's own self-signed certificates: by themselves, at any address.
+        Itself,
+        // The server's own certificate, which an authority signed: by the name in it.
+        ServerName,
+        // An authority's alone: by the address the server is reached by.
+        Address,
+        // Self-signed certificates alone, some marked as ones that may sign
+        // others: servers' own as "openssl req -x509" makes them, or
+        // authorities'. By the names they carry themselves, which a server
+        // holding one matches at any address; else, for one they signed, by
+        // the address.
+        OwnNameElseAddress,
+    };
 
-    static KnownCertificate read(const QString& path, DbCertificateSource source);
-    // Whether the server presents a certificate a login checked by this file
-    // could accept: one of the file's, or one whose chain leads to the
-    // authority in it (the name is left to the login). Read on a handshake of
-    // our own that sends no user and no password and ends by `by` as a whole;
-    // throws DbError as fetchServerCertificate does. Safe on any thread.
-    bool isPresentedBy(const DbServer& server, std::chrono::steady_clock::time_point by) const;
-    // The name the login checks the server's certificate against; empty
-    // where it is not checked.
-    QString checkedName(const DbServer& server) const;
+    QString path;
+    DbCertificateSource source {};
+    QList<QSslCertificate> certificates; // empty: the file holds none that can be read
+    Check check = Check::Itself;
+    // ServerName: the name in the server's own certificate; OwnNameElseAddress:
+    // those its certificates carry themselves (none where they carry none).
+    QStringList names;
+    // The file holds a certificate an authority signed without that
+    // authority's: OpenSSL checks no server by it.
+    bool lacksAuthority = false;
+
+    static std::shared_ptr<const KnownCertificate> read(const QString& path, DbCertificateSource source);
+
+    // Whether an authority's certificate may be what admits the server.
+    bool authority() const { return check != Check::Itself; }
+    // The names the login checks the server's certificate against, tried in
+    // turn; empty where it is checked by itself alone.
+    QStringList checkedNames(const DbServer& server) const;
+
+    // What a server presents, measured against the file.
+    enum class Match {
+        Other,
+        // One of the file's own certificates.
+        Known,
+        // One whose chain leads to the file's authority (names and expiry aside).
+        Signed,
+    };
+    struct Presentation {
+        Match match = Match::Other;
+        QDateTime expiry; // of the server's own certificate
+    };
+    // Read on a handshake of our own that sends no user and no password and
+    // ends by `by` as a whole; throws DbError as fetchServerCertificate does.
+    // Safe on any thread.
+    Presentation presentedBy(const DbServer& server, std::chrono::steady_clock::time_point by) const;
 };

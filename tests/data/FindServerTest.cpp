@@ -463,7 +463,7 @@ TEST_F(FindServerTest, TwoServersNeedAChoiceAndTheOthersAreUnregistered)
     REQUIRE_POSTGRES(pg);
     // The others are asked only with a server certificate known.
     const QByteArray settings = "[Database]\r\n" + passwordLine(pg)
-        + "LastServerName=SRV1\r\nServerCertificate=" + QFile::encodeName(pg.serverCertificate) + "\r\n";
+        + "LastServerName=SRV1\r\nServerCertificate=" + QFile::encodeName(pg.serverCertificate->path) + "\r\n";
     putSettings(settings);
     const int gone = freeTcpPort();
     auto first = responder("127.0.0.1", { discoveryAnswer(QStringLiteral("SRV1"), pg.port, 1, QStringLiteral("1")) });

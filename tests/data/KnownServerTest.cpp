@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         CVN_REQUIRE_POSTGRES(testPostgresServer(m_pg));
-        ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+        ASSERT_TRUE(m_pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
         m_environment.unset("CVN_DB_ENGINE").unset("CVN_DB_FOLDER");
         GetSettingsFolder(m_folder);
     }
@@ -53,7 +53,7 @@ protected:
     }
     QByteArray certificateLine() const
     {
-        return "ServerCertificate=" + QFile::encodeName(m_pg.serverCertificate) + "\r\n";
+        return "ServerCertificate=" + QFile::encodeName(m_pg.serverCertificate->path) + "\r\n";
     }
 
     bool connect()
@@ -172,7 +172,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
             QStringLiteral("its certificate is not the one in %1, which ServerCertificate= names in CVNDS.ini. The "
                            "password was not sent. If the server or its certificate was changed on purpose, copy its "
                            "new certificate to that file.")
-                .arg(m_pg.serverCertificate) },
+                .arg(m_pg.serverCertificate->path) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +183,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
             ASSERT_TRUE(connect()) << m_status.toStdString();
             EXPECT_EQ(modeOf(kept), 0600);
             EXPECT_EQ(QSslCertificate::fromData(contents(kept)),
-                QList<QSslCertificate> { QSslCertificate(contents(m_pg.serverCertificate)) });
+                QList<QSslCertificate> { QSslCertificate(contents(m_pg.serverCertificate->path)) });
         }
 
         FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
@@ -200,7 +200,7 @@ TEST_F(KnownServerTest, AStrangerInTheServersPlaceGetsNoProof)
 
         serverPortIs(m_pg.port);
         EXPECT_TRUE(connect()) << m_status.toStdString();
-        EXPECT_EQ(m_session.server().serverCertificate, c.named ? m_pg.serverCertificate : kept);
+        EXPECT_EQ(m_session.server().serverCertificate->path, c.named ? m_pg.serverCertificate->path : kept);
         EXPECT_EQ(QFile::exists(kept), !c.named) << "a named certificate leaves nothing to keep";
     }
 }
@@ -225,7 +225,7 @@ TEST_F(KnownServerTest, ServersNotChosenGetNoLoginUnlessTheyProveTheyAreKnown)
         const QString both = m_folder + QStringLiteral("/servers.pem");
         QFile file(both);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(contents(m_pg.serverCertificate) + standby.certificate());
+        file.write(contents(m_pg.serverCertificate->path) + standby.certificate());
         file.close();
         putSettings("LastServerName=BACKOFFICE\r\n" + (named ? QByteArray("ServerCertificate=servers.pem\r\n") : ""));
         m_messages.shown.clear();
@@ -271,7 +271,7 @@ TEST_F(KnownServerTest, ARefusedChoiceLeavesTheServersNotChosenUnasked)
     ASSERT_NE(stranger.port(), 0);
     QFile file(m_folder + QStringLiteral("/servers.pem"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(contents(m_pg.serverCertificate) + standby.certificate());
+    file.write(contents(m_pg.serverCertificate->path) + standby.certificate());
     file.close();
     putSettings("LastServerName=BACKOFFICE\r\nServerCertificate=servers.pem\r\n");
     answerAs(QStringLiteral("127.0.0.2"), stranger.port());
@@ -357,32 +357,100 @@ TEST_F(KnownServerTest, ServersNotChosenCostOneConnectionTimeOutInAllAndOnlyAFai
 }
 
 // Where the workstation knows its server by an authority, a server not
-// chosen proves itself by a certificate that authority signed for it: a
-// standby holding one gets the login, a stranger with a certificate of its
-// own gets none.
-TEST_F(KnownServerTest, AServerNotChosenIsKnownByACertificateTheKnownAuthoritySigned)
+// chosen must carry in its certificate the name the chosen server is checked
+// by, never just the address it answered from: an authority makes
+// certificates out to anyone's address. With the server's own certificate
+// known, a standby the authority signed for the server's name gets the login
+// and a stranger the same authority signed for its own address none; with the
+// authority's certificate alone, no server not chosen gets one, and the trace
+// says why. Nobody sees a message.
+TEST_F(KnownServerTest, AServerNotChosenUnderAnAuthorityMustCarryTheServersName)
 {
     DbServer signedServer;
     ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
     searchOnLoopback();
-    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate="
-        + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n");
-    FakePostgresServer standby(
-        FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
-    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3");
+    const QString authorityAlone = QStringLiteral("only an authority's certificate is known, and nothing tells a "
+                                                  "server not chosen from any other it signed for<<");
+    const struct {
+        const char* name;
+        const char* file;
+        bool standbyLogsIn;
+        QString strangerSkipped;
+    } cases[] = {
+        { "the server's own certificate with its authority's", "server.crt", true, kNotProved },
+        { "the authority's certificate alone", "authority.crt", false, authorityAlone },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_answering.clear();
+        m_messages.shown.clear();
+        QFile::remove(m_folder + QStringLiteral("/SDTraceLog.txt"));
+        putSettings(
+            "LastServerName=BACKOFFICE\r\nServerCertificate=" + QFile::encodeName(testAuthorityFile(c.file)) + "\r\n");
+        FakePostgresServer standby(
+            FakePostgresServer::Login::ScramPlus, "127.0.0.4", testAuthorityCertificate("backoffice.restaurant.test"));
+        FakePostgresServer stranger(
+            FakePostgresServer::Login::ScramPlus, "127.0.0.5", testAuthorityCertificate("127.0.0.5"));
+        ASSERT_NE(standby.port(), 0);
+        ASSERT_NE(stranger.port(), 0);
+        // The server's certificate carries the address it answers at.
+        answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
+        answerAs(QStringLiteral("127.0.0.4"), standby.port());
+        answerAs(QStringLiteral("127.0.0.5"), stranger.port());
+
+        ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.2"), 3)) << m_status.toStdString();
+
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+        expectSkipped(QStringLiteral("127.0.0.5"), stranger.port(), c.strangerSkipped);
+        if (c.standbyLogsIn) {
+            // It takes the proof and ends there, so it is passed over.
+            EXPECT_EQ(standby.proofs().size(), 1);
+            expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), kNoSession);
+        } else {
+            EXPECT_EQ(standby.logins(), 0);
+            expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), authorityAlone);
+        }
+        EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
+    }
+}
+
+// Servers' own certificates named together, one made as plain "openssl req
+// -x509" makes it: a server not chosen holding its key gets the login at its
+// own address, while one holding a certificate made with it for that address
+// gets none, as an authority's certificate gives the servers not chosen none.
+TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMakesItGetsItsLogin)
+{
+    searchOnLoopback();
+    const FakePostgresServer::Certificate own = testOwnCertificate();
+    FakePostgresServer::Certificate madeWithIt;
+    madeWithIt.name = "127.0.0.5";
+    madeWithIt.alternativeName = true;
+    madeWithIt.authorityCertificate = own.madeCertificate;
+    madeWithIt.authorityKey = own.madeKey;
+    FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.4", own);
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.5", madeWithIt);
     ASSERT_NE(standby.port(), 0);
     ASSERT_NE(stranger.port(), 0);
-    // The server's certificate carries the address it answers at.
-    answerAs(QStringLiteral("127.0.0.2"), signedServer.port);
-    answerAs(QStringLiteral("127.0.0.3"), stranger.port());
-    answerAs(QStringLiteral("127.0.0.5"), standby.port());
+    QFile file(m_folder + QStringLiteral("/servers.pem"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents(m_pg.serverCertificate->path) + own.madeCertificate);
+    file.close();
+    putSettings("LastServerName=BACKOFFICE\r\nServerCertificate=servers.pem\r\n");
+    answerAs(QStringLiteral("127.0.0.1"), m_pg.port);
+    answerAs(QStringLiteral("127.0.0.4"), standby.port());
+    answerAs(QStringLiteral("127.0.0.5"), stranger.port());
 
-    ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.2"), 3)) << m_status.toStdString();
+    ASSERT_TRUE(connectChoosing(QStringLiteral("127.0.0.1"), 3)) << m_status.toStdString();
 
+    // It takes the proof and ends there, so it is passed over.
     EXPECT_EQ(standby.proofs().size(), 1);
-    expectSkipped(QStringLiteral("127.0.0.5"), standby.port(), kNoSession);
+    expectSkipped(QStringLiteral("127.0.0.4"), standby.port(), kNoSession);
+    EXPECT_TRUE(stranger.proofs().isEmpty());
     EXPECT_EQ(stranger.logins(), 0);
-    expectSkipped(QStringLiteral("127.0.0.3"), stranger.port(), kNotProved);
+    expectSkipped(QStringLiteral("127.0.0.5"), stranger.port(),
+        QStringLiteral("only an authority's certificate is known, and nothing tells a server not chosen from any "
+                       "other it signed for<<"));
     EXPECT_TRUE(m_messages.shown.isEmpty()) << m_messages.shown.value(0).second.toStdString();
 }
 
@@ -490,6 +558,96 @@ TEST_F(KnownServerTest, ARefusedCertificateIsToldAsWhatIsWrongWithIt)
     EXPECT_EQ(expired.logins(), 0);
 }
 
+// "Expired" is said only of the certificate the workstation knows or one its
+// known authority signed: following that advice for a stranger's would make
+// the next start keep the stranger's next certificate. A stranger at the
+// server's address with an unrelated certificate that expired is told as any
+// stranger is; a certificate the known authority signed that expired is told
+// as expired.
+TEST_F(KnownServerTest, OnlyAKnownCertificateIsToldAsExpired)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    FakeClock clock;
+    const QString kept = KnownServer::keptCertificatePath();
+    FakePostgresServer::Certificate unrelated;
+    unrelated.notAfter = "20200101000000Z";
+    FakePostgresServer::Certificate signedByAuthority = testAuthorityCertificate("127.0.0.1");
+    signedByAuthority.notAfter = "20200101000000Z";
+    const struct {
+        const char* name;
+        // Empty: the certificate the server an authority signed presented at
+        // the first login was kept, with its authority's.
+        QByteArray certificateLine;
+        FakePostgresServer::Certificate presented;
+        bool toldExpired;
+    } cases[] = {
+        { "kept, a stranger's that expired", {}, unrelated, false },
+        { "an authority named, a stranger's that expired",
+            "ServerCertificate=" + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n", unrelated, false },
+        { "an authority named, one it signed that expired",
+            "ServerCertificate=" + QFile::encodeName(testAuthorityFile("authority.crt")) + "\r\n", signedByAuthority,
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(kept);
+        putSettings("ServerIP=127.0.0.1\r\n" + c.certificateLine);
+        if (c.certificateLine.isEmpty()) {
+            serverPortIs(signedServer.port);
+            ASSERT_TRUE(connect()) << m_status.toStdString();
+            ASSERT_TRUE(QFile::exists(kept));
+        }
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.1", c.presented);
+        ASSERT_NE(stranger.port(), 0);
+        serverPortIs(stranger.port());
+        EXPECT_FALSE(connect());
+        if (c.toldExpired) {
+            EXPECT_TRUE(m_status.startsWith(
+                QStringLiteral("The database server at 127.0.0.1:%1 presented a certificate that expired on "
+                               "2020-01-01 00:00 UTC")
+                    .arg(stranger.port())))
+                << m_status.toStdString();
+        } else {
+            EXPECT_TRUE(m_status.startsWith(
+                QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: ")
+                    .arg(stranger.port())))
+                << m_status.toStdString();
+            EXPECT_FALSE(m_status.contains(QStringLiteral("expired"))) << m_status.toStdString();
+            EXPECT_FALSE(m_status.contains(QStringLiteral("To go on"))) << m_status.toStdString();
+        }
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+}
+
+// A named server certificate that an authority signed, without the
+// authority's certificate in the file, checks no server: the refusal says the
+// file lacks the authority's certificate and how to add it, not that the
+// server, which presents exactly that certificate, is another.
+TEST_F(KnownServerTest, ANamedCertificateWithoutItsAuthorityIsToldSo)
+{
+    DbServer signedServer;
+    ASSERT_TRUE(testSignedPostgresServer(signedServer)) << "CVN_TEST_PG_SIGNED_PORT names the second server";
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(testAuthorityFile("server.crt"));
+    ASSERT_EQ(chain.size(), 2);
+    const QString alone = m_folder + QStringLiteral("/server alone.crt");
+    QFile file(alone);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(chain.first().toPem()) > 0);
+    file.close();
+    putSettings("ServerIP=127.0.0.1\r\nServerCertificate=server alone.crt\r\n");
+    serverPortIs(signedServer.port);
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(m_status,
+        QStringLiteral("The database server at 127.0.0.1:%1 cannot be checked by %2: an authority signed the "
+                       "certificate in it, and the file lacks the authority's certificate, which the check needs. "
+                       "The password was not sent. Add the authority's certificate to the end of that file, after "
+                       "the server's own (a copy of the server's ssl_cert_file holds both where the server sends its "
+                       "authority's certificate with its own).")
+            .arg(signedServer.port)
+            .arg(alone));
+}
+
 // A server's own self-signed certificate made out to its name and marked as
 // one that may sign others (as "openssl req -x509" makes it) is its own when
 // the server presents it: the first login trusts it and the kept copy checks
@@ -524,6 +682,51 @@ TEST_F(KnownServerTest, AServersOwnCertificateMarkedAsAnAuthorityIsKeptAndChecke
     expectRefusedByTheKeptCertificate(stranger.port());
     EXPECT_TRUE(stranger.proofs().isEmpty());
     EXPECT_EQ(stranger.logins(), 0);
+}
+
+// A named server's own certificate made as plain "openssl req -x509" makes
+// it (marked as one that may sign others) is the server's own, as it was
+// before the name was checked: the server holding its key gets the login at
+// an address the certificate does not carry; a stranger at that address
+// with a certificate of its own is refused with no word of an authority, and
+// one holding a certificate made with it for another name gets nothing.
+TEST_F(KnownServerTest, ANamedOwnCertificateMadeAsOpensslMakesItIsTheServersOwn)
+{
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
+    FakePostgresServer::Certificate madeWithIt;
+    madeWithIt.name = "stranger.restaurant.test";
+    madeWithIt.alternativeName = true;
+    madeWithIt.authorityCertificate = testOwnCertificate().madeCertificate;
+    madeWithIt.authorityKey = testOwnCertificate().madeKey;
+    FakePostgresServer signedWithIt(FakePostgresServer::Login::ScramPlus, "127.0.0.1", madeWithIt);
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(stranger.port(), 0);
+    ASSERT_NE(signedWithIt.port(), 0);
+    const QString own = testAuthorityFile("own.crt");
+    putSettings("ServerIP=127.0.0.1\r\nServerCertificate=" + QFile::encodeName(own) + "\r\n");
+
+    // The stand-in takes the proof and ends there.
+    serverPortIs(server.port());
+    EXPECT_FALSE(connect());
+    EXPECT_EQ(server.proofs().size(), 1) << m_status.toStdString();
+
+    serverPortIs(stranger.port());
+    EXPECT_FALSE(connect());
+    EXPECT_TRUE(m_status.startsWith(
+        QStringLiteral("The database server at 127.0.0.1:%1 is not the server this workstation knows: its certificate "
+                       "is not the one in %2")
+            .arg(stranger.port())
+            .arg(own)))
+        << m_status.toStdString();
+    EXPECT_FALSE(m_status.contains(QStringLiteral("an authority"))) << m_status.toStdString();
+
+    serverPortIs(signedWithIt.port());
+    EXPECT_FALSE(connect());
+    for (const FakePostgresServer* other : { &stranger, &signedWithIt }) {
+        EXPECT_TRUE(other->proofs().isEmpty());
+        EXPECT_EQ(other->logins(), 0);
+    }
 }
 
 } // namespace

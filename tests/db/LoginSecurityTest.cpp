@@ -43,6 +43,12 @@ DbError refusal(const DbServer& server, const QString& database = QStringLiteral
     return DbError(DbErrorCode::None, {});
 }
 
+// The certificate file a deployment names, read as a login reads it.
+std::shared_ptr<const KnownCertificate> named(const QString& path)
+{
+    return KnownCertificate::read(path, DbCertificateSource::Named);
+}
+
 // A file of the folder, written with the text given.
 QString written(const QTemporaryDir& folder, const QString& name, const QByteArray& text)
 {
@@ -120,7 +126,7 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     const DbServer real = sessionServer(pg, QStringLiteral("CVN User"));
 
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
@@ -138,14 +144,14 @@ TEST(LoginSecurityTest, AStrangerWithItsOwnCertificateGetsNoProofFromAWorkstatio
         QStringLiteral("The database server at 127.0.0.1:%1 did not prove that it is the restaurant's server: its "
                        "certificate is not the one in %2. The password was not sent.")
             .arg(stranger.port())
-            .arg(real.serverCertificate));
+            .arg(real.serverCertificate->path));
     EXPECT_EQ(stranger.proofs().size(), 1);
     EXPECT_EQ(stranger.logins(), 1) << "the second login never started";
 
     // The stranger's certificate sits in a path with a blank and a quote, as a user's folder may.
     QTemporaryDir folder;
     DbServer wrong = real;
-    wrong.serverCertificate = written(folder, QStringLiteral("it's a stranger.pem"), stranger.certificate());
+    wrong.serverCertificate = named(written(folder, QStringLiteral("it's a stranger.pem"), stranger.certificate()));
     EXPECT_EQ(refusal(wrong, QStringLiteral("postgres")).code(), DbErrorCode::UnknownCertificate)
         << "the real server passed for the stranger";
     EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
@@ -182,7 +188,7 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
         ASSERT_NE(stranger.port(), 0);
         DbServer toStranger = serverAt(stranger.port(), DbLoginSecurity::Required);
         toStranger.host = QString::fromLatin1(c.address);
-        toStranger.serverCertificate = c.certificate;
+        toStranger.serverCertificate = named(c.certificate);
         const DbError refused = refusal(toStranger);
         EXPECT_EQ(refused.code(), DbErrorCode::UnknownCertificate) << refused.what();
         EXPECT_TRUE(refused.message().startsWith(
@@ -196,7 +202,7 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
 
         DbServer real = sessionServer(signedServer, QStringLiteral("CVN User"));
         real.host = QString::fromLatin1(c.address);
-        real.serverCertificate = c.certificate;
+        real.serverCertificate = named(c.certificate);
         if (c.realLogsIn) {
             EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
             Database::close(QStringLiteral("real"));
@@ -204,6 +210,59 @@ TEST(LoginSecurityTest, AnAuthoritysCertificateAdmitsOnlyTheServerItWasMeantFor)
             EXPECT_EQ(refusal(real, QStringLiteral("postgres")).code(), DbErrorCode::UnknownCertificate);
         }
     }
+}
+
+// A server's own self-signed certificate made as plain "openssl req -x509"
+// makes it is marked as one that may sign others. Named alone, or with
+// another server's own certificate after it (a standby's), it admits the
+// server holding its key at an address it does not carry, and the other
+// server as well, but no certificate made with it for another name.
+TEST(LoginSecurityTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsItsServerAtAnyAddress)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const FakePostgresServer::Certificate own = testOwnCertificate();
+    FakePostgresServer::Certificate madeWithIt;
+    madeWithIt.name = "stranger.restaurant.test";
+    madeWithIt.alternativeName = true;
+    madeWithIt.authorityCertificate = own.madeCertificate;
+    madeWithIt.authorityKey = own.madeKey;
+    QTemporaryDir folder;
+    QFile real(pg.serverCertificate->path);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        QString file;
+    } cases[] = {
+        { "alone", testAuthorityFile("own.crt") },
+        { "with the real server's after it",
+            written(folder, QStringLiteral("servers.pem"), own.madeCertificate + real.readAll()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.3", own);
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.3", madeWithIt);
+        ASSERT_NE(server.port(), 0);
+        ASSERT_NE(stranger.port(), 0);
+
+        DbServer toServer = serverAt(server.port(), DbLoginSecurity::Required);
+        toServer.host = QStringLiteral("127.0.0.3");
+        toServer.serverCertificate = named(c.file);
+        // The stand-in takes the proof and ends there.
+        EXPECT_THROW(Database::open(toServer, QStringLiteral("CVN Data"), QStringLiteral("own")), DbError);
+        Database::close(QStringLiteral("own"));
+        EXPECT_EQ(server.proofs().size(), 1);
+
+        DbServer toStranger = toServer;
+        toStranger.port = stranger.port();
+        EXPECT_EQ(refusal(toStranger).code(), DbErrorCode::UnknownCertificate);
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+    DbServer toReal = sessionServer(pg, QStringLiteral("CVN User"));
+    toReal.serverCertificate = named(cases[1].file);
+    EXPECT_NO_THROW(Database::open(toReal, QStringLiteral("postgres"), QStringLiteral("real")));
+    Database::close(QStringLiteral("real"));
 }
 
 // A certificate file that holds no certificate is told as such, whoever
@@ -215,13 +274,13 @@ TEST(LoginSecurityTest, ACertificateFileHoldingNoCertificateIsToldAsSuch)
     QTemporaryDir folder;
     DbServer server = serverAt(stranger.port(), DbLoginSecurity::Required);
     server.serverCertificate
-        = written(folder, QStringLiteral("server.crt"), QByteArrayLiteral("server certificate goes here\n"));
+        = named(written(folder, QStringLiteral("server.crt"), QByteArrayLiteral("server certificate goes here\n")));
     const DbError refused = refusal(server);
     EXPECT_EQ(refused.code(), DbErrorCode::LoginRefused) << refused.what();
     EXPECT_EQ(refused.message(),
         QStringLiteral("The certificate file %1 that the database server at 127.0.0.1:%2 is checked by cannot be "
                        "read as a certificate. The password was not sent.")
-            .arg(server.serverCertificate)
+            .arg(server.serverCertificate->path)
             .arg(stranger.port()))
         << refused.what();
     EXPECT_TRUE(stranger.proofs().isEmpty());
@@ -237,7 +296,7 @@ TEST(LoginSecurityTest, LibpqsEnvironmentSteersNoLogin)
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     DbServer signedServer;
     CVN_REQUIRE_POSTGRES(testSignedPostgresServer(signedServer));
     const char* const elsewhere = "127.0.0.13";
@@ -250,11 +309,11 @@ TEST(LoginSecurityTest, LibpqsEnvironmentSteersNoLogin)
 
     const DbServer real = sessionServer(pg, QStringLiteral("CVN User"));
     DbServer unchecked = real;
-    unchecked.serverCertificate.clear();
+    unchecked.serverCertificate.reset();
     DbServer relaxed = unchecked;
     relaxed.loginSecurity = DbLoginSecurity::Relaxed;
     DbServer byName = sessionServer(signedServer, QStringLiteral("CVN User"));
-    byName.serverCertificate = testAuthorityFile("server.crt");
+    byName.serverCertificate = named(testAuthorityFile("server.crt"));
     const std::pair<const char*, DbServer> logins[] = {
         { "checked by the server's certificate", real },
         { "checked by the name in the server's certificate", byName },
@@ -304,7 +363,7 @@ TEST(LoginSecurityTest, TheCertificateIsReadStraightFromTheServer)
     beyondLoopback.host = QStringLiteral("0.0.0.0");
     QByteArray presented;
     EXPECT_NO_THROW(presented = fetchServerCertificate(beyondLoopback));
-    QFile known(pg.serverCertificate);
+    QFile known(pg.serverCertificate->path);
     ASSERT_TRUE(known.open(QIODevice::ReadOnly));
     EXPECT_EQ(QSslCertificate::fromData(presented).value(0), QSslCertificate::fromData(known.readAll()).value(0));
     EXPECT_EQ(proxy.links(), 0);

@@ -1,6 +1,7 @@
 #include "support/DbTest.h"
 
 #include "db/DbTypes.h"
+#include "db/ServerCertificate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +25,9 @@ bool testPostgresServer(DbServer& server)
     server.user = parts.size() > 2 ? parts[2] : QStringLiteral("postgres");
     server.password = parts.value(3);
     // The server's certificate, copied here as an administrator copies it to a workstation.
-    server.serverCertificate = qEnvironmentVariable("CVN_TEST_PG_CERT");
+    const QString certificate = qEnvironmentVariable("CVN_TEST_PG_CERT");
+    server.serverCertificate
+        = certificate.isEmpty() ? nullptr : KnownCertificate::read(certificate, DbCertificateSource::Named);
     return true;
 }
 
@@ -34,7 +37,7 @@ bool testSignedPostgresServer(DbServer& server)
     if (port == 0 || !testPostgresServer(server))
         return false;
     server.port = port;
-    server.serverCertificate.clear();
+    server.serverCertificate.reset();
     return true;
 }
 
@@ -43,12 +46,28 @@ QString testAuthorityFile(const char* name)
     return qEnvironmentVariable("CVN_TEST_PG_AUTHORITY") + u'/' + QLatin1String(name);
 }
 
+namespace
+{
+
+QByteArray authorityFolderContents(const char* file)
+{
+    QFile in(testAuthorityFile(file));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace
+
+FakePostgresServer::Certificate testOwnCertificate()
+{
+    FakePostgresServer::Certificate certificate;
+    certificate.madeCertificate = authorityFolderContents("own.crt");
+    certificate.madeKey = authorityFolderContents("own.key");
+    return certificate;
+}
+
 FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
 {
-    const auto contents = [](const char* file) {
-        QFile in(testAuthorityFile(file));
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
+    const auto contents = authorityFolderContents;
     FakePostgresServer::Certificate certificate;
     certificate.name = name;
     certificate.alternativeName = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "db/ServerCertificate.h"
 #include "support/FakePostgresServer.h"
 #include "support/TimeZoneOverride.h"
 
@@ -37,6 +38,11 @@ QString testAuthorityFile(const char* name);
 // A certificate the test authority signed for a stranger's name, as a
 // public authority hands one to anyone.
 FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name);
+
+// A server's own certificate for "backoffice" with its key, made as plain
+// "openssl req -x509" makes it ("own.crt" and "own.key" of the test
+// authority's folder): self-signed and marked as one that may sign others.
+FakePostgresServer::Certificate testOwnCertificate();
 
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.

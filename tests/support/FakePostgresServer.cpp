@@ -37,6 +37,10 @@ QByteArray authentication(quint32 code, const QByteArray& data = {})
 struct FakePostgresServer::Tls {
     explicit Tls(const Certificate& made)
     {
+        if (!made.madeCertificate.isEmpty()) {
+            useMade(made);
+            return;
+        }
         EVP_PKEY* key = EVP_EC_gen("P-256");
         X509* cert = X509_new();
         X509_set_version(cert, 2);
@@ -98,6 +102,23 @@ struct FakePostgresServer::Tls {
         EVP_PKEY_free(key);
     }
     ~Tls() { SSL_CTX_free(context); }
+
+    void useMade(const Certificate& made)
+    {
+        BIO* in = BIO_new_mem_buf(made.madeCertificate.constData(), int(made.madeCertificate.size()));
+        X509* cert = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+        BIO_free(in);
+        in = BIO_new_mem_buf(made.madeKey.constData(), int(made.madeKey.size()));
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
+        BIO_free(in);
+        context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(context, cert);
+        SSL_CTX_use_PrivateKey(context, key);
+        pem = made.madeCertificate;
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+
     SSL_CTX* context = nullptr;
     QByteArray pem;
 };

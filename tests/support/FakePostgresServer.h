@@ -37,6 +37,10 @@ public:
         QByteArray authorityKey;
         // When it expires (ASN.1 time, "20200101000000Z"); empty: a day from now.
         QByteArray notAfter;
+        // A certificate made elsewhere and its key (PEM texts), used as they
+        // are in place of all the above.
+        QByteArray madeCertificate;
+        QByteArray madeKey;
     };
 
     // Listens on the loopback address given, on a free port or the one given.

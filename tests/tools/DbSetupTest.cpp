@@ -314,7 +314,7 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
         EXPECT_TRUE(setup.said.contains(run.said)) << setup.said.toStdString();
     }
 
-    ASSERT_FALSE(m_pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(m_pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     const QString socketFolder = qEnvironmentVariable("CVN_TEST_PG_SOCKET");
     ASSERT_FALSE(socketFolder.isEmpty()) << "CVN_TEST_PG_SOCKET names the server's socket folder";
     const QString scramAddress = QStringLiteral("127.0.0.14"), clearTextAddress = QStringLiteral("127.0.0.15");
@@ -343,17 +343,19 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
     };
     const Route routes[] = {
         { "certificate",
-            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+            toSample(m_pg.host)
+                + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate->path } },
         { "name of this machine", toSample(QStringLiteral("localhost")) },
         { "Unix socket", toSample(socketFolder) },
         { "Unix socket, a certificate given as well",
-            toSample(socketFolder) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate } },
+            toSample(socketFolder)
+                + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate->path } },
         { "loopback address, another in the environment", toSample(m_pg.host),
             { QStringLiteral("PGHOSTADDR=") + scramAddress } },
         { "no host, an address in the environment", noHost, { QStringLiteral("PGHOSTADDR=") + scramAddress } },
         { "loopback address, a service naming another", toSample(m_pg.host), service("scram") },
         { "certificate, an address in the environment",
-            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate },
+            toSample(m_pg.host) + QStringList { QStringLiteral("--server-certificate"), m_pg.serverCertificate->path },
             { QStringLiteral("PGHOSTADDR=") + scramAddress } },
         { "Unix socket, an address in the environment", toSample(socketFolder),
             { QStringLiteral("PGHOSTADDR=") + clearTextAddress } },
@@ -381,7 +383,7 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
-    ASSERT_FALSE(pg.serverCertificate.isEmpty()) << "CVN_TEST_PG_CERT names the server's certificate";
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
     ASSERT_NE(stranger.port(), 0);
     struct Run {
@@ -393,7 +395,7 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
     };
     const Run runs[] = {
         { "the real server's certificate", QStringLiteral("127.0.0.1"),
-            { QStringLiteral("--server-certificate"), pg.serverCertificate }, 1,
+            { QStringLiteral("--server-certificate"), pg.serverCertificate->path }, 1,
             QStringLiteral("did not prove that it is the restaurant's server") },
         { "no certificate, a host that may be another machine", QStringLiteral("0.0.0.0"), {}, 2,
             QStringLiteral("\"0.0.0.0\" may be another machine, and without --server-certificate") },
@@ -409,6 +411,24 @@ TEST(DbSetupProgramTest, GivesAStrangerNoProof)
         EXPECT_TRUE(stranger.proofs().isEmpty());
         EXPECT_EQ(stranger.logins(), 0) << "no login began";
     }
+}
+
+// A server's own certificate made as plain "openssl req -x509" makes it
+// (marked as one that may sign others) admits the server holding its key at
+// any address: the stand-in, holding it, takes the proof and ends there.
+TEST(DbSetupProgramTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsTheServer)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    ASSERT_NE(server.port(), 0);
+    const SetupRun setup = runDbSetup(
+        { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--port"), QString::number(server.port()), QStringLiteral("--user"), pg.user,
+            QStringLiteral("--server-certificate"), testAuthorityFile("own.crt") },
+        passwordsInEnvironment(pg.password));
+    EXPECT_EQ(setup.exitCode, 1) << setup.said.toStdString();
+    EXPECT_EQ(server.proofs().size(), 1) << setup.said.toStdString();
 }
 
 // Without a certificate only this machine itself is reached: what libpq

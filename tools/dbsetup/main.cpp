@@ -3,6 +3,7 @@
 #include "dbsetup/ServerOnThisMachine.h"
 
 #include "db/Clock.h"
+#include "db/ServerCertificate.h"
 #include "format/NumberText.h"
 
 #include <QCommandLineParser>
@@ -114,9 +115,11 @@ int main(int argc, char* argv[])
         }
         server.port = number;
         server.user = parser.value(user);
-        server.serverCertificate = parser.value(serverCertificate);
+        const QString certificate = parser.value(serverCertificate);
+        if (!certificate.isEmpty())
+            server.serverCertificate = KnownCertificate::read(certificate, DbCertificateSource::Named);
         // A socket carries no TLS to check a certificate over, and is this machine anyway.
-        if (server.serverCertificate.isEmpty() || isSocketFolder(server.host)) {
+        if (certificate.isEmpty() || isSocketFolder(server.host)) {
             const std::optional<DbServer> local = serverOnThisMachine(server);
             if (!local) {
                 print(stderr,
