@@ -515,6 +515,56 @@ TEST_P(MainScreenLinkTest, TheClockTellsEachLossOnceAndKeepsTimeWhileTheServerIs
     proxy->thaw();
 }
 
+// The tick's question is out when a press meets the stopped server: the
+// press's message is the one shown, and the tick's failure, coming back while
+// it is up, adds none, nor do the ticks after it while the server is away.
+TEST_P(MainScreenLinkTest, ATickFailingUnderAPresssMessageAddsNone)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    typePin("3333");
+    proxy->freeze();
+    form->timerTimeTimer();
+    const auto* reader = form->findChild<ServerTimeReader*>();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(reader->isReading());
+    QStringList shown;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        shown << modal::child<QLabel>(dlg, QStringLiteral("labMessage"))->text();
+        EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 10000));
+        QCoreApplication::processEvents();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    tickAndAwaitTheServer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    proxy->thaw();
+}
+
+// The server ended the tick's link while it lay idle (a restart, an idle
+// cut): the tick asks again on a new link, and shows the server's time with
+// nothing to tell.
+TEST_P(MainScreenLinkTest, ATickWhoseIdleLinkTheServerEndedAsksAgain)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    tickAndAwaitTheServer();
+    const QDateTime serverTime = db::naive(kMonday, QTime(16, 5));
+    stubServerClock(data(), serverTime);
+    clock.set(db::naive(kMonday, QTime(16, 2)));
+    proxy->cutAtNextStatementHolding("GetDateTime", LinkCut::Ended);
+    tickAndAwaitTheServer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), serverTime));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
 // The tick asks the server off the screen's thread: while a stopped server
 // holds the question, a tap is taken at once, and the answer is shown when
 // the server comes back.
