@@ -24,8 +24,11 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScroller>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 
 // A magnifying glass circling over a folder while the search runs.
@@ -108,6 +111,7 @@ const QString kTouchStyle = QStringLiteral(
     "QGroupBox { border: 1px solid #c0c0c0; border-radius: 6px; margin-top: 14px; }"
     "QGroupBox::title { subcontrol-origin: margin; left: 10px; }"
     "QListWidget, QLineEdit { background: white; color: black; }"
+    "#adapterDetails, #adapterDetailsContent { background: transparent; border: none; }"
     "QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 white, stop:0.5 #f4f4f4, stop:1 white);"
     " color: #2c2c2c; border: 2px solid #c0c0c0; border-radius: 6px; font-weight: bold; }"
     "QPushButton:pressed { background: #d9d9d9; }"
@@ -314,15 +318,28 @@ void TformFindDatabaseServer::buildAdapterPage()
     RzGroupBox1 = new QGroupBox(QStringLiteral(" Selected Adapter "), tsAdapter);
     RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
     RzGroupBox1->setGeometry(touch({ 10, 114, 292, 92 }));
-    // An adapter's addresses may take several lines: each value wraps, and
-    // the lines below it move down.
-    auto* details = new QGridLayout(RzGroupBox1);
-    details->setContentsMargins(grow(10), grow(18), grow(6), grow(2));
+    // An adapter's addresses may take several lines: each value wraps, the
+    // lines below it move down, and what the box cannot hold scrolls, under
+    // a finger as the lists do.
+    auto* box = new QVBoxLayout(RzGroupBox1);
+    box->setContentsMargins(grow(10), grow(18), grow(6), grow(2));
+    auto* scroll = new QScrollArea(RzGroupBox1);
+    scroll->setObjectName(QStringLiteral("adapterDetails"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("adapterDetailsContent"));
+    auto* details = new QGridLayout(content);
+    details->setContentsMargins(0, 0, 0, 0);
     details->setHorizontalSpacing(grow(2));
     details->setVerticalSpacing(grow(2));
     const auto detail = [&](int row, const char* captionName, const QString& caption, const char* valueName) {
-        details->addWidget(label(RzGroupBox1, captionName, caption, {}), row, 0, Qt::AlignLeft | Qt::AlignTop);
-        QLabel* value = label(RzGroupBox1, valueName, QString(), {});
+        details->addWidget(label(content, captionName, caption, {}), row, 0, Qt::AlignLeft | Qt::AlignTop);
+        QLabel* value = label(content, valueName, QString(), {});
         value->setWordWrap(true);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         details->addWidget(value, row, 1);
@@ -334,6 +351,8 @@ void TformFindDatabaseServer::buildAdapterPage()
     details->setColumnMinimumWidth(0, grow(40));
     details->setColumnStretch(1, 1);
     details->setRowStretch(3, 1);
+    scroll->setWidget(content);
+    box->addWidget(scroll);
 
     btnContinue = button(tsAdapter, "btnContinue", QStringLiteral("Continue"), { 312, 178, 115, 26 });
     btnContinue->setEnabled(false);

@@ -35,7 +35,8 @@ using StatementCache = QHash<QString, std::shared_ptr<Database::CachedStatement>
 
 // What a connection was opened with, so that it can be opened again after
 // its server went away. Kept, like QtSql's connections, by connection name,
-// with the statements prepared on it.
+// with the statements prepared on it; and, as QtSql's connections are, used
+// by the thread that opened them alone.
 struct ConnectionState {
     DbServer server;
     QString remoteName;
@@ -51,7 +52,7 @@ struct ConnectionState {
 
 QHash<QString, ConnectionState>& connectionStates()
 {
-    static QHash<QString, ConnectionState> states;
+    thread_local QHash<QString, ConnectionState> states;
     return states;
 }
 
@@ -276,6 +277,14 @@ int Database::statementTimeoutMs() const
 {
     const auto state = connectionStates().constFind(m_name);
     return state != connectionStates().cend() ? state->server.statementTimeoutMs : 0;
+}
+
+std::optional<Database::Target> Database::target() const
+{
+    const auto state = connectionStates().constFind(m_name);
+    if (state == connectionStates().cend())
+        return std::nullopt;
+    return Target { state->server, state->remoteName };
 }
 
 const DbServer* Database::server() const

@@ -120,6 +120,7 @@ inline const QString Install = QStringLiteral("SoftwareInstall");
 class StatementInterrupt;
 
 // A handle on one named, open connection; copies refer to the same connection.
+// Like QtSql's connections, a connection is used only by the thread that opened it.
 // A connection found lost is reopened, with its session set-up, when the next
 // statement is prepared on it, unless a write transaction was open on it:
 // that one fails until it ends, so none of its statements runs outside it.
@@ -148,6 +149,14 @@ public:
     // The connection was found lost (or is not open): its next statement
     // reconnects first.
     bool isLost() const;
+
+    // Where the connection leads, so that another can be opened like it (on
+    // another thread, say); nullopt for a connection not opened here.
+    struct Target {
+        DbServer server;
+        QString remoteName;
+    };
+    std::optional<Target> target() const;
 
     // The server's remote procedures. On SQLite the workstation is the server.
     QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer

@@ -5,9 +5,9 @@
 
 class StatementInterrupt;
 
-// One thread that watches the statements running on the UI thread: at its
-// limit a statement is cancelled, and when the cancel has not ended it a
-// little later (a stopped server answers nothing), it is cut off.
+// One thread that watches the statements running on the program's threads:
+// at its limit a statement is cancelled, and when the cancel has not ended it
+// a little later (a stopped server answers nothing), it is cut off.
 class StatementWatchdog
 {
 public:

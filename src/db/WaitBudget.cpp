@@ -8,9 +8,10 @@
 namespace
 {
 
-// The open action's waits so far; nullopt while no action is open.
-std::optional<std::chrono::milliseconds> g_spent;
-WaitBudget::WaitSign g_sign;
+// The open action's waits so far; nullopt while no action is open. A
+// thread's statements belong to actions of that thread alone.
+thread_local std::optional<std::chrono::milliseconds> g_spent;
+thread_local WaitBudget::WaitSign g_sign;
 
 } // namespace
 

@@ -10,8 +10,9 @@ struct DbServer;
 // database: its statements and reconnections together get one statement's
 // limit plus one connection time-out of the server, so the screen answers
 // within that however the server fails (frozen, unreachable, gone midway).
-// A budget opened while another is open belongs to the outer one. Opened and
-// spent on the user-interface thread only.
+// A budget opened while another is open belongs to the outer one. A budget
+// governs the statements of the thread that opened it; waits on other threads
+// are not the screen's.
 class WaitBudget
 {
 public:

@@ -170,6 +170,9 @@ TformChangeDateTime::TformChangeDateTime(QWidget* owner, const Database& db) : T
     cbPosition->setGeometry(560, 442, 300, 44);
     cbPosition->setFont(arialFont(19));
     cbPosition->setEditable(false);
+    // The drop-down's list is dragged as every other list; left to itself it
+    // chooses the entry under a finger that slides over it.
+    scrollByFinger(cbPosition->view());
 
     sbOK = makeSmoothButton(this, QStringLiteral("sbOK"), QStringLiteral("OK"), QRect(440, 520, 200, 60), captionFont);
     sbCancel = makeSmoothButton(

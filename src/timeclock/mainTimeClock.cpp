@@ -9,6 +9,7 @@
 #include "data/dcApplicationService.h"
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
+#include "db/ServerTimeReader.h"
 #include "format/DateTimeFormat.h"
 #include "os/FingerprintCapture.h"
 #include "widgets/SmoothButton.h"
@@ -94,6 +95,14 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
         m_connectionFailed = true;
         return;
     }
+    m_serverTime = new ServerTimeReader(this);
+    m_serverTime->setObjectName(QStringLiteral("serverTime"));
+    connect(m_serverTime, &ServerTimeReader::answered, this, [this](const QDateTime& now) {
+        m_serverLossTold = false;
+        runShowingErrors([&] { showTime(now); });
+    });
+    connect(m_serverTime, &ServerTimeReader::failed, this,
+        [this](const std::exception_ptr& error) { runShowingErrors([&] { serverTimeFailed(error); }); });
     timerTime->start();
     // A failed step is shown like any other error; the steps after it are
     // skipped and the screen still opens.
@@ -155,9 +164,7 @@ QDateTime TformTimeClockMain::tickTime()
 {
     // Whenever the server's time cannot be had, the workstation's clock, set
     // from the server's at start-up, keeps time. While the server is away
-    // the press that found it so has told the person; a tick of its own
-    // would reconnect, holding the screen for a connection's time-out, and
-    // lay a second message over that one.
+    // the press that found it so has told the person.
     if (appData().isLost())
         return appClock().now();
     try {
@@ -167,6 +174,32 @@ QDateTime TformTimeClockMain::tickTime()
             tellTickError(std::current_exception());
         return appClock().now();
     }
+}
+
+void TformTimeClockMain::serverTimeFailed(const std::exception_ptr& error)
+{
+    showTime(appClock().now());
+    bool unreachable = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError& dbError) {
+        unreachable = dbError.serverUnreachable();
+    } catch (...) {
+    }
+    if (!unreachable) {
+        tellTickError(error);
+        return;
+    }
+    // Once for each loss: a press that met it has told the person already.
+    if (m_serverLossTold || appData().isLost()) {
+        m_serverLossTold = true;
+        return;
+    }
+    // Never over a press's dialog or message: the press tells what it meets.
+    if (QApplication::activeModalWidget())
+        return;
+    m_serverLossTold = true;
+    tellTickError(error);
 }
 
 void TformTimeClockMain::tellTickError(const std::exception_ptr& error)
@@ -202,7 +235,21 @@ void TformTimeClockMain::FormShow()
 void TformTimeClockMain::timerTimeTimer()
 {
     try {
-        showTime(tickTime());
+        // On SQLite the workstation is the server: nothing to wait for.
+        if (appData().engine() == DbEngine::Sqlite) {
+            showTime(tickTime());
+            return;
+        }
+        // The server answers on the reader's thread, so a server that has
+        // stopped answering never holds the screen. The clock goes on from
+        // the workstation's time while the last question is unanswered, or
+        // a press has found the server away (that press reconnects).
+        if (appData().isLost()) {
+            m_serverLossTold = true;
+            showTime(appClock().now());
+        } else if (!m_serverTime->read(appData())) {
+            showTime(appClock().now());
+        }
     } catch (const std::exception&) {
         tellTickError(std::current_exception());
     }

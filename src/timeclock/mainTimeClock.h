@@ -17,6 +17,7 @@ class FingerprintSample;
 class QLabel;
 class QTimer;
 class RoundedPanel;
+class ServerTimeReader;
 class SmoothButton;
 class TDataModuleMain;
 class TdcTouchButton;
@@ -146,6 +147,7 @@ private:
     void startUp();
     void showTime(const QDateTime& now);
     QDateTime tickTime();
+    void serverTimeFailed(const std::exception_ptr& error);
     void tellTickError(const std::exception_ptr& error);
     void setUpEmployeeCard();
     void createFingerprintCapture();
@@ -159,6 +161,11 @@ private:
     ClockSession m_session;
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
     WorkingSign* m_workingSign = nullptr;
+    // Asks the server for the clock's time off the screen's thread.
+    ServerTimeReader* m_serverTime = nullptr;
+    // The person has been told that the server is away, by a press or by the
+    // clock's tick, since the tick last had the server's time.
+    bool m_serverLossTold = false;
     bool m_closingRequested = false;
     // An error of the clock's tick is waiting to be told, or being told.
     bool m_tickErrorTold = false;

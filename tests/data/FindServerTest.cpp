@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
@@ -1135,6 +1136,65 @@ TEST_F(FindServerTest, EveryAddressOfTheAdapterAndEveryServerIsInSight)
             EXPECT_LT(list->geometry().bottom(), form->panelServerIP->geometry().top());
             modal::click(form->btnAbort);
         });
+
+    DbSession session(QStringLiteral("RemoteSession"));
+    EXPECT_FALSE(connect(session));
+}
+
+// An adapter with six addresses: the details show the whole of each value,
+// in sight at once or brought into sight by a finger dragging the details,
+// as the lists are dragged.
+TEST_F(FindServerTest, SixAddressesOfTheAdapterAreAllShown)
+{
+    QStringList addresses;
+    QString field;
+    for (int i = 1; i <= 6; ++i) {
+        addresses << QStringLiteral("192.168.%1.101/255.255.255.0").arg(200 + i);
+        field += addresses.last();
+    }
+    m_network.adapters = [field] {
+        return QStringList { QStringLiteral("eth0\t127.0.0.3/255.0.0.0\t02-00-00-00-00-0A"),
+            QStringLiteral("enp3s0\t%1\t02-00-00-00-00-0C").arg(field) };
+    };
+    useNetwork();
+    DialogWatch watch;
+    watch.when(onAdapterPage, [&](TformFindDatabaseServer* form) {
+        tapLine(form->lbAdapters, 1);
+        EXPECT_EQ(form->labIP->text().split(u' ', Qt::SkipEmptyParts), addresses);
+        // Laid out as the screen is next drawn: a layout whose size changes
+        // asks its parent's to lay out again, one round of events later.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        QLabel* last = form->labMAC;
+        for (const QLabel* value : { form->labName, form->labIP, last }) {
+            SCOPED_TRACE(value->objectName().toStdString());
+            const int flags = int(value->alignment()) | (value->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            const QRect text = value->fontMetrics().boundingRect(value->contentsRect(), flags, value->text());
+            EXPECT_TRUE(value->contentsRect().contains(text))
+                << "needs " << text.height() << " of " << value->contentsRect().height();
+        }
+        EXPECT_LE(form->labIP->geometry().bottom(), last->geometry().top());
+        // The first lines are in sight; a finger drags the rest, down to the
+        // hardware address, into sight.
+        EXPECT_TRUE(form->labName->visibleRegion().contains(form->labName->rect()));
+        const QPoint start = form->labIP->mapTo(form, QPoint(form->labIP->width() / 2, 4));
+        const QPoint end = start - QPoint(0, 3 * form->RzGroupBox1->height());
+        QWidget* touched = form->childAt(start);
+        const int placeBefore = form->labIP->mapTo(form, QPoint()).y();
+        ASSERT_TRUE(touched);
+        const auto at = [&](const QPoint& p) { return touched->mapFrom(form, p); };
+        QTest::mousePress(touched, Qt::LeftButton, Qt::NoModifier, at(start));
+        constexpr int kSteps = 5;
+        for (int step = 1; step <= kSteps; ++step)
+            QTest::mouseMove(touched, at(start + (end - start) * step / kSteps));
+        // The details follow the finger at the next frame.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->labIP->mapTo(form, QPoint()).y() < placeBefore; }, 2000))
+            << "the details stayed where they were";
+        QTest::mouseRelease(touched, Qt::LeftButton, Qt::NoModifier, at(end));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return last->visibleRegion().contains(last->rect()); }, 5000))
+            << "the hardware address stays out of sight";
+        form->btnAbortClick();
+    });
 
     DbSession session(QStringLiteral("RemoteSession"));
     EXPECT_FALSE(connect(session));

@@ -467,7 +467,8 @@ TEST_P(DesktopCardTest, CardDialogStandsOverTheDimmedScreen)
             const QString time = form->labTime->text();
             setServerTime(clock, db::naive(kMonday, QTime(16, 1)));
             form->timerTimeTimer();
-            ASSERT_NE(form->labTime->text(), time);
+            // A server answers the tick from a thread of its own.
+            ASSERT_TRUE(waitFor([&] { return form->labTime->text() != time; })) << "the tick showed no new time";
             EXPECT_TRUE(waitFor([&] { return shownIn(clockArea) != dimmedClock; })) << "the clock stands still";
             reader->swipeCard(QStringLiteral(";1234567890123456=2512101?"));
         });

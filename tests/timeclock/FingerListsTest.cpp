@@ -10,6 +10,7 @@
 #include "timeclock/CorrectionDialogs.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QScroller>
@@ -188,6 +189,49 @@ TEST_P(FingerListsTest, DragScrollsWithoutChoosingAndTapChooses)
         });
         EXPECT_EQ(listsSeen, d.lists.size());
     }
+}
+
+// A drop-down's list is a list a finger meets too: a finger that lands on one
+// position and slides to another leaves the list open with nothing chosen; a
+// tap on a position chooses it.
+TEST_P(FingerListsTest, PositionDropDownDragsWithoutChoosingAndTapChooses)
+{
+    crowdedPeriod();
+    onDateAndTime([](QWidget* dialog) {
+        auto* combo = modal::child<QComboBox>(dialog, QStringLiteral("cbPosition"));
+        ASSERT_TRUE(combo);
+        ASSERT_EQ(combo->count(), 3);
+        const int chosenBefore = combo->currentIndex();
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        // The drop-down ignores the lift of the tap that opened it for a double click's time.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+
+        QWidget* viewport = view->viewport();
+        // Two positions other than the chosen one: the drag goes from the lower to the upper.
+        QList<QModelIndex> others;
+        for (int row = 0; row < combo->count(); ++row) {
+            if (row != chosenBefore)
+                others.append(view->model()->index(row, 0));
+        }
+        const QPoint start = viewport->mapToGlobal(view->visualRect(others[1]).center());
+        const QPoint end = viewport->mapToGlobal(view->visualRect(others[0]).center());
+        const auto at = [viewport](const QPoint& global) { return viewport->mapFromGlobal(global); };
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(start));
+        constexpr int kSteps = 5;
+        for (int step = 1; step <= kSteps; ++step)
+            QTest::mouseMove(viewport, at(start + (end - start) * step / kSteps));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(end));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scrollerAtRest(viewport); }, 5000));
+        EXPECT_TRUE(view->isVisible()) << "the drag closed the list";
+        EXPECT_EQ(combo->currentIndex(), chosenBefore);
+
+        const QModelIndex tapped = others[1];
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, view->visualRect(tapped).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000)) << "the tap left the list open";
+        EXPECT_EQ(combo->currentIndex(), tapped.row());
+    });
 }
 
 CVN_DB_TEST_SUITE(FingerListsTest);

@@ -479,26 +479,112 @@ TEST_P(MainScreenLinkTest, AFrozenServerIsOneMessagePerTapWithTheClockRunningUnd
     proxy->thaw();
 }
 
-// Nobody at the screen: the first tick on a stopped server waits out its
-// limit, then every tick shows the workstation's time, tells nothing and
-// leaves reconnecting to the next press.
-TEST_P(MainScreenLinkTest, TheClockKeepsTimeWhileTheServerIsAway)
+// Nobody at the screen: a tick that finds the server stopped tells the error
+// once, and the clock keeps the workstation's time for as long as the server
+// is away. A tick that has the server's time again ends that loss, and the
+// next loss is told again.
+TEST_P(MainScreenLinkTest, TheClockTellsEachLossOnceAndKeepsTimeWhileTheServerIsAway)
 {
     setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
     createShown();
     relinkImpatient();
-    proxy->freeze();
-    for (const QTime& minute : { QTime(16, 1), QTime(16, 2), QTime(16, 3) }) {
+    // What the server says once it is back.
+    stubServerClock(data(), db::naive(kMonday, QTime(16, 30)));
+    const auto tickShows = [this](const QTime& minute, const QTime& shown) {
         SCOPED_TRACE(minute.toString().toStdString());
-        const QDateTime t = db::naive(kMonday, minute);
-        clock.set(t);
-        tickClock();
-        EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), t));
+        clock.set(db::naive(kMonday, minute));
+        tickAndAwaitTheServer();
+        // The error is told once the answer's handler has returned.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, shown)));
         EXPECT_TRUE(form->timerTime->isActive());
-    }
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
-    EXPECT_EQ(proxy->loginsWhileFrozen(), 0);
+    };
+    proxy->freeze();
+    tickShows(QTime(16, 1), QTime(16, 1));
+    tickShows(QTime(16, 2), QTime(16, 2));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].first, MessageType::Error);
+
     proxy->thaw();
+    tickShows(QTime(16, 3), QTime(16, 30));
+    EXPECT_EQ(messages.shown.size(), 1);
+
+    proxy->freeze();
+    tickShows(QTime(16, 4), QTime(16, 4));
+    EXPECT_EQ(messages.shown.size(), 2);
+    proxy->thaw();
+}
+
+// The tick's question is out when a press meets the stopped server: the
+// press's message is the one shown, and the tick's failure, coming back while
+// it is up, adds none, nor do the ticks after it while the server is away.
+TEST_P(MainScreenLinkTest, ATickFailingUnderAPresssMessageAddsNone)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    relinkImpatient();
+    typePin("3333");
+    proxy->freeze();
+    form->timerTimeTimer();
+    const auto* reader = form->findChild<ServerTimeReader*>();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(reader->isReading());
+    QStringList shown;
+    ModalDriver driver;
+    driver.then([&](QWidget* dlg) {
+        shown << modal::child<QLabel>(dlg, QStringLiteral("labMessage"))->text();
+        EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 10000));
+        QCoreApplication::processEvents();
+        modal::click(modal::child<QAbstractButton>(dlg, QStringLiteral("sbOK")));
+    });
+    modal::click(form->sbIn);
+    EXPECT_TRUE(driver.done());
+    tickAndAwaitTheServer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, QStringList({ QStringLiteral("The database server cannot be reached. Try again in a moment.") }));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+    proxy->thaw();
+}
+
+// The server ended the tick's link while it lay idle (a restart, an idle
+// cut): the tick asks again on a new link, and shows the server's time with
+// nothing to tell.
+TEST_P(MainScreenLinkTest, ATickWhoseIdleLinkTheServerEndedAsksAgain)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    tickAndAwaitTheServer();
+    const QDateTime serverTime = db::naive(kMonday, QTime(16, 5));
+    stubServerClock(data(), serverTime);
+    clock.set(db::naive(kMonday, QTime(16, 2)));
+    proxy->cutAtNextStatementHolding("GetDateTime", LinkCut::Ended);
+    tickAndAwaitTheServer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(proxy->cuts(), 1);
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), serverTime));
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
+// The tick asks the server off the screen's thread: while a stopped server
+// holds the question, a tap is taken at once, and the answer is shown when
+// the server comes back.
+TEST_P(MainScreenLinkTest, TheScreenTakesATapWhileTheTickWaitsOnTheServer)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    const QDateTime serverTime = db::naive(kMonday, QTime(16, 7));
+    stubServerClock(data(), serverTime);
+    clock.set(db::naive(kMonday, QTime(16, 1)));
+    proxy->freeze();
+    form->timerTimeTimer();
+    press(QStringLiteral("5"));
+    EXPECT_EQ(display(), QStringLiteral("*"));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, QTime(16, 0))));
+    proxy->thaw();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->labTime->text() == formatDateTime(QStringLiteral("t"), serverTime); }, 20000))
+        << form->labTime->text().toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
 }
 
 // What a sign showed each time it was painted.

@@ -421,7 +421,7 @@ TEST_P(MainScreenTest, ClockShowsTheServerTime)
     EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), opening));
     EXPECT_EQ(form->labDate->text(), formatDateTime(ClockDateFormat, opening));
     const QDateTime later = setServerTime(QTime(14, 30));
-    form->timerTimeTimer();
+    tickAndAwaitTheServer();
     EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), later));
     EXPECT_TRUE(form->timerTime->isActive());
 }
@@ -449,7 +449,7 @@ TEST_P(MainScreenTest, ClockTicksOnTheMinutesTurn)
             createShown();
             created = true;
         } else {
-            form->timerTimeTimer();
+            tickAndAwaitTheServer();
         }
         EXPECT_EQ(form->timerTime->interval(), c.interval);
         EXPECT_TRUE(form->timerTime->isActive());

@@ -9,6 +9,7 @@
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "data/InternationalFormats.h"
+#include "db/ServerTimeReader.h"
 #include "dbsetup/DemoData.h"
 #include "dbsetup/Schema.h"
 #include "format/DateTimeFormat.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -134,6 +136,14 @@ protected:
     }
     void press(const QString& caption) { modal::click(key(caption)); }
     QString display() const { return form->labDisplay->text(); }
+    // The clock's tick, and the server's answer to it when it asked one.
+    void tickAndAwaitTheServer()
+    {
+        form->timerTimeTimer();
+        const auto* reader = form->findChild<ServerTimeReader*>();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 30000)) << "no answer to the tick";
+    }
 
     FakeClock clock;
     FakeBeeper beeper;
