@@ -86,6 +86,10 @@ const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE 
 // The clock-out the closed row holds: an unconfirmed close is the one that
 // closed it only when it is the close's own.
 const QString kRowTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
+// The staff member's latest row: whether a recorded entry is still where
+// the staff member stands.
+const QString kLatestRow = QStringLiteral(
+    "SELECT \"Number\", \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = ? ORDER BY \"Number\" DESC LIMIT 1");
 
 // A part of a statement put together from parts: its text and the values
 // of its placeholders, in the order of the text.
@@ -167,6 +171,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
             entries.m_inEntry = false;
             entries.m_options.reset();
             entries.m_recordedEarlier.reset();
+            entries.m_untoldEarlier.reset();
         }
     } scope { *this };
     // The entry, its retry and the check of an unconfirmed commit wait on
@@ -174,6 +179,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     WaitBudget press;
     m_inEntry = true;
     m_recordedEarlier.reset();
+    m_untoldEarlier.reset();
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
@@ -186,7 +192,9 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         try {
             if (m_session.unconfirmed)
                 settleUnconfirmed(Settling::EarlierPress);
-            return entry();
+            const bool made = entry();
+            tellEarlier(nullptr);
+            return made;
         } catch (const DbError& error) {
             // A connection the server ended while it lay idle (a restart, an
             // idle cut) is found at the entry's first statement, or at the
@@ -199,6 +207,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 continue;
             }
             forgetTypedPin();
+            tellEarlier(nullptr);
             if (!error.serverUnreachable())
                 throw;
         } catch (...) {
@@ -355,9 +364,13 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     return runEntry([&] { return clockEntry(clockIn, askTips, isBreak, returnFromBreak, printReceipt); });
 }
 
-bool ClockEntries::identify(Staff& staff)
+bool ClockEntries::identify(Staff& staff, ClockWrite& asked)
 {
     const std::optional<StaffMember> found = lookupSessionStaff(m_data, m_session);
+    asked.staffCode = found ? found->code : QString();
+    // What became of an earlier press's entry comes before what this press
+    // is told, unless this press makes it again.
+    tellEarlier(&asked);
     if (!found) {
         refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
@@ -391,17 +404,16 @@ bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 
 bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    Staff staff;
-    if (!identify(staff))
-        return false;
     ClockWrite asked;
-    asked.staffCode = staff.code;
     if (clockIn) {
         asked.open.emplace().isBreak = isBreak;
         asked.open->returnFromBreak = returnFromBreak;
     } else {
         asked.close.emplace().isBreak = isBreak;
     }
+    Staff staff;
+    if (!identify(staff, asked))
+        return false;
     if (answeredByEarlier(asked))
         return true;
     if (!mayClock(staff, clockIn ? Direction::In : Direction::Out))
@@ -436,14 +448,13 @@ bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool ret
 bool ClockEntries::takeBreak(BreakStep step)
 {
     const bool start = step == BreakStep::Start;
-    Staff staff;
-    if (!identify(staff))
-        return false;
     ClockWrite asked;
-    asked.staffCode = staff.code;
     asked.close.emplace().isBreak = !start;
     asked.open.emplace().isBreak = start;
     asked.open->returnFromBreak = !start;
+    Staff staff;
+    if (!identify(staff, asked))
+        return false;
     if (answeredByEarlier(asked))
         return true;
     if (!mayClock(staff, Direction::Out))
@@ -849,13 +860,39 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
         return written;
     }
     // Whoever presses now may not be the one who made it: a line on the
-    // earlier entry, and their own press goes on.
+    // earlier entry, and their own press goes on. A retry of the entry is
+    // answered with it only while it is still where the staff member stands:
+    // another workstation may have moved them on since.
     if (written) {
-        m_recordedEarlier = entry;
+        if (stillStands(entry))
+            m_recordedEarlier = entry;
         m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
-    } else
+    } else if (outcome == Settled::NotWritten) {
+        // Told once this press's staff member is known: their retry makes it
+        // and tells its own outcome.
+        m_untoldEarlier = std::pair(entry, notRecorded);
+    } else {
         m_screen.showError(notRecorded);
+    }
     return written;
+}
+
+bool ClockEntries::stillStands(const ClockWrite& entry)
+{
+    const qint64 number = entry.open ? entry.open->number : entry.close->number;
+    DbQuery latest(m_data, kLatestRow);
+    latest.bind(entry.staffCode).exec();
+    if (!latest.next() || latest.integer(0) != number)
+        return false;
+    // The row it opened still open, the row it closed still closed.
+    return latest.isNull(1) == entry.open.has_value();
+}
+
+void ClockEntries::tellEarlier(const ClockWrite* asked)
+{
+    const auto untold = std::exchange(m_untoldEarlier, std::nullopt);
+    if (untold && !(asked && sameStep(untold->first, *asked)))
+        m_screen.showError(untold->second);
 }
 
 bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance,

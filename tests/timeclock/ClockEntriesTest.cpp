@@ -848,6 +848,38 @@ protected:
     // to open again by itself.
     void bringServerBack() { proxy->open(server(), remoteName(QStringLiteral("data")), kProbe); }
 
+    enum class Step { In, Out, StartBreak, EndBreak };
+    // Maria (or the PIN's staff member) presses the step at a workstation.
+    void press(ClockEntries& at, ClockSession& its, Step step, const QDateTime& when, const char* pin = "1234")
+    {
+        setServerTime(clock, when);
+        its.FPassword = QString::fromUtf8(pin);
+        switch (step) {
+        case Step::In:
+            at.clockIn();
+            break;
+        case Step::Out:
+            at.clockOut();
+            break;
+        case Step::StartBreak:
+            at.startBreak();
+            break;
+        case Step::EndBreak:
+            at.endBreak();
+            break;
+        }
+    }
+    // The server commits the step and its answer is lost, and the check
+    // made at once with it.
+    void pressLosingTheAnswer(ClockEntries& at, Step step, const QDateTime& when)
+    {
+        if (step == Step::Out)
+            proxy->cutAtNextStatementHolding(db::dateTimeText(when).toUtf8(), LinkCut::AfterCommit);
+        else
+            proxy->cutAtNextCommit(LinkCut::AfterCommit);
+        press(at, session, step, when);
+    }
+
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
 
@@ -898,10 +930,10 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
     EXPECT_EQ(openRows("101"), 1);
     EXPECT_TRUE(screen.receipts.isEmpty());
+    // James's retry makes it, and the screen tells that alone.
     relink();
     EXPECT_TRUE(run(entries, "1111", at(17, 1), false, true, true));
-    EXPECT_EQ(screen.errors.last(), QStringLiteral("The clock out for James was not recorded. Please try again."));
-    EXPECT_EQ(screen.errors.size(), 4);
+    EXPECT_EQ(screen.errors.size(), 3);
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
     EXPECT_EQ(screen.receipts.size(), 1);
     EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = "
@@ -918,8 +950,49 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_TRUE(run(entries, "1234", at(18, 1), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
-    EXPECT_EQ(screen.errors.size(), 5);
+    EXPECT_EQ(screen.errors.size(), 4);
     EXPECT_EQ(openRows("100"), 0);
+}
+
+// Maria's clock-in never reached the server, and the check made at once
+// could not tell. The next press tells it was not recorded, before its own
+// outcome, unless it is Maria's clock-in again, which makes it and says only
+// that: one press, one outcome.
+TEST_P(ClockEntriesLinkTest, AnEntryNotRecordedIsToldUnlessThePressMakesItAgain)
+{
+    struct Case {
+        const char* what;
+        Step step;
+        const char* pin;
+        QStringList told;
+        QString display;
+    };
+    const QString notRecorded = QStringLiteral("The clock in for Maria was not recorded. Please try again.");
+    const Case cases[] = {
+        { "Maria's clock-in again", Step::In, "1234", {}, QStringLiteral("Hello Maria") },
+        { "James's clock-in", Step::In, "1111", { notRecorded }, QStringLiteral("Hello James") },
+        { "Maria's clock-out", Step::Out, "1234", { notRecorded, QStringLiteral("Maria Lopez has not clocked in!") },
+            QString() },
+        { "an unknown PIN", Step::In, "9999", { notRecorded, QStringLiteral("Invalid PIN") }, QString() },
+    };
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        screen.errors.clear();
+        screen.display.clear();
+        proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+        press(entries, session, Step::In, at(10, 0));
+        ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "Maria") }));
+        ASSERT_EQ(rowsOf("100"), 0);
+        relink();
+
+        press(entries, session, c.step, at(10, 1), c.pin);
+        EXPECT_EQ(screen.errors.mid(1), c.told);
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+    }
 }
 
 // The server stops as the commit reaches it: the statement's limit and the
@@ -1166,7 +1239,6 @@ TEST_P(ClockEntriesLinkTest, TheFirstEntryAfterARestartFreesNoStatementOfTheLost
 // is made as usual.
 TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsRetry)
 {
-    enum class Step { In, Out, StartBreak, EndBreak };
     struct Case {
         const char* what;
         std::vector<Step> before;
@@ -1186,51 +1258,96 @@ TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsR
         { "clock in", {}, Step::In, Step::Out, QStringLiteral("Goodbye Maria"), {}, 1 },
     };
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
-    const auto press = [&](Step step, const QDateTime& when) {
-        setServerTime(clock, when);
-        session.FPassword = QStringLiteral("1234");
-        switch (step) {
-        case Step::In:
-            entries.clockIn();
-            break;
-        case Step::Out:
-            entries.clockOut();
-            break;
-        case Step::StartBreak:
-            entries.startBreak();
-            break;
-        case Step::EndBreak:
-            entries.endBreak();
-            break;
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.retry == c.step ? "" : ", then another step"));
         exec(QStringLiteral("DELETE FROM \"Hours\""));
         QDateTime t = at(9, 0);
         for (Step step : c.before) {
-            press(step, t);
+            press(entries, session, step, t);
             t = t.addSecs(50 * 60);
         }
         ASSERT_TRUE(screen.errors.isEmpty()) << screen.errors.join(u' ').toStdString();
         screen.information.clear();
-        if (c.step == Step::Out)
-            proxy->cutAtNextStatementHolding(db::dateTimeText(at(10, 0)).toUtf8(), LinkCut::AfterCommit);
-        else
-            proxy->cutAtNextCommit(LinkCut::AfterCommit);
-        press(c.step, at(10, 0));
+        pressLosingTheAnswer(entries, c.step, at(10, 0));
         EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded(c.what, "Maria") }));
         EXPECT_TRUE(session.unconfirmed.has_value());
         EXPECT_TRUE(session.FPassword.isEmpty());
 
         relink();
-        press(c.retry, at(10, 1));
+        press(entries, session, c.retry, at(10, 1));
         EXPECT_EQ(screen.information,
             QStringList({ QStringLiteral("The %1 for Maria was recorded.").arg(QLatin1String(c.what)) }));
         EXPECT_EQ(screen.display, c.display);
         EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
         EXPECT_EQ(openRowsOf("100"), c.openAfter);
         EXPECT_EQ(rowsOf("100"), c.rows);
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        screen.errors.clear();
+    }
+}
+
+// An entry recorded without its answer reaching workstation A, then
+// workstation B moves the staff member on: A's retry of the entry is no
+// longer answered with it (the recorded line is still shown) but made by the
+// rules. Another staff member's press at B leaves it answered.
+TEST_P(ClockEntriesLinkTest, ARetryIsAnsweredByTheEarlierEntryOnlyWhileItStands)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        Step step;
+        std::vector<Step> atB;
+        const char* pinAtB;
+        QString display;
+        QStringList openAfter;
+    };
+    const Case cases[] = {
+        { "clock in", {}, Step::In, { Step::Out }, "1234", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 11:00") } },
+        { "clock in", {}, Step::In, { Step::Out, Step::In, Step::Out }, "1234", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 11:00") } },
+        { "start of break", { Step::In }, Step::StartBreak, { Step::EndBreak }, "1234",
+            QStringLiteral("15 minute break for Maria"), { QStringLiteral("B 11:00") } },
+        { "end of break", { Step::In, Step::StartBreak }, Step::EndBreak, { Step::StartBreak }, "1234",
+            QStringLiteral("25 minutes over limit for Maria"), { QStringLiteral("T 11:00") } },
+        { "clock out", { Step::In }, Step::Out, { Step::In }, "1234", QStringLiteral("Goodbye Maria"), {} },
+        // Another staff member's press does not move Maria.
+        { "clock in", {}, Step::In, { Step::In }, "1111", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 10:00") } },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    sessionB.FCurrentBusinessDay = kDay;
+    sessionB.FBreakMinutes = 15;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries atA(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.what) + " pending, " + std::to_string(c.atB.size()) + " press(es) by " + c.pinAtB + " at B");
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        QDateTime t = at(9, 0);
+        for (Step step : c.before) {
+            press(atA, session, step, t);
+            t = t.addSecs(50 * 60);
+        }
+        pressLosingTheAnswer(atA, c.step, at(10, 0));
+        ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded(c.what, "Maria") }));
+        relink();
+        t = at(10, 20);
+        for (Step step : c.atB) {
+            press(atB, sessionB, step, t, c.pinAtB);
+            t = t.addSecs(10 * 60);
+        }
+        ASSERT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+        screen.information.clear();
+
+        press(atA, session, c.step, at(11, 0));
+        EXPECT_EQ(screen.information,
+            QStringList({ QStringLiteral("The %1 for Maria was recorded.").arg(QLatin1String(c.what)) }));
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+        EXPECT_EQ(openRowsOf("100"), c.openAfter);
         EXPECT_FALSE(session.unconfirmed.has_value());
         screen.errors.clear();
     }

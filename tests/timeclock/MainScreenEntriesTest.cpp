@@ -437,14 +437,13 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
     EXPECT_EQ(display(), QString());
     EXPECT_FALSE(form->sbIn->isEnabled());
 
-    // Once the server is back, the next entry says that the clock-in was
-    // lost, and is made itself.
+    // Once the server is back, Tom's clock-in again finds the lost one not
+    // recorded and makes it: one press, one outcome on the screen.
     relink();
     catcher.texts.clear();
     typePin("3333");
     modal::click(form->sbIn);
-    EXPECT_EQ(
-        catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
+    EXPECT_EQ(catcher.texts, QStringList());
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
     EXPECT_EQ(openRows("103"), 1);
 }
