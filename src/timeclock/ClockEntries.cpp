@@ -6,6 +6,7 @@
 #include "widgets/Beeper.h"
 
 #include <QSqlRecord>
+#include <QUuid>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -53,6 +54,16 @@ const QString kCloseRow = QStringLiteral(
     "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
     "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" %1 ? "
     "AND COALESCE(\"Position\", 0) = ?");
+// The close of a clock-out alone where the database keeps marks: the row
+// closed and, only when it was, its mark written, in one statement that
+// commits by itself; the mark of a close settled before is deleted with it.
+// The answer is the number of rows closed.
+const QString kMarkTable = QStringLiteral("ClockEntryMark");
+const QString kCloseRowMarked = QStringLiteral("WITH \"closed\" AS (") + kCloseRow
+    + QStringLiteral(" RETURNING 1), \"spent\" AS (DELETE FROM \"ClockEntryMark\" WHERE \"Token\" = ?), "
+                     "\"marked\" AS (INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") SELECT ?, ? "
+                     "FROM \"closed\") SELECT COUNT(*) FROM \"closed\"");
+const QString kMarkWritten = QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?");
 const QString kRowAsItIs
     = QStringLiteral("SELECT \"Time In\", COALESCE(\"Position\", 0), \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
 // Each try after the first follows a correction written in between.
@@ -269,6 +280,11 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
     std::vector<SqlPart> columns { { kOpenRowColumns.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime),
                                        {} },
         { TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")), {} } };
+    // Marks tell closes whose answer a link lost; an engine without a link
+    // loses none.
+    const bool asksMarks = clockOut && !dialect.isEmbedded();
+    if (asksMarks)
+        columns.push_back({ dialect.tableExistsSql() + QStringLiteral(" AS marks_kept"), { kMarkTable } });
     if (clockOut) {
         columns.push_back({ kOpenOrderCounts,
             { code, code, kOpen, dialect.boolValue(false), businessDay, code, kOpen, dialect.boolValue(true),
@@ -307,6 +323,8 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
             row.position = int(query.integer(column("open_position")));
             if (m_inEntry)
                 m_options = TDataModuleMain::appOptionsFromColumns(query, column("o0"), kEntryOptions);
+            if (asksMarks)
+                row.marksKept = query.boolean(column("marks_kept"));
             if (clockOut)
                 row.openOrders = OpenOrders { int(query.integer(column("orders_open"))),
                     int(query.integer(column("deliveries_open"))) };
@@ -550,7 +568,9 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.firstName = staff.firstName;
     // The time worked, also across a night the clocks change.
     entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
-        isBreak, printReceipt, timeIn, position };
+        isBreak, printReceipt, timeIn, position, QString() };
+    if (row.marksKept)
+        entry.close->mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return true;
 }
 
@@ -566,7 +586,8 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         return stored.metaType().id() == QMetaType::QString ? stored : QVariant(db::dateTimeText(timeIn));
     };
     QVariant heldTimeIn = held(close.timeIn, QVariant());
-    const QString closeRow = kCloseRow.arg(m_data.dialect().nullSafeEqual());
+    const bool marked = !close.mark.isEmpty();
+    const QString closeRow = (marked ? kCloseRowMarked : kCloseRow).arg(m_data.dialect().nullSafeEqual());
     const db::StampZone zone = m_data.stampZone();
     for (int attempt = 0; attempt < kCloseTries; ++attempt) {
         if (db::elapsedMsecs(close.timeIn, close.timeOut, zone) < 0)
@@ -576,6 +597,8 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
         query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
+        if (marked)
+            query.bind(m_session.spentMark).bind(close.mark).bind(close.timeOut);
         try {
             query.exec();
         } catch (const DbError& error) {
@@ -586,7 +609,13 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
             }
             throw;
         }
-        if (query.rowsAffected() == 1)
+        const qint64 closed = marked ? (query.next() ? query.integer(0) : 0) : query.rowsAffected();
+        if (marked) {
+            query.finish();
+            // Confirmed: this close's mark is needed no more.
+            m_session.spentMark = closed == 1 ? close.mark : QString();
+        }
+        if (closed == 1)
             return Closing::Closed;
 
         DbQuery row(m_data, kRowAsItIs);
@@ -659,6 +688,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         WriteTransaction tx(m_data);
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (written.close) {
+            // The row it opens tells whether the transaction was written.
+            written.close->mark.clear();
             closing = closeRow(*written.close, std::nullopt);
             if (closing != Closing::Closed)
                 outcome = Outcome::Closing;
@@ -762,14 +793,24 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
         if (!entry.close)
             return Settled::NotWritten;
     }
+    // A clock-out alone is told by its mark, which no other entry writes.
+    if (!entry.close->mark.isEmpty()) {
+        DbQuery mark(m_data, kMarkWritten);
+        mark.bind(entry.close->mark).exec();
+        if (mark.next() && mark.integer(0) > 0)
+            return Settled::Written;
+    }
     DbQuery row(m_data, kRowTimeOut);
     row.bind(entry.close->number).exec();
     const QDateTime timeOut = row.next() ? row.dateTime(0) : QDateTime();
     if (!timeOut.isValid())
         return Settled::NotWritten;
-    // The clock-out, its minutes and its tips went in one statement: the
-    // row closed at any other moment was closed by another entry, which
-    // neither wrote this one's tips nor may be told as this one.
+    if (!entry.close->mark.isEmpty())
+        return Settled::ClosedElsewhere;
+    // A database set up before marks were kept: the clock-out, its minutes
+    // and its tips went in one statement, so a row closed at any other
+    // moment was closed by another entry. One closed at the same moment
+    // cannot be told apart.
     if (!entry.open && timeOut == entry.close->timeOut)
         return Settled::Written;
     return Settled::ClosedElsewhere;
@@ -840,6 +881,8 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
     m_session.unconfirmed.reset();
+    if (outcome == Settled::Written && entry.close && !entry.close->mark.isEmpty())
+        m_session.spentMark = entry.close->mark;
     const bool written = outcome == Settled::Written;
     const QString what = entryName(entry);
     QString notRecorded;

@@ -97,6 +97,8 @@ private:
         QString staffCode;
         QDateTime timeIn;
         int position = 0;
+        // The database keeps the marks of closes (read for a clock-out).
+        bool marksKept = false;
         // What a clock-out checks, read with the row when asked for.
         std::optional<OpenOrders> openOrders;
         std::optional<Schedule> schedule;

@@ -1168,6 +1168,104 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
     }
 }
 
+// James's clock-out with tips never reaches the server, and workstation B
+// closes the same row at the same server time, by his clock-out or by a
+// start of break. Only the clock-out's own mark tells it was written, so it
+// is told not recorded, with its tips to record again, whether checked in
+// its own press (the server back as its PIN clears) or in the next one.
+TEST_P(ClockEntriesLinkTest, AClockOutIsToldByItsOwnMarkNotByATimeAnotherCloseShares)
+{
+    enum class AtB { ClockOut, StartBreak };
+    enum class Checked { InItsOwnPress, InTheNextPress };
+    struct Case {
+        const char* what;
+        AtB atB;
+        Checked checked;
+        QStringList openAfter;
+    };
+    const Case cases[] = {
+        { "clock-out at B, in its own press", AtB::ClockOut, Checked::InItsOwnPress, {} },
+        { "clock-out at B, in the next press", AtB::ClockOut, Checked::InTheNextPress, {} },
+        { "break at B, in its own press", AtB::StartBreak, Checked::InItsOwnPress, { QStringLiteral("B 17:00") } },
+        { "break at B, in the next press", AtB::StartBreak, Checked::InTheNextPress, { QStringLiteral("B 17:00") } },
+    };
+    const QString told = QStringLiteral("The clock out for James was not recorded.\nThe clock in record was closed "
+                                        "at another workstation meanwhile. The tips entered must be recorded again.");
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    sessionB.FCurrentBusinessDay = kDay;
+    sessionB.FBreakMinutes = 15;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries atA(screen, session, dm(), Database(kLink), sessionDay(session));
+    const QDateTime out = at(17, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        ASSERT_TRUE(run(atA, "1111", at(9, 0), true));
+        const qint64 row
+            = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101'")).toLongLong();
+        // B at the very moment A's clock-out went: the fake server clock
+        // stands still.
+        const auto closeAtB = [&] {
+            press(atB, sessionB, c.atB == AtB::ClockOut ? Step::Out : Step::StartBreak, out, "1111");
+            EXPECT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+        };
+        screen.tips = Money::fromCents(1250);
+        screen.errors.clear();
+        screen.information.clear();
+        screen.display.clear();
+        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
+        if (c.checked == Checked::InItsOwnPress) {
+            screen.whenPinShown = [&] {
+                closeAtB();
+                bringServerBack();
+            };
+            EXPECT_FALSE(run(atA, "1111", out, false, true));
+        } else {
+            EXPECT_FALSE(run(atA, "1111", out, false, true));
+            EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
+            closeAtB();
+            relink();
+            EXPECT_TRUE(run(atA, "1234", out.addSecs(60), true));
+            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+        }
+        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), told);
+        EXPECT_TRUE(screen.information.isEmpty()) << screen.information.join(u' ').toStdString();
+        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        EXPECT_EQ(
+            readMoney(scalar(
+                QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
+            Money());
+        EXPECT_EQ(openRowsOf("101"), c.openAfter);
+        if (c.checked == Checked::InTheNextPress) {
+            ASSERT_TRUE(run(atA, "1234", out.addSecs(120), false));
+        }
+        relink();
+    }
+}
+
+// A database set up before the marks were kept (no table for them, which
+// the workstation's login may not create): staff still clock in and out,
+// and a clock-out whose answer was lost is settled by its row as before.
+TEST_P(ClockEntriesLinkTest, ADatabaseWithoutMarksStillClocksAndSettles)
+{
+    exec(QStringLiteral("DROP TABLE \"ClockEntryMark\""));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    ASSERT_TRUE(run(entries, "1111", at(13, 0), true));
+    proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
+    relink();
+    EXPECT_TRUE(run(entries, "1234", at(17, 5), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(rowsOf("101"), 2);
+}
+
 // libpq words a broken link in the workstation's language: a clock-out
 // written without an answer is still checked, never shown as a driver error
 // nor later refused as "not clocked in".
@@ -1483,6 +1581,8 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
         QStringLiteral("CREATE TRIGGER \"Shift\" BEFORE INSERT ON \"Hours\" FOR EACH ROW "
                        "EXECUTE FUNCTION \"GetDateTime\"()"),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
+        // A clock-out's mark is written and deleted, never made another's.
+        QStringLiteral("UPDATE \"ClockEntryMark\" SET \"Token\" = 'x'"),
     };
     const Database setup = login("SUser", QStringLiteral("data"), kSetupLogin);
     for (const Database& login : { data(), setup }) {
