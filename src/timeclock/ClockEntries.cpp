@@ -3,6 +3,7 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/WaitBudget.h"
+#include "timeclock/UnconfirmedEntry.h"
 #include "widgets/Beeper.h"
 
 #include <QSqlRecord>
@@ -183,6 +184,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
             entries.m_options.reset();
             entries.m_recordedEarlier.reset();
             entries.m_untoldEarlier.reset();
+            entries.keepUnconfirmed();
         }
     } scope { *this };
     // The entry, its retry and the check of an unconfirmed commit wait on
@@ -241,11 +243,20 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     }
     // Still unsettled: the entry may stand in the database, so "try again"
     // would make it twice. The next press checks it first.
-    if (m_session.unconfirmed && m_writing)
+    if (m_session.unconfirmed && m_writing) {
+        // Kept before the message is up: the promise holds over a restart.
+        keepUnconfirmed();
         m_screen.showError(kMayBeRecorded.arg(entryName(*m_session.unconfirmed), m_session.unconfirmed->firstName));
-    else
+    } else {
         m_screen.showError(kServerUnreachable);
+    }
     return false;
+}
+
+void ClockEntries::keepUnconfirmed()
+{
+    if (!m_session.unconfirmedFile.isEmpty())
+        keepUnconfirmedEntry(m_session.unconfirmedFile, m_session.unconfirmed);
 }
 
 void ClockEntries::clockIn()
@@ -881,6 +892,7 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
     m_session.unconfirmed.reset();
+    keepUnconfirmed();
     if (outcome == Settled::Written && entry.close && !entry.close->mark.isEmpty())
         m_session.spentMark = entry.close->mark;
     const bool written = outcome == Settled::Written;

@@ -115,6 +115,8 @@ private:
     // opened again, the server being away is said plainly, and the PIN is
     // cleared whatever the entry lets out.
     bool runEntry(const std::function<bool()>& entry);
+    // The session's unconfirmed entry into its file, or the file removed.
+    void keepUnconfirmed();
     bool clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     bool takeBreak(BreakStep step);
     // Finds the staff member by the PIN or the fingerprint's code, with the

@@ -65,4 +65,7 @@ struct ClockSession {
     std::optional<ClockWrite> unconfirmed;
     // The mark of a close already settled, deleted with the next close.
     QString spentMark;
+    // The workstation's private file that keeps the unconfirmed entry over a
+    // restart; empty: it is kept in memory alone.
+    QString unconfirmedFile;
 };

@@ -8,12 +8,15 @@
 #include "reportengine/ReportEngine.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
+#include "support/FileModes.h"
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
 #include "timeclock/ClockCorrectionModel.h"
+#include "timeclock/UnconfirmedEntry.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -808,6 +811,42 @@ TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
     EXPECT_TRUE(screen.errors.isEmpty());
 }
 
+// The kept entry's file is the workstation's, but may be cut short by a
+// crash or edited by hand: what is not an entry reads as none.
+TEST(UnconfirmedEntryFileTest, WhatIsNotAnEntryReadsAsNone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("UnconfirmedEntry.json"));
+    EXPECT_FALSE(readUnconfirmedEntry(path).has_value());
+    const QByteArray contents[] = {
+        "",
+        "{\"staffCode\": \"101\", \"open\": {\"number\": ",
+        "[1, 2]",
+        "{\"open\": {\"number\": \"7\"}}",
+        "{\"staffCode\": \"101\"}",
+        "{\"staffCode\": \"101\", \"close\": {\"number\": \"seven\", \"timeOut\": \"2025-03-03 17:00:00.000\"}}",
+        "{\"staffCode\": \"101\", \"close\": {\"number\": \"7\"}}",
+        "{\"staffCode\": \"101\", \"open\": {\"number\": \"7\"}, \"pad\": \"" + QByteArray(70000, 'x') + "\"}",
+    };
+    for (const QByteArray& text : contents) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_FALSE(readUnconfirmedEntry(path).has_value());
+    }
+    ClockWrite entry;
+    entry.staffCode = QStringLiteral("101");
+    entry.open.emplace().number = 7;
+    ASSERT_TRUE(keepUnconfirmedEntry(path, entry));
+    ASSERT_TRUE(readUnconfirmedEntry(path).has_value());
+    EXPECT_EQ(readUnconfirmedEntry(path)->open->number, 7);
+    ASSERT_TRUE(keepUnconfirmedEntry(path, std::nullopt));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
@@ -1264,6 +1303,85 @@ TEST_P(ClockEntriesLinkTest, ADatabaseWithoutMarksStillClocksAndSettles)
     EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
     EXPECT_EQ(openRows("101"), 0);
     EXPECT_EQ(rowsOf("101"), 2);
+}
+
+// The program ends while an entry waits to be checked: the entry is kept in
+// the workstation's private file, and the restarted program checks it at
+// its first press and tells what it is, as the screen promised.
+TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
+{
+    struct Case {
+        const char* what;
+        Step step;
+        LinkCut cut;
+        // B closes James's row at the same moment meanwhile.
+        bool closedAtB;
+        const char* pinAfter;
+        QStringList information;
+        QStringList errors;
+        QString display;
+    };
+    const QString closedElsewhere = QStringLiteral(
+        "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile. "
+        "The tips entered must be recorded again.");
+    const Case cases[] = {
+        { "a clock-in written", Step::In, LinkCut::AfterCommit, false, "1234",
+            { QStringLiteral("The clock in for James was recorded.") }, {}, QStringLiteral("Hello Maria") },
+        { "a clock-out written", Step::Out, LinkCut::AfterCommit, false, "1234",
+            { QStringLiteral("The clock out for James was recorded.") }, {}, QStringLiteral("Hello Maria") },
+        { "a clock-out whose row B closed", Step::Out, LinkCut::BeforeCommit, true, "1234", {}, { closedElsewhere },
+            QStringLiteral("Hello Maria") },
+        { "a clock-in not written, made again", Step::In, LinkCut::BeforeCommit, false, "1111", {}, {},
+            QStringLiteral("Hello James") },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("UnconfirmedEntry.json"));
+    const QDateTime when = at(17, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        exec(QStringLiteral("DELETE FROM \"ClockEntryMark\""));
+        {
+            ClockSession before;
+            before.FCurrentBusinessDay = kDay;
+            before.unconfirmedFile = file;
+            RecordingScreen screenBefore;
+            screenBefore.tips = Money::fromCents(1250);
+            ClockEntries entries(screenBefore, before, dm(), Database(kLink), sessionDay(before));
+            if (c.step == Step::Out) {
+                press(entries, before, Step::In, at(9, 0), "1111");
+                proxy->cutAtNextStatementHolding(db::dateTimeText(when).toUtf8(), c.cut);
+            } else {
+                proxy->cutAtNextCommit(c.cut);
+            }
+            press(entries, before, c.step, when, "1111");
+            ASSERT_EQ(screenBefore.errors.size(), 1);
+            EXPECT_TRUE(screenBefore.errors[0].startsWith(QStringLiteral("The database server did not confirm")));
+        }
+        EXPECT_EQ(modeOf(file), 0600);
+        if (c.closedAtB)
+            press(atB, sessionB, Step::Out, when, "1111");
+        relink();
+
+        ClockSession restarted;
+        restarted.FCurrentBusinessDay = kDay;
+        restarted.unconfirmedFile = file;
+        restarted.unconfirmed = readUnconfirmedEntry(file);
+        ASSERT_TRUE(restarted.unconfirmed.has_value());
+        RecordingScreen screenAfter;
+        ClockEntries entries(screenAfter, restarted, dm(), Database(kLink), sessionDay(restarted));
+        press(entries, restarted, Step::In, when.addSecs(60), c.pinAfter);
+        EXPECT_EQ(screenAfter.information, c.information);
+        EXPECT_EQ(screenAfter.errors, c.errors);
+        EXPECT_EQ(screenAfter.display, c.display);
+        EXPECT_FALSE(restarted.unconfirmed.has_value());
+        EXPECT_FALSE(QFile::exists(file));
+    }
 }
 
 // libpq words a broken link in the workstation's language: a clock-out
