@@ -805,18 +805,27 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
             return Settled::NotWritten;
     }
     // A clock-out alone is told by its mark, which no other entry writes.
-    if (!entry.close->mark.isEmpty()) {
-        DbQuery mark(m_data, kMarkWritten);
-        mark.bind(entry.close->mark).exec();
-        if (mark.next() && mark.integer(0) > 0)
-            return Settled::Written;
+    bool marked = !entry.close->mark.isEmpty();
+    if (marked) {
+        try {
+            DbQuery mark(m_data, kMarkWritten);
+            mark.bind(entry.close->mark).exec();
+            if (mark.next() && mark.integer(0) > 0)
+                return Settled::Written;
+        } catch (const DbError& error) {
+            // The marks gone since (the entry kept over a restart that found
+            // the database set up anew): checked as where none were kept.
+            if (error.serverUnreachable())
+                throw;
+            marked = false;
+        }
     }
     DbQuery row(m_data, kRowTimeOut);
     row.bind(entry.close->number).exec();
     const QDateTime timeOut = row.next() ? row.dateTime(0) : QDateTime();
     if (!timeOut.isValid())
         return Settled::NotWritten;
-    if (!entry.close->mark.isEmpty())
+    if (marked)
         return Settled::ClosedElsewhere;
     // A database set up before marks were kept: the clock-out, its minutes
     // and its tips went in one statement, so a row closed at any other

@@ -1287,12 +1287,22 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsToldByItsOwnMarkNotByATimeAnotherCloseSh
 
 // A database set up before the marks were kept (no table for them, which
 // the workstation's login may not create): staff still clock in and out,
-// and a clock-out whose answer was lost is settled by its row as before.
+// and a clock-out whose answer was lost is settled by its row as before,
+// also one that wrote a mark into a table gone since.
 TEST_P(ClockEntriesLinkTest, ADatabaseWithoutMarksStillClocksAndSettles)
 {
-    exec(QStringLiteral("DROP TABLE \"ClockEntryMark\""));
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(7, 0), true));
+    proxy->cutAtNextStatementHolding(db::dateTimeText(at(8, 0)).toUtf8(), LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(8, 0), false));
+    ASSERT_TRUE(session.unconfirmed.has_value());
+    EXPECT_FALSE(session.unconfirmed->close->mark.isEmpty());
+    exec(QStringLiteral("DROP TABLE \"ClockEntryMark\""));
+    relink();
     ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    screen.errors.clear();
+    screen.information.clear();
     ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
     ASSERT_TRUE(run(entries, "1111", at(13, 0), true));
     proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::AfterCommit);
@@ -1302,7 +1312,7 @@ TEST_P(ClockEntriesLinkTest, ADatabaseWithoutMarksStillClocksAndSettles)
     EXPECT_TRUE(run(entries, "1234", at(17, 5), true));
     EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
     EXPECT_EQ(openRows("101"), 0);
-    EXPECT_EQ(rowsOf("101"), 2);
+    EXPECT_EQ(rowsOf("101"), 3);
 }
 
 // The program ends while an entry waits to be checked: the entry is kept in
