@@ -900,6 +900,9 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
+    // Read before the entry is let go, so that a server lost meanwhile leaves
+    // it to be checked again.
+    const bool stands = settling == Settling::EarlierPress && outcome == Settled::Written && stillStands(entry);
     m_session.unconfirmed.reset();
     keepUnconfirmed();
     if (outcome == Settled::Written && entry.close && !entry.close->mark.isEmpty())
@@ -928,7 +931,7 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
     // answered with it only while it is still where the staff member stands:
     // another workstation may have moved them on since.
     if (written) {
-        if (stillStands(entry))
+        if (stands)
             m_recordedEarlier = entry;
         m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
     } else if (outcome == Settled::NotWritten) {

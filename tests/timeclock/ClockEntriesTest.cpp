@@ -993,6 +993,28 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(openRows("100"), 0);
 }
 
+// The server goes again while the next press checks where Maria stands
+// after her recorded clock-in: the entry stays to be checked, and the press
+// after that tells it and answers her retry with it.
+TEST_P(ClockEntriesLinkTest, AnEntryStaysToBeCheckedWhenTheServerGoesDuringItsCheck)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    pressLosingTheAnswer(entries, Step::In, at(10, 0));
+    relink();
+    proxy->cutAtNextStatementHolding("ORDER BY \"Number\" DESC LIMIT 1", LinkCut::BeforeCommit);
+    press(entries, session, Step::In, at(10, 1));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "Maria"), kUnreachable }));
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    relink();
+    press(entries, session, Step::In, at(10, 2));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for Maria was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(screen.errors.size(), 2);
+    EXPECT_EQ(rowsOf("100"), 1);
+}
+
 // Maria's clock-in never reached the server, and the check made at once
 // could not tell. The next press tells it was not recorded, before its own
 // outcome, unless it is Maria's clock-in again, which makes it and says only
