@@ -57,11 +57,15 @@ const QString kCloseRow = QStringLiteral(
     "AND COALESCE(\"Position\", 0) = ?");
 // The close of a clock-out alone where the database keeps marks: the row
 // closed and, only when it was, its mark written, in one statement that
-// commits by itself; the mark of a close settled before is deleted with it.
-// The answer is the number of rows closed.
+// commits by itself. The mark of a close settled before is deleted with it,
+// and any a workstation left behind when it ended (its last close's)
+// once it is older than an entry ever waits to be checked. The answer is
+// the number of rows closed.
 const QString kMarkTable = QStringLiteral("ClockEntryMark");
+constexpr int kMarkLeftDays = 92;
 const QString kCloseRowMarked = QStringLiteral("WITH \"closed\" AS (") + kCloseRow
-    + QStringLiteral(" RETURNING 1), \"spent\" AS (DELETE FROM \"ClockEntryMark\" WHERE \"Token\" = ?), "
+    + QStringLiteral(" RETURNING 1), \"spent\" AS (DELETE FROM \"ClockEntryMark\" WHERE \"Token\" = ? "
+                     "OR \"Date Created\" < ?), "
                      "\"marked\" AS (INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") SELECT ?, ? "
                      "FROM \"closed\") SELECT COUNT(*) FROM \"closed\"");
 const QString kMarkWritten = QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?");
@@ -608,8 +612,10 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
         query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
-        if (marked)
-            query.bind(m_session.spentMark).bind(close.mark).bind(close.timeOut);
+        if (marked) {
+            query.bind(m_session.spentMark).bind(close.timeOut.addDays(-kMarkLeftDays));
+            query.bind(close.mark).bind(close.timeOut);
+        }
         try {
             query.exec();
         } catch (const DbError& error) {

@@ -1307,6 +1307,38 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsToldByItsOwnMarkNotByATimeAnotherCloseSh
     }
 }
 
+// Each clock-out's mark goes with the next clock-out once it is settled;
+// one a workstation left when it ended goes once older than any entry
+// waits to be checked.
+TEST_P(ClockEntriesLinkTest, MarksAreDeletedOnceSettledOrLeftLongAgo)
+{
+    const auto marks = [this] {
+        QStringList tokens;
+        DbQuery q(data(), QStringLiteral("SELECT \"Token\" FROM \"ClockEntryMark\" ORDER BY \"Token\""));
+        q.exec();
+        while (q.next())
+            tokens << q.text(0);
+        return tokens;
+    };
+    const auto leave = [this](const char* token, const QDateTime& when) {
+        exec(QStringLiteral("INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") VALUES (?, ?)"),
+            { QString::fromLatin1(token), db::dateTimeText(when) });
+    };
+    leave("left long ago", at(9, 0).addDays(-93));
+    leave("left lately", at(9, 0).addDays(-91));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(10, 0), false));
+    const QString first = session.spentMark;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(marks(), QStringList({ first, QStringLiteral("left lately") }));
+
+    ASSERT_TRUE(run(entries, "1111", at(11, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    EXPECT_NE(session.spentMark, first);
+    EXPECT_EQ(marks(), QStringList({ session.spentMark, QStringLiteral("left lately") }));
+}
+
 // A database set up before the marks were kept (no table for them, which
 // the workstation's login may not create): staff still clock in and out,
 // and a clock-out whose answer was lost is settled by its row as before,
