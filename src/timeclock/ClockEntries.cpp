@@ -810,8 +810,10 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
         if (!entry.close)
             return Settled::NotWritten;
     }
-    // A clock-out alone is told by its mark, which no other entry writes.
-    bool marked = !entry.close->mark.isEmpty();
+    // A clock-out alone is told by its mark, which no other entry writes;
+    // one kept over a stop longer than marks are kept is checked as where
+    // none were (a day's margin for the workstation's clock).
+    bool marked = !entry.close->mark.isEmpty() && entry.close->timeOut.daysTo(appClock().now()) < kMarkLeftDays - 1;
     if (marked) {
         try {
             DbQuery mark(m_data, kMarkWritten);

@@ -1339,6 +1339,35 @@ TEST_P(ClockEntriesLinkTest, MarksAreDeletedOnceSettledOrLeftLongAgo)
     EXPECT_EQ(marks(), QStringList({ session.spentMark, QStringLiteral("left lately") }));
 }
 
+// A clock-out left to be checked over a stop longer than marks are kept:
+// its mark went with another workstation's clock-out meanwhile, and it is
+// checked by its row, not told not recorded.
+TEST_P(ClockEntriesLinkTest, AClockOutCheckedAfterALongStopIsToldByItsRow)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    press(entries, session, Step::In, at(9, 0));
+    pressLosingTheAnswer(entries, Step::Out, at(17, 0));
+    ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "Maria") }));
+    const QDateTime later = at(9, 0).addDays(100);
+    press(atB, sessionB, Step::In, later, "1111");
+    press(atB, sessionB, Step::Out, later.addSecs(3600), "1111");
+    ASSERT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?"),
+                  { session.unconfirmed->close->mark })
+                  .toInt(),
+        0);
+
+    relink();
+    press(entries, session, Step::In, later.addSecs(7200), "1111");
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for Maria was recorded.") }));
+    EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+}
+
 // A database set up before the marks were kept (no table for them, which
 // the workstation's login may not create): staff still clock in and out,
 // and a clock-out whose answer was lost is settled by its row as before,
