@@ -412,6 +412,12 @@ QString PostgresDialect::tableNamesSql() const
                           "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
 }
 
+QString PostgresDialect::tableExistsSql() const
+{
+    return QStringLiteral(
+        "EXISTS (SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = ?)");
+}
+
 QVariant PostgresDialect::boolValue(bool value) const
 {
     return value;

@@ -30,6 +30,7 @@ public:
     QString columnCollation(TextCase textCase) const override;
     QString indexKey(const QString& field, TextCase textCase) const override;
     QString tableNamesSql() const override;
+    QString tableExistsSql() const override;
 
     QVariant boolValue(bool value) const override;
     QVariant moneyValue(Money value) const override;

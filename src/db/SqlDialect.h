@@ -91,6 +91,9 @@ public:
     // An index key on the field that ignores case where asked.
     virtual QString indexKey(const QString& field, TextCase textCase) const = 0;
     virtual QString tableNamesSql() const = 0;
+    // An expression true when the table whose name is bound to its one
+    // placeholder is in the database.
+    virtual QString tableExistsSql() const = 0;
 
     // Values as the engine stores them.
     virtual QVariant boolValue(bool value) const = 0;

@@ -160,6 +160,11 @@ QString SqliteDialect::tableNamesSql() const
                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
 }
 
+QString SqliteDialect::tableExistsSql() const
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)");
+}
+
 QVariant SqliteDialect::boolValue(bool value) const
 {
     return value ? 1 : 0;

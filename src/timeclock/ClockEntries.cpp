@@ -3,9 +3,11 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/WaitBudget.h"
+#include "timeclock/UnconfirmedEntry.h"
 #include "widgets/Beeper.h"
 
 #include <QSqlRecord>
+#include <QUuid>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -53,6 +55,20 @@ const QString kCloseRow = QStringLiteral(
     "UPDATE \"Hours\" SET \"Time Out\" = ?, \"Minutes\" = ?, \"Cash Tips\" = COALESCE(\"Cash Tips\", 0) + ?, "
     "\"Date Modified\" = ? WHERE \"Number\" = ? AND \"Time Out\" IS NULL AND \"Time In\" %1 ? "
     "AND COALESCE(\"Position\", 0) = ?");
+// The close of a clock-out alone where the database keeps marks: the row
+// closed and, only when it was, its mark written, in one statement that
+// commits by itself. The mark of a close settled before is deleted with it,
+// and any a workstation left behind when it ended (its last close's)
+// once it is older than an entry ever waits to be checked. The answer is
+// the number of rows closed.
+const QString kMarkTable = QStringLiteral("ClockEntryMark");
+constexpr int kMarkLeftDays = 92;
+const QString kCloseRowMarked = QStringLiteral("WITH \"closed\" AS (") + kCloseRow
+    + QStringLiteral(" RETURNING 1), \"spent\" AS (DELETE FROM \"ClockEntryMark\" WHERE \"Token\" = ? "
+                     "OR \"Date Created\" < ?), "
+                     "\"marked\" AS (INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") SELECT ?, ? "
+                     "FROM \"closed\") SELECT COUNT(*) FROM \"closed\"");
+const QString kMarkWritten = QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?");
 const QString kRowAsItIs
     = QStringLiteral("SELECT \"Time In\", COALESCE(\"Position\", 0), \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
 // Each try after the first follows a correction written in between.
@@ -86,6 +102,10 @@ const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE 
 // The clock-out the closed row holds: an unconfirmed close is the one that
 // closed it only when it is the close's own.
 const QString kRowTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
+// The staff member's latest row: whether a recorded entry is still where
+// the staff member stands.
+const QString kLatestRow = QStringLiteral(
+    "SELECT \"Number\", \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = ? ORDER BY \"Number\" DESC LIMIT 1");
 
 // A part of a statement put together from parts: its text and the values
 // of its placeholders, in the order of the text.
@@ -167,6 +187,8 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
             entries.m_inEntry = false;
             entries.m_options.reset();
             entries.m_recordedEarlier.reset();
+            entries.m_untoldEarlier.reset();
+            entries.keepUnconfirmed();
         }
     } scope { *this };
     // The entry, its retry and the check of an unconfirmed commit wait on
@@ -174,6 +196,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     WaitBudget press;
     m_inEntry = true;
     m_recordedEarlier.reset();
+    m_untoldEarlier.reset();
     // What looking the staff member up uses up, for a second run.
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
@@ -186,7 +209,9 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         try {
             if (m_session.unconfirmed)
                 settleUnconfirmed(Settling::EarlierPress);
-            return entry();
+            const bool made = entry();
+            tellEarlier(nullptr);
+            return made;
         } catch (const DbError& error) {
             // A connection the server ended while it lay idle (a restart, an
             // idle cut) is found at the entry's first statement, or at the
@@ -199,6 +224,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
                 continue;
             }
             forgetTypedPin();
+            tellEarlier(nullptr);
             if (!error.serverUnreachable())
                 throw;
         } catch (...) {
@@ -221,11 +247,20 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     }
     // Still unsettled: the entry may stand in the database, so "try again"
     // would make it twice. The next press checks it first.
-    if (m_session.unconfirmed && m_writing)
+    if (m_session.unconfirmed && m_writing) {
+        // Kept before the message is up: the promise holds over a restart.
+        keepUnconfirmed();
         m_screen.showError(kMayBeRecorded.arg(entryName(*m_session.unconfirmed), m_session.unconfirmed->firstName));
-    else
+    } else {
         m_screen.showError(kServerUnreachable);
+    }
     return false;
+}
+
+void ClockEntries::keepUnconfirmed()
+{
+    if (!m_session.unconfirmedFile.isEmpty())
+        keepUnconfirmedEntry(m_session.unconfirmedFile, m_session.unconfirmed);
 }
 
 void ClockEntries::clockIn()
@@ -260,6 +295,11 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
     std::vector<SqlPart> columns { { kOpenRowColumns.arg(serverTime.isEmpty() ? QStringLiteral("NULL") : serverTime),
                                        {} },
         { TDataModuleMain::appOptionColumnsSql(kEntryOptions.size(), QStringLiteral("o")), {} } };
+    // Marks tell closes whose answer a link lost; an engine without a link
+    // loses none.
+    const bool asksMarks = clockOut && !dialect.isEmbedded();
+    if (asksMarks)
+        columns.push_back({ dialect.tableExistsSql() + QStringLiteral(" AS marks_kept"), { kMarkTable } });
     if (clockOut) {
         columns.push_back({ kOpenOrderCounts,
             { code, code, kOpen, dialect.boolValue(false), businessDay, code, kOpen, dialect.boolValue(true),
@@ -298,6 +338,8 @@ ClockEntries::OpenRow ClockEntries::readOpenRow(const QString& code, QDateTime& 
             row.position = int(query.integer(column("open_position")));
             if (m_inEntry)
                 m_options = TDataModuleMain::appOptionsFromColumns(query, column("o0"), kEntryOptions);
+            if (asksMarks)
+                row.marksKept = query.boolean(column("marks_kept"));
             if (clockOut)
                 row.openOrders = OpenOrders { int(query.integer(column("orders_open"))),
                     int(query.integer(column("deliveries_open"))) };
@@ -355,9 +397,13 @@ bool ClockEntries::ClockInOut(bool clockIn, bool askTips, bool isBreak, bool ret
     return runEntry([&] { return clockEntry(clockIn, askTips, isBreak, returnFromBreak, printReceipt); });
 }
 
-bool ClockEntries::identify(Staff& staff)
+bool ClockEntries::identify(Staff& staff, ClockWrite& asked)
 {
     const std::optional<StaffMember> found = lookupSessionStaff(m_data, m_session);
+    asked.staffCode = found ? found->code : QString();
+    // What became of an earlier press's entry comes before what this press
+    // is told, unless this press makes it again.
+    tellEarlier(&asked);
     if (!found) {
         refuse(QStringLiteral("Invalid PIN"), Refusal::Beep | Refusal::ClearPin, QString(), QString());
         return false;
@@ -391,17 +437,16 @@ bool ClockEntries::mayClock(const Staff& staff, Direction direction)
 
 bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt)
 {
-    Staff staff;
-    if (!identify(staff))
-        return false;
     ClockWrite asked;
-    asked.staffCode = staff.code;
     if (clockIn) {
         asked.open.emplace().isBreak = isBreak;
         asked.open->returnFromBreak = returnFromBreak;
     } else {
         asked.close.emplace().isBreak = isBreak;
     }
+    Staff staff;
+    if (!identify(staff, asked))
+        return false;
     if (answeredByEarlier(asked))
         return true;
     if (!mayClock(staff, clockIn ? Direction::In : Direction::Out))
@@ -436,14 +481,13 @@ bool ClockEntries::clockEntry(bool clockIn, bool askTips, bool isBreak, bool ret
 bool ClockEntries::takeBreak(BreakStep step)
 {
     const bool start = step == BreakStep::Start;
-    Staff staff;
-    if (!identify(staff))
-        return false;
     ClockWrite asked;
-    asked.staffCode = staff.code;
     asked.close.emplace().isBreak = !start;
     asked.open.emplace().isBreak = start;
     asked.open->returnFromBreak = !start;
+    Staff staff;
+    if (!identify(staff, asked))
+        return false;
     if (answeredByEarlier(asked))
         return true;
     if (!mayClock(staff, Direction::Out))
@@ -539,7 +583,9 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.firstName = staff.firstName;
     // The time worked, also across a night the clocks change.
     entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
-        isBreak, printReceipt, timeIn, position };
+        isBreak, printReceipt, timeIn, position, QString() };
+    if (row.marksKept)
+        entry.close->mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return true;
 }
 
@@ -555,7 +601,8 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         return stored.metaType().id() == QMetaType::QString ? stored : QVariant(db::dateTimeText(timeIn));
     };
     QVariant heldTimeIn = held(close.timeIn, QVariant());
-    const QString closeRow = kCloseRow.arg(m_data.dialect().nullSafeEqual());
+    const bool marked = !close.mark.isEmpty();
+    const QString closeRow = (marked ? kCloseRowMarked : kCloseRow).arg(m_data.dialect().nullSafeEqual());
     const db::StampZone zone = m_data.stampZone();
     for (int attempt = 0; attempt < kCloseTries; ++attempt) {
         if (db::elapsedMsecs(close.timeIn, close.timeOut, zone) < 0)
@@ -565,6 +612,10 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
         query.bind(close.timeOut).bind(close.minutes);
         query.bind(close.tips.value_or(Money()));
         query.bind(close.timeOut).bind(close.number).bind(heldTimeIn).bind(close.position);
+        if (marked) {
+            query.bind(m_session.spentMark).bind(close.timeOut.addDays(-kMarkLeftDays));
+            query.bind(close.mark).bind(close.timeOut);
+        }
         try {
             query.exec();
         } catch (const DbError& error) {
@@ -575,7 +626,13 @@ ClockEntries::Closing ClockEntries::closeRow(ClockWrite::Close& close, const std
             }
             throw;
         }
-        if (query.rowsAffected() == 1)
+        const qint64 closed = marked ? (query.next() ? query.integer(0) : 0) : query.rowsAffected();
+        if (marked) {
+            query.finish();
+            // Confirmed: this close's mark is needed no more.
+            m_session.spentMark = closed == 1 ? close.mark : QString();
+        }
+        if (closed == 1)
             return Closing::Closed;
 
         DbQuery row(m_data, kRowAsItIs);
@@ -648,6 +705,8 @@ bool ClockEntries::write(const Staff& staff, const ClockWrite& entry)
         WriteTransaction tx(m_data);
         tx.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), staff.code);
         if (written.close) {
+            // The row it opens tells whether the transaction was written.
+            written.close->mark.clear();
             closing = closeRow(*written.close, std::nullopt);
             if (closing != Closing::Closed)
                 outcome = Outcome::Closing;
@@ -751,14 +810,35 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
         if (!entry.close)
             return Settled::NotWritten;
     }
+    // A clock-out alone is told by its mark, which no other entry writes;
+    // one kept over a stop longer than marks are kept is checked as where
+    // none were (a day's margin for the workstation's clock).
+    bool marked = !entry.close->mark.isEmpty() && entry.close->timeOut.daysTo(appClock().now()) < kMarkLeftDays - 1;
+    if (marked) {
+        try {
+            DbQuery mark(m_data, kMarkWritten);
+            mark.bind(entry.close->mark).exec();
+            if (mark.next() && mark.integer(0) > 0)
+                return Settled::Written;
+        } catch (const DbError& error) {
+            // The marks gone since (the entry kept over a restart that found
+            // the database set up anew): checked as where none were kept.
+            if (error.serverUnreachable())
+                throw;
+            marked = false;
+        }
+    }
     DbQuery row(m_data, kRowTimeOut);
     row.bind(entry.close->number).exec();
     const QDateTime timeOut = row.next() ? row.dateTime(0) : QDateTime();
     if (!timeOut.isValid())
         return Settled::NotWritten;
-    // The clock-out, its minutes and its tips went in one statement: the
-    // row closed at any other moment was closed by another entry, which
-    // neither wrote this one's tips nor may be told as this one.
+    if (marked)
+        return Settled::ClosedElsewhere;
+    // A database set up before marks were kept: the clock-out, its minutes
+    // and its tips went in one statement, so a row closed at any other
+    // moment was closed by another entry. One closed at the same moment
+    // cannot be told apart.
     if (!entry.open && timeOut == entry.close->timeOut)
         return Settled::Written;
     return Settled::ClosedElsewhere;
@@ -828,7 +908,13 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
     const Settled outcome = settled(entry);
+    // Read before the entry is let go, so that a server lost meanwhile leaves
+    // it to be checked again.
+    const bool stands = settling == Settling::EarlierPress && outcome == Settled::Written && stillStands(entry);
     m_session.unconfirmed.reset();
+    keepUnconfirmed();
+    if (outcome == Settled::Written && entry.close && !entry.close->mark.isEmpty())
+        m_session.spentMark = entry.close->mark;
     const bool written = outcome == Settled::Written;
     const QString what = entryName(entry);
     QString notRecorded;
@@ -849,13 +935,39 @@ bool ClockEntries::settleUnconfirmed(Settling settling)
         return written;
     }
     // Whoever presses now may not be the one who made it: a line on the
-    // earlier entry, and their own press goes on.
+    // earlier entry, and their own press goes on. A retry of the entry is
+    // answered with it only while it is still where the staff member stands:
+    // another workstation may have moved them on since.
     if (written) {
-        m_recordedEarlier = entry;
+        if (stands)
+            m_recordedEarlier = entry;
         m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
-    } else
+    } else if (outcome == Settled::NotWritten) {
+        // Told once this press's staff member is known: their retry makes it
+        // and tells its own outcome.
+        m_untoldEarlier = std::pair(entry, notRecorded);
+    } else {
         m_screen.showError(notRecorded);
+    }
     return written;
+}
+
+bool ClockEntries::stillStands(const ClockWrite& entry)
+{
+    const qint64 number = entry.open ? entry.open->number : entry.close->number;
+    DbQuery latest(m_data, kLatestRow);
+    latest.bind(entry.staffCode).exec();
+    if (!latest.next() || latest.integer(0) != number)
+        return false;
+    // The row it opened still open, the row it closed still closed.
+    return latest.isNull(1) == entry.open.has_value();
+}
+
+void ClockEntries::tellEarlier(const ClockWrite* asked)
+{
+    const auto untold = std::exchange(m_untoldEarlier, std::nullopt);
+    if (untold && !(asked && sameStep(untold->first, *asked)))
+        m_screen.showError(untold->second);
 }
 
 bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance,

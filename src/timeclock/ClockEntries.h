@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What the clock entries ask of the main screen: its display and the dialogs
@@ -96,6 +97,8 @@ private:
         QString staffCode;
         QDateTime timeIn;
         int position = 0;
+        // The database keeps the marks of closes (read for a clock-out).
+        bool marksKept = false;
         // What a clock-out checks, read with the row when asked for.
         std::optional<OpenOrders> openOrders;
         std::optional<Schedule> schedule;
@@ -112,11 +115,14 @@ private:
     // opened again, the server being away is said plainly, and the PIN is
     // cleared whatever the entry lets out.
     bool runEntry(const std::function<bool()>& entry);
+    // The session's unconfirmed entry into its file, or the file removed.
+    void keepUnconfirmed();
     bool clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     bool takeBreak(BreakStep step);
     // Finds the staff member by the PIN or the fingerprint's code, with the
     // refusals of an unknown PIN and a former employee.
-    bool identify(Staff& staff);
+    // asked is the step pressed, which gets the staff member's code.
+    bool identify(Staff& staff, ClockWrite& asked);
     // Permission 74 or a manager's approval for the direction.
     bool mayClock(const Staff& staff, Direction direction);
     // The open row and, with it, the server's time and the entry's options;
@@ -191,6 +197,13 @@ private:
     // the row it was to close closed by another entry.
     enum class Settled { Written, NotWritten, ClosedElsewhere };
     Settled settled(const ClockWrite& entry);
+    // A recorded entry is still the staff member's latest state: the row it
+    // opened is their latest and open, the row it closed their latest and
+    // closed.
+    bool stillStands(const ClockWrite& entry);
+    // Shows what the earlier press's entry not recorded is, unless asked is
+    // its retry by the same staff member.
+    void tellEarlier(const ClockWrite* asked);
     // Outside the schedule by more than the allowance needs permission 73 or
     // a manager; false when the entry must stop (refused, or the screen closing).
     bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction,
@@ -225,4 +238,7 @@ private:
     // The earlier press's entry this press found recorded, until this
     // press's own step is known.
     std::optional<ClockWrite> m_recordedEarlier;
+    // The earlier press's entry found not recorded, with what is said of it,
+    // until this press's own step is known.
+    std::optional<std::pair<ClockWrite, QString>> m_untoldEarlier;
 };

@@ -26,6 +26,9 @@ struct ClockWrite {
         // clock-in the row holds when it is written.
         QDateTime timeIn;
         int position = 0;
+        // The token the close writes beside the row, where the database keeps
+        // such marks: whether it was written is told by it alone.
+        QString mark;
     };
     struct Open {
         // The new row's key once the server has answered its insert.
@@ -60,4 +63,9 @@ struct ClockSession {
     // An entry whose commit went out but whose answer was lost with the
     // server: whether it was written is found out before anything else.
     std::optional<ClockWrite> unconfirmed;
+    // The mark of a close already settled, deleted with the next close.
+    QString spentMark;
+    // The workstation's private file that keeps the unconfirmed entry over a
+    // restart; empty: it is kept in memory alone.
+    QString unconfirmedFile;
 };

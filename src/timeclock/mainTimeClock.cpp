@@ -12,6 +12,7 @@
 #include "db/ServerTimeReader.h"
 #include "format/DateTimeFormat.h"
 #include "os/FingerprintCapture.h"
+#include "timeclock/UnconfirmedEntry.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
 
@@ -135,6 +136,9 @@ void TformTimeClockMain::startUp()
     }
 
     FAppPath = GetAppDataFolder();
+    // An entry the last run could not settle is checked at the next press.
+    m_session.unconfirmedFile = FAppPath + u'/' + QString::fromUtf16(kUnconfirmedEntryFileName);
+    m_session.unconfirmed = readUnconfirmedEntry(m_session.unconfirmedFile);
     const QString path = startUpFilePath();
     if (QFile::exists(path) && FShowShutDownMsg)
         ShowBigMessage(this, kImproperShutdownText, 2);

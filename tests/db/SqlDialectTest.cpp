@@ -108,6 +108,22 @@ TEST_P(SqlDialectTest, TextKeysIgnoreCaseOnlyWhereAsked)
     }
 }
 
+// A table is found by its exact name and no other.
+TEST_P(SqlDialectTest, ATableIsFoundByItsExactName)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    db.execute(QStringLiteral("CREATE TABLE \"ClockMark\" (\"Token\" %1)")
+                   .arg(db.dialect().columnType(DbFieldKind::Text, 40)));
+    const auto exists = [&db](const char* table) {
+        DbQuery query(db, QStringLiteral("SELECT ") + db.dialect().tableExistsSql());
+        query.bind(QString::fromLatin1(table)).exec();
+        return query.next() && query.boolean(0);
+    };
+    EXPECT_TRUE(exists("ClockMark"));
+    EXPECT_FALSE(exists("ClockMarks"));
+    EXPECT_FALSE(exists("Clock"));
+}
+
 CVN_DB_TEST_SUITE(SqlDialectTest);
 
 // The engines' own error codes mapped to the numbers the screens test. A

@@ -8,12 +8,15 @@
 #include "reportengine/ReportEngine.h"
 #include "support/DataModuleTest.h"
 #include "support/Fakes.h"
+#include "support/FileModes.h"
 #include "support/LinkCuttingProxy.h"
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
 #include "timeclock/ClockCorrectionModel.h"
+#include "timeclock/UnconfirmedEntry.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -808,6 +811,42 @@ TEST_P(ClockEntriesTest, AnErrorInsideAnEntryStillClearsThePin)
     EXPECT_TRUE(screen.errors.isEmpty());
 }
 
+// The kept entry's file is the workstation's, but may be cut short by a
+// crash or edited by hand: what is not an entry reads as none.
+TEST(UnconfirmedEntryFileTest, WhatIsNotAnEntryReadsAsNone)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("UnconfirmedEntry.json"));
+    EXPECT_FALSE(readUnconfirmedEntry(path).has_value());
+    const QByteArray contents[] = {
+        "",
+        "{\"staffCode\": \"101\", \"open\": {\"number\": ",
+        "[1, 2]",
+        "{\"open\": {\"number\": \"7\"}}",
+        "{\"staffCode\": \"101\"}",
+        "{\"staffCode\": \"101\", \"close\": {\"number\": \"seven\", \"timeOut\": \"2025-03-03 17:00:00.000\"}}",
+        "{\"staffCode\": \"101\", \"close\": {\"number\": \"7\"}}",
+        "{\"staffCode\": \"101\", \"open\": {\"number\": \"7\"}, \"pad\": \"" + QByteArray(70000, 'x') + "\"}",
+    };
+    for (const QByteArray& text : contents) {
+        SCOPED_TRACE(text.left(80).toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_FALSE(readUnconfirmedEntry(path).has_value());
+    }
+    ClockWrite entry;
+    entry.staffCode = QStringLiteral("101");
+    entry.open.emplace().number = 7;
+    ASSERT_TRUE(keepUnconfirmedEntry(path, entry));
+    ASSERT_TRUE(readUnconfirmedEntry(path).has_value());
+    EXPECT_EQ(readUnconfirmedEntry(path)->open->number, 7);
+    ASSERT_TRUE(keepUnconfirmedEntry(path, std::nullopt));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 CVN_DB_TEST_SUITE(ClockEntriesTest);
 
 const QString kUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
@@ -847,6 +886,38 @@ protected:
     // The server back after a cut, with the program's connection left for it
     // to open again by itself.
     void bringServerBack() { proxy->open(server(), remoteName(QStringLiteral("data")), kProbe); }
+
+    enum class Step { In, Out, StartBreak, EndBreak };
+    // Maria (or the PIN's staff member) presses the step at a workstation.
+    void press(ClockEntries& at, ClockSession& its, Step step, const QDateTime& when, const char* pin = "1234")
+    {
+        setServerTime(clock, when);
+        its.FPassword = QString::fromUtf8(pin);
+        switch (step) {
+        case Step::In:
+            at.clockIn();
+            break;
+        case Step::Out:
+            at.clockOut();
+            break;
+        case Step::StartBreak:
+            at.startBreak();
+            break;
+        case Step::EndBreak:
+            at.endBreak();
+            break;
+        }
+    }
+    // The server commits the step and its answer is lost, and the check
+    // made at once with it.
+    void pressLosingTheAnswer(ClockEntries& at, Step step, const QDateTime& when)
+    {
+        if (step == Step::Out)
+            proxy->cutAtNextStatementHolding(db::dateTimeText(when).toUtf8(), LinkCut::AfterCommit);
+        else
+            proxy->cutAtNextCommit(LinkCut::AfterCommit);
+        press(at, session, step, when);
+    }
 
     std::unique_ptr<LinkCuttingProxy> proxy;
 };
@@ -898,10 +969,10 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
     EXPECT_EQ(openRows("101"), 1);
     EXPECT_TRUE(screen.receipts.isEmpty());
+    // James's retry makes it, and the screen tells that alone.
     relink();
     EXPECT_TRUE(run(entries, "1111", at(17, 1), false, true, true));
-    EXPECT_EQ(screen.errors.last(), QStringLiteral("The clock out for James was not recorded. Please try again."));
-    EXPECT_EQ(screen.errors.size(), 4);
+    EXPECT_EQ(screen.errors.size(), 3);
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye James"));
     EXPECT_EQ(screen.receipts.size(), 1);
     EXPECT_EQ(db::readDateTime(scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = "
@@ -918,8 +989,71 @@ TEST_P(ClockEntriesLinkTest, ALostCommitAnswerIsCheckedBeforeTheUserIsTold)
     EXPECT_TRUE(run(entries, "1234", at(18, 1), false));
     EXPECT_EQ(screen.information.last(), QStringLiteral("The clock out for James was recorded."));
     EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
-    EXPECT_EQ(screen.errors.size(), 5);
+    EXPECT_EQ(screen.errors.size(), 4);
     EXPECT_EQ(openRows("100"), 0);
+}
+
+// The server goes again while the next press checks where Maria stands
+// after her recorded clock-in: the entry stays to be checked, and the press
+// after that tells it and answers her retry with it.
+TEST_P(ClockEntriesLinkTest, AnEntryStaysToBeCheckedWhenTheServerGoesDuringItsCheck)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    pressLosingTheAnswer(entries, Step::In, at(10, 0));
+    relink();
+    proxy->cutAtNextStatementHolding("ORDER BY \"Number\" DESC LIMIT 1", LinkCut::BeforeCommit);
+    press(entries, session, Step::In, at(10, 1));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "Maria"), kUnreachable }));
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    relink();
+    press(entries, session, Step::In, at(10, 2));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for Maria was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(screen.errors.size(), 2);
+    EXPECT_EQ(rowsOf("100"), 1);
+}
+
+// Maria's clock-in never reached the server, and the check made at once
+// could not tell. The next press tells it was not recorded, before its own
+// outcome, unless it is Maria's clock-in again, which makes it and says only
+// that: one press, one outcome.
+TEST_P(ClockEntriesLinkTest, AnEntryNotRecordedIsToldUnlessThePressMakesItAgain)
+{
+    struct Case {
+        const char* what;
+        Step step;
+        const char* pin;
+        QStringList told;
+        QString display;
+    };
+    const QString notRecorded = QStringLiteral("The clock in for Maria was not recorded. Please try again.");
+    const Case cases[] = {
+        { "Maria's clock-in again", Step::In, "1234", {}, QStringLiteral("Hello Maria") },
+        { "James's clock-in", Step::In, "1111", { notRecorded }, QStringLiteral("Hello James") },
+        { "Maria's clock-out", Step::Out, "1234", { notRecorded, QStringLiteral("Maria Lopez has not clocked in!") },
+            QString() },
+        { "an unknown PIN", Step::In, "9999", { notRecorded, QStringLiteral("Invalid PIN") }, QString() },
+    };
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        screen.errors.clear();
+        screen.display.clear();
+        proxy->cutAtNextCommit(LinkCut::BeforeCommit);
+        press(entries, session, Step::In, at(10, 0));
+        ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "Maria") }));
+        ASSERT_EQ(rowsOf("100"), 0);
+        relink();
+
+        press(entries, session, c.step, at(10, 1), c.pin);
+        EXPECT_EQ(screen.errors.mid(1), c.told);
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+    }
 }
 
 // The server stops as the commit reaches it: the statement's limit and the
@@ -1095,6 +1229,254 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
     }
 }
 
+// James's clock-out with tips never reaches the server, and workstation B
+// closes the same row at the same server time, by his clock-out or by a
+// start of break. Only the clock-out's own mark tells it was written, so it
+// is told not recorded, with its tips to record again, whether checked in
+// its own press (the server back as its PIN clears) or in the next one.
+TEST_P(ClockEntriesLinkTest, AClockOutIsToldByItsOwnMarkNotByATimeAnotherCloseShares)
+{
+    enum class AtB { ClockOut, StartBreak };
+    enum class Checked { InItsOwnPress, InTheNextPress };
+    struct Case {
+        const char* what;
+        AtB atB;
+        Checked checked;
+        QStringList openAfter;
+    };
+    const Case cases[] = {
+        { "clock-out at B, in its own press", AtB::ClockOut, Checked::InItsOwnPress, {} },
+        { "clock-out at B, in the next press", AtB::ClockOut, Checked::InTheNextPress, {} },
+        { "break at B, in its own press", AtB::StartBreak, Checked::InItsOwnPress, { QStringLiteral("B 17:00") } },
+        { "break at B, in the next press", AtB::StartBreak, Checked::InTheNextPress, { QStringLiteral("B 17:00") } },
+    };
+    const QString told = QStringLiteral("The clock out for James was not recorded.\nThe clock in record was closed "
+                                        "at another workstation meanwhile. The tips entered must be recorded again.");
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    sessionB.FCurrentBusinessDay = kDay;
+    sessionB.FBreakMinutes = 15;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries atA(screen, session, dm(), Database(kLink), sessionDay(session));
+    const QDateTime out = at(17, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        ASSERT_TRUE(run(atA, "1111", at(9, 0), true));
+        const qint64 row
+            = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101'")).toLongLong();
+        // B at the very moment A's clock-out went: the fake server clock
+        // stands still.
+        const auto closeAtB = [&] {
+            press(atB, sessionB, c.atB == AtB::ClockOut ? Step::Out : Step::StartBreak, out, "1111");
+            EXPECT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+        };
+        screen.tips = Money::fromCents(1250);
+        screen.errors.clear();
+        screen.information.clear();
+        screen.display.clear();
+        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
+        if (c.checked == Checked::InItsOwnPress) {
+            screen.whenPinShown = [&] {
+                closeAtB();
+                bringServerBack();
+            };
+            EXPECT_FALSE(run(atA, "1111", out, false, true));
+        } else {
+            EXPECT_FALSE(run(atA, "1111", out, false, true));
+            EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
+            closeAtB();
+            relink();
+            EXPECT_TRUE(run(atA, "1234", out.addSecs(60), true));
+            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+        }
+        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), told);
+        EXPECT_TRUE(screen.information.isEmpty()) << screen.information.join(u' ').toStdString();
+        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        EXPECT_EQ(
+            readMoney(scalar(
+                QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
+            Money());
+        EXPECT_EQ(openRowsOf("101"), c.openAfter);
+        if (c.checked == Checked::InTheNextPress) {
+            ASSERT_TRUE(run(atA, "1234", out.addSecs(120), false));
+        }
+        relink();
+    }
+}
+
+// Each clock-out's mark goes with the next clock-out once it is settled;
+// one a workstation left when it ended goes once older than any entry
+// waits to be checked.
+TEST_P(ClockEntriesLinkTest, MarksAreDeletedOnceSettledOrLeftLongAgo)
+{
+    const auto marks = [this] {
+        QStringList tokens;
+        DbQuery q(data(), QStringLiteral("SELECT \"Token\" FROM \"ClockEntryMark\" ORDER BY \"Token\""));
+        q.exec();
+        while (q.next())
+            tokens << q.text(0);
+        return tokens;
+    };
+    const auto leave = [this](const char* token, const QDateTime& when) {
+        exec(QStringLiteral("INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") VALUES (?, ?)"),
+            { QString::fromLatin1(token), db::dateTimeText(when) });
+    };
+    leave("left long ago", at(9, 0).addDays(-93));
+    leave("left lately", at(9, 0).addDays(-91));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(10, 0), false));
+    const QString first = session.spentMark;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(marks(), QStringList({ first, QStringLiteral("left lately") }));
+
+    ASSERT_TRUE(run(entries, "1111", at(11, 0), true));
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    EXPECT_NE(session.spentMark, first);
+    EXPECT_EQ(marks(), QStringList({ session.spentMark, QStringLiteral("left lately") }));
+}
+
+// A clock-out left to be checked over a stop longer than marks are kept:
+// its mark went with another workstation's clock-out meanwhile, and it is
+// checked by its row, not told not recorded.
+TEST_P(ClockEntriesLinkTest, AClockOutCheckedAfterALongStopIsToldByItsRow)
+{
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    press(entries, session, Step::In, at(9, 0));
+    pressLosingTheAnswer(entries, Step::Out, at(17, 0));
+    ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "Maria") }));
+    const QDateTime later = at(9, 0).addDays(100);
+    press(atB, sessionB, Step::In, later, "1111");
+    press(atB, sessionB, Step::Out, later.addSecs(3600), "1111");
+    ASSERT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+    ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?"),
+                  { session.unconfirmed->close->mark })
+                  .toInt(),
+        0);
+
+    relink();
+    press(entries, session, Step::In, later.addSecs(7200), "1111");
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for Maria was recorded.") }));
+    EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+    EXPECT_EQ(screen.display, QStringLiteral("Hello James"));
+}
+
+// A database set up before the marks were kept (no table for them, which
+// the workstation's login may not create): staff still clock in and out,
+// and a clock-out whose answer was lost is settled by its row as before,
+// also one that wrote a mark into a table gone since.
+TEST_P(ClockEntriesLinkTest, ADatabaseWithoutMarksStillClocksAndSettles)
+{
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    ASSERT_TRUE(run(entries, "1111", at(7, 0), true));
+    proxy->cutAtNextStatementHolding(db::dateTimeText(at(8, 0)).toUtf8(), LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(8, 0), false));
+    ASSERT_TRUE(session.unconfirmed.has_value());
+    EXPECT_FALSE(session.unconfirmed->close->mark.isEmpty());
+    exec(QStringLiteral("DROP TABLE \"ClockEntryMark\""));
+    relink();
+    ASSERT_TRUE(run(entries, "1111", at(9, 0), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    screen.errors.clear();
+    screen.information.clear();
+    ASSERT_TRUE(run(entries, "1111", at(12, 0), false));
+    ASSERT_TRUE(run(entries, "1111", at(13, 0), true));
+    proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::AfterCommit);
+    EXPECT_FALSE(run(entries, "1111", at(17, 0), false));
+    EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
+    relink();
+    EXPECT_TRUE(run(entries, "1234", at(17, 5), true));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock out for James was recorded.") }));
+    EXPECT_EQ(openRows("101"), 0);
+    EXPECT_EQ(rowsOf("101"), 3);
+}
+
+// The program ends while an entry waits to be checked: the entry is kept in
+// the workstation's private file, and the restarted program checks it at
+// its first press and tells what it is, as the screen promised.
+TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
+{
+    struct Case {
+        const char* what;
+        Step step;
+        LinkCut cut;
+        // B closes James's row at the same moment meanwhile.
+        bool closedAtB;
+        const char* pinAfter;
+        QStringList information;
+        QStringList errors;
+        QString display;
+    };
+    const QString closedElsewhere = QStringLiteral(
+        "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile. "
+        "The tips entered must be recorded again.");
+    const Case cases[] = {
+        { "a clock-in written", Step::In, LinkCut::AfterCommit, false, "1234",
+            { QStringLiteral("The clock in for James was recorded.") }, {}, QStringLiteral("Hello Maria") },
+        { "a clock-out written", Step::Out, LinkCut::AfterCommit, false, "1234",
+            { QStringLiteral("The clock out for James was recorded.") }, {}, QStringLiteral("Hello Maria") },
+        { "a clock-out whose row B closed", Step::Out, LinkCut::BeforeCommit, true, "1234", {}, { closedElsewhere },
+            QStringLiteral("Hello Maria") },
+        { "a clock-in not written, made again", Step::In, LinkCut::BeforeCommit, false, "1111", {}, {},
+            QStringLiteral("Hello James") },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("UnconfirmedEntry.json"));
+    const QDateTime when = at(17, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        exec(QStringLiteral("DELETE FROM \"ClockEntryMark\""));
+        {
+            ClockSession before;
+            before.FCurrentBusinessDay = kDay;
+            before.unconfirmedFile = file;
+            RecordingScreen screenBefore;
+            screenBefore.tips = Money::fromCents(1250);
+            ClockEntries entries(screenBefore, before, dm(), Database(kLink), sessionDay(before));
+            if (c.step == Step::Out) {
+                press(entries, before, Step::In, at(9, 0), "1111");
+                proxy->cutAtNextStatementHolding(db::dateTimeText(when).toUtf8(), c.cut);
+            } else {
+                proxy->cutAtNextCommit(c.cut);
+            }
+            press(entries, before, c.step, when, "1111");
+            ASSERT_EQ(screenBefore.errors.size(), 1);
+            EXPECT_TRUE(screenBefore.errors[0].startsWith(QStringLiteral("The database server did not confirm")));
+        }
+        EXPECT_EQ(modeOf(file), 0600);
+        if (c.closedAtB)
+            press(atB, sessionB, Step::Out, when, "1111");
+        relink();
+
+        ClockSession restarted;
+        restarted.FCurrentBusinessDay = kDay;
+        restarted.unconfirmedFile = file;
+        restarted.unconfirmed = readUnconfirmedEntry(file);
+        ASSERT_TRUE(restarted.unconfirmed.has_value());
+        RecordingScreen screenAfter;
+        ClockEntries entries(screenAfter, restarted, dm(), Database(kLink), sessionDay(restarted));
+        press(entries, restarted, Step::In, when.addSecs(60), c.pinAfter);
+        EXPECT_EQ(screenAfter.information, c.information);
+        EXPECT_EQ(screenAfter.errors, c.errors);
+        EXPECT_EQ(screenAfter.display, c.display);
+        EXPECT_FALSE(restarted.unconfirmed.has_value());
+        EXPECT_FALSE(QFile::exists(file));
+    }
+}
+
 // libpq words a broken link in the workstation's language: a clock-out
 // written without an answer is still checked, never shown as a driver error
 // nor later refused as "not clocked in".
@@ -1166,7 +1548,6 @@ TEST_P(ClockEntriesLinkTest, TheFirstEntryAfterARestartFreesNoStatementOfTheLost
 // is made as usual.
 TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsRetry)
 {
-    enum class Step { In, Out, StartBreak, EndBreak };
     struct Case {
         const char* what;
         std::vector<Step> before;
@@ -1186,51 +1567,96 @@ TEST_P(ClockEntriesLinkTest, AnEntryOfUnknownOutcomeIsAnsweredNotMadeAgainByItsR
         { "clock in", {}, Step::In, Step::Out, QStringLiteral("Goodbye Maria"), {}, 1 },
     };
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
-    const auto press = [&](Step step, const QDateTime& when) {
-        setServerTime(clock, when);
-        session.FPassword = QStringLiteral("1234");
-        switch (step) {
-        case Step::In:
-            entries.clockIn();
-            break;
-        case Step::Out:
-            entries.clockOut();
-            break;
-        case Step::StartBreak:
-            entries.startBreak();
-            break;
-        case Step::EndBreak:
-            entries.endBreak();
-            break;
-        }
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.retry == c.step ? "" : ", then another step"));
         exec(QStringLiteral("DELETE FROM \"Hours\""));
         QDateTime t = at(9, 0);
         for (Step step : c.before) {
-            press(step, t);
+            press(entries, session, step, t);
             t = t.addSecs(50 * 60);
         }
         ASSERT_TRUE(screen.errors.isEmpty()) << screen.errors.join(u' ').toStdString();
         screen.information.clear();
-        if (c.step == Step::Out)
-            proxy->cutAtNextStatementHolding(db::dateTimeText(at(10, 0)).toUtf8(), LinkCut::AfterCommit);
-        else
-            proxy->cutAtNextCommit(LinkCut::AfterCommit);
-        press(c.step, at(10, 0));
+        pressLosingTheAnswer(entries, c.step, at(10, 0));
         EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded(c.what, "Maria") }));
         EXPECT_TRUE(session.unconfirmed.has_value());
         EXPECT_TRUE(session.FPassword.isEmpty());
 
         relink();
-        press(c.retry, at(10, 1));
+        press(entries, session, c.retry, at(10, 1));
         EXPECT_EQ(screen.information,
             QStringList({ QStringLiteral("The %1 for Maria was recorded.").arg(QLatin1String(c.what)) }));
         EXPECT_EQ(screen.display, c.display);
         EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
         EXPECT_EQ(openRowsOf("100"), c.openAfter);
         EXPECT_EQ(rowsOf("100"), c.rows);
+        EXPECT_FALSE(session.unconfirmed.has_value());
+        screen.errors.clear();
+    }
+}
+
+// An entry recorded without its answer reaching workstation A, then
+// workstation B moves the staff member on: A's retry of the entry is no
+// longer answered with it (the recorded line is still shown) but made by the
+// rules. Another staff member's press at B leaves it answered.
+TEST_P(ClockEntriesLinkTest, ARetryIsAnsweredByTheEarlierEntryOnlyWhileItStands)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        Step step;
+        std::vector<Step> atB;
+        const char* pinAtB;
+        QString display;
+        QStringList openAfter;
+    };
+    const Case cases[] = {
+        { "clock in", {}, Step::In, { Step::Out }, "1234", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 11:00") } },
+        { "clock in", {}, Step::In, { Step::Out, Step::In, Step::Out }, "1234", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 11:00") } },
+        { "start of break", { Step::In }, Step::StartBreak, { Step::EndBreak }, "1234",
+            QStringLiteral("15 minute break for Maria"), { QStringLiteral("B 11:00") } },
+        { "end of break", { Step::In, Step::StartBreak }, Step::EndBreak, { Step::StartBreak }, "1234",
+            QStringLiteral("25 minutes over limit for Maria"), { QStringLiteral("T 11:00") } },
+        { "clock out", { Step::In }, Step::Out, { Step::In }, "1234", QStringLiteral("Goodbye Maria"), {} },
+        // Another staff member's press does not move Maria.
+        { "clock in", {}, Step::In, { Step::In }, "1111", QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 10:00") } },
+    };
+    Database other = openDatabase(QStringLiteral("other"));
+    RecordingScreen screenB;
+    ClockSession sessionB;
+    sessionB.FCurrentBusinessDay = kDay;
+    sessionB.FBreakMinutes = 15;
+    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
+    ClockEntries atA(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.what) + " pending, " + std::to_string(c.atB.size()) + " press(es) by " + c.pinAtB + " at B");
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        QDateTime t = at(9, 0);
+        for (Step step : c.before) {
+            press(atA, session, step, t);
+            t = t.addSecs(50 * 60);
+        }
+        pressLosingTheAnswer(atA, c.step, at(10, 0));
+        ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded(c.what, "Maria") }));
+        relink();
+        t = at(10, 20);
+        for (Step step : c.atB) {
+            press(atB, sessionB, step, t, c.pinAtB);
+            t = t.addSecs(10 * 60);
+        }
+        ASSERT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
+        screen.information.clear();
+
+        press(atA, session, c.step, at(11, 0));
+        EXPECT_EQ(screen.information,
+            QStringList({ QStringLiteral("The %1 for Maria was recorded.").arg(QLatin1String(c.what)) }));
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+        EXPECT_EQ(openRowsOf("100"), c.openAfter);
         EXPECT_FALSE(session.unconfirmed.has_value());
         screen.errors.clear();
     }
@@ -1366,6 +1792,8 @@ TEST_P(WorkstationRoleTest, ItsOperationsWorkAndHistoryCannotBeRewritten)
         QStringLiteral("CREATE TRIGGER \"Shift\" BEFORE INSERT ON \"Hours\" FOR EACH ROW "
                        "EXECUTE FUNCTION \"GetDateTime\"()"),
         QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Audit\"', 'Number'), 1)"),
+        // A clock-out's mark is written and deleted, never made another's.
+        QStringLiteral("UPDATE \"ClockEntryMark\" SET \"Token\" = 'x'"),
     };
     const Database setup = login("SUser", QStringLiteral("data"), kSetupLogin);
     for (const Database& login : { data(), setup }) {

@@ -1,6 +1,7 @@
 // The screen's In, Out and break buttons on the demo restaurant, through the
 // real dialogs.
 
+#include "support/FileModes.h"
 #include "support/FullDiskVfs.h"
 #include "timeclock/MainScreenTest.h"
 
@@ -437,16 +438,48 @@ TEST_P(MainScreenLinkTest, TheServerAwayIsOnePlainMessageAndThePinIsCleared)
     EXPECT_EQ(display(), QString());
     EXPECT_FALSE(form->sbIn->isEnabled());
 
-    // Once the server is back, the next entry says that the clock-in was
-    // lost, and is made itself.
+    // Once the server is back, Tom's clock-in again finds the lost one not
+    // recorded and makes it: one press, one outcome on the screen.
     relink();
     catcher.texts.clear();
     typePin("3333");
     modal::click(form->sbIn);
-    EXPECT_EQ(
-        catcher.texts, QStringList({ QStringLiteral("The clock in for Tom was not recorded. Please try again.") }));
+    EXPECT_EQ(catcher.texts, QStringList());
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
     EXPECT_EQ(openRows("103"), 1);
+}
+
+// The program is killed while Tom's clock-in waits to be checked: the
+// screen started again checks it at the first press and tells it was
+// recorded, so Tom's clock-in again is answered with it, not refused as
+// clocked in.
+TEST_P(MainScreenLinkTest, AnEntryLeftToBeCheckedIsCheckedByTheScreenStartedAgain)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    DialogCatcher catcher;
+    typePin("3333");
+    proxy->cutAtNextCommit(LinkCut::AfterCommit);
+    modal::click(form->sbIn);
+    ASSERT_EQ(catcher.texts,
+        QStringList({ QStringLiteral("The database server did not confirm the clock in for Tom. It may have been "
+                                     "recorded, and will be checked at the next entry.") }));
+    const QString kept = GetAppDataFolder() + QStringLiteral("/UnconfirmedEntry.json");
+    EXPECT_EQ(modeOf(kept), 0600);
+    form.reset();
+
+    relink();
+    catcher.texts.clear();
+    setServerTime(clock, db::naive(kMonday, QTime(16, 2)));
+    createShown();
+    typePin("3333");
+    modal::click(form->sbIn);
+    EXPECT_EQ(catcher.texts,
+        QStringList({ QStringLiteral("Corvane Time Clock was improperly shut down. Press OK to continue."),
+            QStringLiteral("The clock in for Tom was recorded.") }));
+    EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
+    EXPECT_EQ(openRows("103"), 1);
+    EXPECT_FALSE(QFile::exists(kept));
 }
 
 // The server stops answering a press: the press says so once, and the

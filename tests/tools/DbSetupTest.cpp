@@ -54,6 +54,25 @@ TEST_P(DbSetupTest, CreatesEveryTableWithItsFieldsAndRunsAgainUnchanged)
     EXPECT_EQ(insert.integer(0), 1);
 }
 
+// A database an earlier version set up lacks the time clock's marks of its
+// clock-outs: setting it up again adds them and keeps what it holds.
+TEST_P(DbSetupTest, RunOverAnEarlierVersionsDatabaseAddsTheClockOutMarks)
+{
+    Database db = openDatabase(QStringLiteral("data"));
+    createSchema(db, DbRole::Data);
+    db.execute(QStringLiteral("DROP TABLE \"ClockEntryMark\""));
+    db.execute(QStringLiteral("INSERT INTO \"Hours\" (\"Staff Code\") VALUES (?)"), { QStringLiteral("101") });
+    ASSERT_FALSE(db.tableNames().contains(QStringLiteral("ClockEntryMark")));
+
+    ASSERT_NO_THROW(createSchema(db, DbRole::Data));
+    EXPECT_TRUE(db.tableNames().contains(QStringLiteral("ClockEntryMark")));
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM \"Hours\"")), 1);
+    db.execute(QStringLiteral("INSERT INTO \"ClockEntryMark\" (\"Token\") VALUES (?)"), { QStringLiteral("a") });
+    EXPECT_THROW(
+        db.execute(QStringLiteral("INSERT INTO \"ClockEntryMark\" (\"Token\") VALUES (?)"), { QStringLiteral("a") }),
+        DbError);
+}
+
 TEST_P(DbSetupTest, OptionKeysAreUniqueAndFoundRegardlessOfCase)
 {
     Database db = openDatabase(QStringLiteral("data"));

@@ -99,6 +99,11 @@ std::vector<TableDef> dataTables()
                 f("Process Data", K::Memo), f("Response Message", K::Text, 250), f("Response Good", K::Boolean),
                 f("AVS Response", K::Text, 60), f("CVV Response", K::Text, 60), f("Reference TRID", K::Integer) },
             { ix("By Number", { "Number" }, Index::Unique) } },
+        // The time clock's own: a mark each clock-out that commits by itself
+        // writes with it, so that one whose answer was lost is told by what
+        // it wrote alone; deleted once settled.
+        { "ClockEntryMark", { f("Token", K::Text, 40), f("Date Created", K::DateTime) },
+            { ix("By Token", { "Token" }, Index::Unique) } },
         { "ProductionTemp",
             { f("Pizza Code", K::Text, 10), f("Crust Code", K::Text, 10), f("Supreme Code", K::Text, 10),
                 f("Topping Code", K::Text, 10), f("Is Topping", K::Boolean), f("Description", K::Text, 45),
@@ -195,6 +200,9 @@ QString sessionPrivileges(const TableDef& table)
     const QString columns = keyed ? QStringLiteral(" (%1)").arg(written.join(u", ")) : QString();
     if (table.name == QStringLiteral("Audit"))
         return QStringLiteral("SELECT, INSERT%1").arg(columns);
+    // A mark is written and deleted, never changed.
+    if (table.name == QStringLiteral("ClockEntryMark"))
+        return QStringLiteral("SELECT, INSERT, DELETE");
     return QStringLiteral("SELECT, DELETE, INSERT%1, UPDATE%1").arg(columns);
 }
 
