@@ -135,7 +135,6 @@ const QString kPayPeriodEnd = QStringLiteral("Pay Period End");
 const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, kWithOpenOrders, kWithOpenDeliveries,
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
-const QString kServerUnreachable = QStringLiteral("The database server cannot be reached. Try again in a moment.");
 const QString kMayBeRecorded = QStringLiteral(
     "The database server did not confirm the %1 for %2. It may have been recorded, and will be checked at the next "
     "entry.");

@@ -53,6 +53,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(Refusals)
 // Where a clock-in reads the restaurant's current business day.
 using BusinessDaySource = std::function<QDate()>;
 
+// What staff are told while the database server is away, whatever found it so.
+inline const QString kServerUnreachable
+    = QStringLiteral("The database server cannot be reached. Try again in a moment.");
+
 // The engine behind In, Out, Start Break and End Break: identifies the staff
 // member, applies the status, permission, schedule and open-order rules, and
 // writes the shift and break rows of the Hours table.

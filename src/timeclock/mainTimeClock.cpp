@@ -12,6 +12,7 @@
 #include "db/ServerTimeReader.h"
 #include "format/DateTimeFormat.h"
 #include "os/FingerprintCapture.h"
+#include "timeclock/ClockEntries.h"
 #include "timeclock/UnconfirmedEntry.h"
 #include "widgets/SmoothButton.h"
 #include "widgets/TimeClockApplication.h"
@@ -203,7 +204,9 @@ void TformTimeClockMain::serverTimeFailed(const std::exception_ptr& error)
     if (QApplication::activeModalWidget())
         return;
     m_serverLossTold = true;
-    tellTickError(error);
+    // The plain words a press uses for the same loss; the driver's own text
+    // means nothing at the counter.
+    tellTickError(std::make_exception_ptr(DbError(DbErrorCode::ConnectionLost, kServerUnreachable)));
 }
 
 void TformTimeClockMain::tellTickError(const std::exception_ptr& error)

@@ -537,6 +537,9 @@ TEST_P(MainScreenLinkTest, TheClockTellsEachLossOnceAndKeepsTimeWhileTheServerIs
     tickShows(QTime(16, 2), QTime(16, 2));
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].first, MessageType::Error);
+    // The words a press uses for the same loss, not the driver's.
+    EXPECT_EQ(
+        messages.shown[0].second, QStringLiteral("The database server cannot be reached. Try again in a moment."));
 
     proxy->thaw();
     tickShows(QTime(16, 3), QTime(16, 30));
