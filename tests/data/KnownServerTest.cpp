@@ -423,11 +423,7 @@ TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMake
 {
     searchOnLoopback();
     const FakePostgresServer::Certificate own = testOwnCertificate();
-    FakePostgresServer::Certificate madeWithIt;
-    madeWithIt.name = "127.0.0.5";
-    madeWithIt.alternativeName = true;
-    madeWithIt.authorityCertificate = own.madeCertificate;
-    madeWithIt.authorityKey = own.madeKey;
+    const FakePostgresServer::Certificate madeWithIt = madeWithTestOwnKey("127.0.0.5");
     FakePostgresServer standby(FakePostgresServer::Login::ScramPlus, "127.0.0.4", own);
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.5", madeWithIt);
     ASSERT_NE(standby.port(), 0);
@@ -694,11 +690,7 @@ TEST_F(KnownServerTest, ANamedOwnCertificateMadeAsOpensslMakesItIsTheServersOwn)
 {
     FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
     FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
-    FakePostgresServer::Certificate madeWithIt;
-    madeWithIt.name = "stranger.restaurant.test";
-    madeWithIt.alternativeName = true;
-    madeWithIt.authorityCertificate = testOwnCertificate().madeCertificate;
-    madeWithIt.authorityKey = testOwnCertificate().madeKey;
+    const FakePostgresServer::Certificate madeWithIt = madeWithTestOwnKey("stranger.restaurant.test");
     FakePostgresServer signedWithIt(FakePostgresServer::Login::ScramPlus, "127.0.0.1", madeWithIt);
     ASSERT_NE(server.port(), 0);
     ASSERT_NE(stranger.port(), 0);

@@ -222,11 +222,7 @@ TEST(LoginSecurityTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsItsServe
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
     const FakePostgresServer::Certificate own = testOwnCertificate();
-    FakePostgresServer::Certificate madeWithIt;
-    madeWithIt.name = "stranger.restaurant.test";
-    madeWithIt.alternativeName = true;
-    madeWithIt.authorityCertificate = own.madeCertificate;
-    madeWithIt.authorityKey = own.madeKey;
+    const FakePostgresServer::Certificate madeWithIt = madeWithTestOwnKey("stranger.restaurant.test");
     QTemporaryDir folder;
     QFile real(pg.serverCertificate->path);
     ASSERT_TRUE(real.open(QIODevice::ReadOnly));

@@ -65,6 +65,17 @@ FakePostgresServer::Certificate testOwnCertificate()
     return certificate;
 }
 
+FakePostgresServer::Certificate madeWithTestOwnKey(const QByteArray& name)
+{
+    const FakePostgresServer::Certificate own = testOwnCertificate();
+    FakePostgresServer::Certificate certificate;
+    certificate.name = name;
+    certificate.alternativeName = true;
+    certificate.authorityCertificate = own.madeCertificate;
+    certificate.authorityKey = own.madeKey;
+    return certificate;
+}
+
 FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
 {
     const auto contents = authorityFolderContents;

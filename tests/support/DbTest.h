@@ -43,6 +43,9 @@ FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
 // "openssl req -x509" makes it ("own.crt" and "own.key" of the test
 // authority's folder): self-signed and marked as one that may sign others.
 FakePostgresServer::Certificate testOwnCertificate();
+// A certificate for the name that the key of testOwnCertificate() signed, as
+// anyone holding that key could make one.
+FakePostgresServer::Certificate madeWithTestOwnKey(const QByteArray& name);
 
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.
