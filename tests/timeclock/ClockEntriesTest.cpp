@@ -1144,9 +1144,12 @@ TEST_P(ClockEntriesLinkTest, APressIsNeverAnsweredWithAnEarlierPresssEntry)
 // another workstation before the clock-out is checked: it is told not
 // recorded, with what became of the row and of its tips, whether checked
 // in its own press (the server back as its PIN clears) or in the next one.
+// Workstation B may close the row at the very server time of the lost
+// clock-out, by James's clock-out or a start of break: only the clock-out's
+// own mark tells it was written, never a time another close shares.
 TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedItsRow)
 {
-    enum class Closer { SameStaffElsewhere, ManagersCorrection };
+    enum class Closer { ClockOutElsewhere, ManagersCorrection, ClockOutAtOnce, BreakAtOnce };
     enum class Checked { InItsOwnPress, InTheNextPress };
     struct Case {
         const char* what;
@@ -1154,45 +1157,68 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
         Checked checked;
         qint64 tipsCents;
         QString told;
+        QStringList openAfter = {};
     };
     const QString closedElsewhere = QStringLiteral(
         "The clock out for James was not recorded.\nThe clock in record was closed at another workstation meanwhile.");
-    const QString tipsAgain = QStringLiteral(" The tips entered must be recorded again.");
+    const QString tipsAgain = closedElsewhere + QStringLiteral(" The tips entered must be recorded again.");
+    const QStringList onBreak = { QStringLiteral("B 07:00") };
     const Case cases[] = {
-        { "at another workstation, in its own press", Closer::SameStaffElsewhere, Checked::InItsOwnPress, 1250,
-            closedElsewhere + tipsAgain },
-        { "at another workstation, in the next press", Closer::SameStaffElsewhere, Checked::InTheNextPress, 0,
+        { "at another workstation, in its own press", Closer::ClockOutElsewhere, Checked::InItsOwnPress, 1250,
+            tipsAgain },
+        { "at another workstation, in the next press", Closer::ClockOutElsewhere, Checked::InTheNextPress, 0,
             closedElsewhere },
         { "by a correction, in its own press", Closer::ManagersCorrection, Checked::InItsOwnPress, 0, closedElsewhere },
-        { "by a correction, in the next press", Closer::ManagersCorrection, Checked::InTheNextPress, 1250,
-            closedElsewhere + tipsAgain },
+        { "by a correction, in the next press", Closer::ManagersCorrection, Checked::InTheNextPress, 1250, tipsAgain },
+        { "clock-out at B at once, in its own press", Closer::ClockOutAtOnce, Checked::InItsOwnPress, 1250, tipsAgain },
+        { "clock-out at B at once, in the next press", Closer::ClockOutAtOnce, Checked::InTheNextPress, 1250,
+            tipsAgain },
+        { "break at B at once, in its own press", Closer::BreakAtOnce, Checked::InItsOwnPress, 1250, tipsAgain,
+            onBreak },
+        { "break at B at once, in the next press", Closer::BreakAtOnce, Checked::InTheNextPress, 1250, tipsAgain,
+            onBreak },
     };
     Database other = openDatabase(QStringLiteral("other"));
     RecordingScreen otherScreen;
     ClockSession otherSession;
+    otherSession.FCurrentBusinessDay = kDay;
+    otherSession.FBreakMinutes = 15;
     ClockEntries there(otherScreen, otherSession, dm(), other, sessionDay(otherSession));
     ClockCorrectionModel correction(dm(), other);
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
-    QDateTime in = at(6, 0);
+    const QDateTime in = at(6, 0);
+    const QDateTime out = in.addSecs(3600);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
         ASSERT_TRUE(run(entries, "1111", in, true));
         const qint64 row = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101' "
                                                  "AND \"Time Out\" IS NULL"))
                                .toLongLong();
-        const QDateTime out = in.addSecs(3600);
-        const QDateTime closedAt = out.addSecs(20);
+        const bool atOnce = c.closer == Closer::ClockOutAtOnce || c.closer == Closer::BreakAtOnce;
+        // At once: the fake server clock stands still at the lost clock-out.
+        const QDateTime closedAt = atOnce ? out : out.addSecs(20);
         const auto closeElsewhere = [&] {
-            if (c.closer == Closer::SameStaffElsewhere) {
+            switch (c.closer) {
+            case Closer::ClockOutElsewhere:
                 setServerTime(clock, closedAt);
                 otherSession.FPassword = QStringLiteral("1111");
                 EXPECT_TRUE(there.ClockInOut(false, false, false, false, false));
-            } else {
+                break;
+            case Closer::ManagersCorrection:
                 EXPECT_EQ(correction.correctOut(*correction.findRecord(row), closedAt, 1, QStringLiteral("100")),
                     CorrectionResult::Written);
+                break;
+            case Closer::ClockOutAtOnce:
+            case Closer::BreakAtOnce:
+                press(there, otherSession, c.closer == Closer::ClockOutAtOnce ? Step::Out : Step::StartBreak, closedAt,
+                    "1111");
+                EXPECT_TRUE(otherScreen.errors.isEmpty()) << otherScreen.errors.join(u' ').toStdString();
+                break;
             }
         };
         screen.tips = Money::fromCents(c.tipsCents);
+        screen.errors.clear();
         screen.display.clear();
         screen.receipts.clear();
         screen.information.clear();
@@ -1205,7 +1231,7 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
             EXPECT_FALSE(run(entries, "1111", out, false, true, true));
         } else {
             EXPECT_FALSE(run(entries, "1111", out, false, true, true));
-            EXPECT_EQ(screen.errors.last(), mayBeRecorded("clock out", "James"));
+            EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
             closeElsewhere();
             relink();
             EXPECT_TRUE(run(entries, "1234", out.addSecs(60), true));
@@ -1215,7 +1241,7 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
         EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), c.told);
         EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
         EXPECT_TRUE(screen.receipts.isEmpty());
-        EXPECT_TRUE(screen.information.isEmpty());
+        EXPECT_TRUE(screen.information.isEmpty()) << screen.information.join(u' ').toStdString();
         EXPECT_FALSE(session.unconfirmed.has_value());
         EXPECT_EQ(db::readDateTime(
                       scalar(QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
@@ -1224,85 +1250,7 @@ TEST_P(ClockEntriesLinkTest, AClockOutIsNotRecordedWhenAnotherWorkstationClosedI
                                                   "\"Number\" = ?"),
                       { row })),
             Money());
-        relink();
-        in = out.addSecs(3600);
-    }
-}
-
-// James's clock-out with tips never reaches the server, and workstation B
-// closes the same row at the same server time, by his clock-out or by a
-// start of break. Only the clock-out's own mark tells it was written, so it
-// is told not recorded, with its tips to record again, whether checked in
-// its own press (the server back as its PIN clears) or in the next one.
-TEST_P(ClockEntriesLinkTest, AClockOutIsToldByItsOwnMarkNotByATimeAnotherCloseShares)
-{
-    enum class AtB { ClockOut, StartBreak };
-    enum class Checked { InItsOwnPress, InTheNextPress };
-    struct Case {
-        const char* what;
-        AtB atB;
-        Checked checked;
-        QStringList openAfter;
-    };
-    const Case cases[] = {
-        { "clock-out at B, in its own press", AtB::ClockOut, Checked::InItsOwnPress, {} },
-        { "clock-out at B, in the next press", AtB::ClockOut, Checked::InTheNextPress, {} },
-        { "break at B, in its own press", AtB::StartBreak, Checked::InItsOwnPress, { QStringLiteral("B 17:00") } },
-        { "break at B, in the next press", AtB::StartBreak, Checked::InTheNextPress, { QStringLiteral("B 17:00") } },
-    };
-    const QString told = QStringLiteral("The clock out for James was not recorded.\nThe clock in record was closed "
-                                        "at another workstation meanwhile. The tips entered must be recorded again.");
-    Database other = openDatabase(QStringLiteral("other"));
-    RecordingScreen screenB;
-    ClockSession sessionB;
-    sessionB.FCurrentBusinessDay = kDay;
-    sessionB.FBreakMinutes = 15;
-    ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
-    ClockEntries atA(screen, session, dm(), Database(kLink), sessionDay(session));
-    const QDateTime out = at(17, 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        exec(QStringLiteral("DELETE FROM \"Hours\""));
-        ASSERT_TRUE(run(atA, "1111", at(9, 0), true));
-        const qint64 row
-            = scalar(QStringLiteral("SELECT \"Number\" FROM \"Hours\" WHERE \"Staff Code\" = '101'")).toLongLong();
-        // B at the very moment A's clock-out went: the fake server clock
-        // stands still.
-        const auto closeAtB = [&] {
-            press(atB, sessionB, c.atB == AtB::ClockOut ? Step::Out : Step::StartBreak, out, "1111");
-            EXPECT_TRUE(screenB.errors.isEmpty()) << screenB.errors.join(u' ').toStdString();
-        };
-        screen.tips = Money::fromCents(1250);
-        screen.errors.clear();
-        screen.information.clear();
-        screen.display.clear();
-        proxy->cutAtNextStatementHolding(db::dateTimeText(out).toUtf8(), LinkCut::BeforeCommit);
-        if (c.checked == Checked::InItsOwnPress) {
-            screen.whenPinShown = [&] {
-                closeAtB();
-                bringServerBack();
-            };
-            EXPECT_FALSE(run(atA, "1111", out, false, true));
-        } else {
-            EXPECT_FALSE(run(atA, "1111", out, false, true));
-            EXPECT_EQ(screen.errors, QStringList({ mayBeRecorded("clock out", "James") }));
-            closeAtB();
-            relink();
-            EXPECT_TRUE(run(atA, "1234", out.addSecs(60), true));
-            EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
-        }
-        EXPECT_EQ(screen.errors.value(screen.errors.size() - 1), told);
-        EXPECT_TRUE(screen.information.isEmpty()) << screen.information.join(u' ').toStdString();
-        EXPECT_FALSE(screen.display.startsWith(QStringLiteral("Goodbye James")));
-        EXPECT_FALSE(session.unconfirmed.has_value());
-        EXPECT_EQ(
-            readMoney(scalar(
-                QStringLiteral("SELECT COALESCE(\"Cash Tips\", 0) FROM \"Hours\" WHERE \"Number\" = ?"), { row })),
-            Money());
         EXPECT_EQ(openRowsOf("101"), c.openAfter);
-        if (c.checked == Checked::InTheNextPress) {
-            ASSERT_TRUE(run(atA, "1234", out.addSecs(120), false));
-        }
         relink();
     }
 }
