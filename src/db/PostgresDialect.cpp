@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -583,4 +584,13 @@ int PostgresDialect::classifyError(const QSqlError& error) const
     if (native.startsWith(u"53") || native.startsWith(u"58"))
         return DbErrorCode::WriteError;
     return DbErrorCode::None;
+}
+
+void forgetLibpqEnvironment()
+{
+    const QStringList names = QProcessEnvironment::systemEnvironment().keys();
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("PG")))
+            qunsetenv(name.toLocal8Bit().constData());
+    }
 }

@@ -48,3 +48,11 @@ public:
     DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
     bool otherLoginAttempt(DbServer& server, const QSqlError& error) const override;
 };
+
+// libpq fills what a login leaves out from the process's environment and the
+// service files it names, and sends PGTZ, PGDATESTYLE and PGGEQO as session
+// settings that no connection option overrides: PGTZ in cvn-dbsetup's
+// environment would become the zone of "GetDateTime", every workstation's
+// clock. A program that logs in removes libpq's variables (all named "PG…")
+// at its start, before any thread reads the environment.
+void forgetLibpqEnvironment();

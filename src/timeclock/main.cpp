@@ -1,4 +1,5 @@
 #include "data/InternationalFormats.h"
+#include "db/PostgresDialect.h"
 #include "fingerprint/LibfprintReader.h"
 #include "reports/ReportCore.h"
 #include "timeclock/mainTimeClock.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    forgetLibpqEnvironment();
     TimeClockApplication app(argc, argv);
     TimeClockApplication::setProgramNames();
     // Display formats come from the user's locale before any screen exists.

@@ -2,6 +2,7 @@
 // never reaches it unless the restaurant relaxed the login.
 
 #include "db/Database.h"
+#include "db/PostgresDialect.h"
 #include "db/ServerCertificate.h"
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
@@ -338,6 +339,40 @@ TEST(LoginSecurityTest, LibpqsEnvironmentSteersNoLogin)
     }
     EXPECT_TRUE(stranger.proofs().isEmpty());
     EXPECT_EQ(stranger.logins(), 0);
+}
+
+// Some of libpq's environment no connection option can override: the session
+// settings it sends (PGTZ would become the zone cvn-dbsetup makes
+// "GetDateTime" in, every workstation's clock) and a service named that does
+// not exist, which fails every login. The programs forget all of it at their
+// start; what stays of the environment then steers nothing.
+TEST(LoginSecurityTest, LibpqsEnvironmentIsForgottenAtTheStart)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const DbServer real = sessionServer(pg, QStringLiteral("CVN User"));
+    const auto setting = [](const Database& db, const char* name) {
+        DbQuery q(db, QStringLiteral("SELECT current_setting(?)"));
+        q.bind(QString::fromLatin1(name)).exec();
+        return q.next() ? q.text(0) : QString();
+    };
+    Database plain = Database::open(real, QStringLiteral("postgres"), QStringLiteral("plain"));
+    const QString zone = setting(plain, "TimeZone");
+    const QString geqo = setting(plain, "geqo");
+    Database::close(QStringLiteral("plain"));
+    ASSERT_NE(zone, QStringLiteral("Pacific/Chatham"));
+    ASSERT_EQ(geqo, QStringLiteral("on"));
+
+    EnvironmentOverride environment;
+    environment.set("PGTZ", "Pacific/Chatham").set("PGGEQO", "off").set("PGSERVICE", "nowhere");
+    forgetLibpqEnvironment();
+    for (const char* name : { "PGTZ", "PGGEQO", "PGSERVICE" })
+        EXPECT_FALSE(qEnvironmentVariableIsSet(name)) << name;
+    Database db;
+    ASSERT_NO_THROW(db = Database::open(real, QStringLiteral("postgres"), QStringLiteral("started")));
+    EXPECT_EQ(setting(db, "TimeZone"), zone);
+    EXPECT_EQ(setting(db, "geqo"), geqo);
+    Database::close(QStringLiteral("started"));
 }
 
 // The handshake that reads the server's certificate goes to the server

@@ -379,6 +379,8 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
         { "Unix socket, an address in the environment", toSample(socketFolder),
             { QStringLiteral("PGHOSTADDR=") + clearTextAddress } },
         { "Unix socket, a service naming an address", toSample(socketFolder), service("clear") },
+        { "a zone and a service that does not exist", toSample(m_pg.host),
+            { QStringLiteral("PGTZ=Pacific/Chatham"), QStringLiteral("PGSERVICE=nowhere") } },
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.how);

@@ -3,6 +3,7 @@
 #include "dbsetup/ServerOnThisMachine.h"
 
 #include "db/Clock.h"
+#include "db/PostgresDialect.h"
 #include "db/ServerCertificate.h"
 #include "format/NumberText.h"
 
@@ -50,6 +51,7 @@ QString stdinLine(QTextStream& in)
 
 int main(int argc, char* argv[])
 {
+    forgetLibpqEnvironment();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cvn-dbsetup"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CVN_VERSION));
