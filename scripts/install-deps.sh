@@ -11,7 +11,7 @@ packages=(
   libfprint-2-dev libglib2.0-dev
   fonts-liberation poppler-utils xvfb xauth libxss-dev
   openbox xdotool x11-utils
-  locales
+  locales iproute2
 )
 
 # libpq words its errors in the workstation's language; the tests lose the

@@ -52,6 +52,8 @@ public:
 
     // 0 when it could not listen.
     int port() const { return m_endpoint.port(); }
+    // Connections that reached it, whether or not a login followed.
+    int links() const { return m_endpoint.links(); }
     // Start-up packets that reached it: logins begun, TLS or not.
     int logins() const { return m_logins; }
     // ClearText: every password sent to it.
