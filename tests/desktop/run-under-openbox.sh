@@ -7,11 +7,7 @@ set -u
 program=$1
 shift
 
-skip() {
-  echo "SKIPPED: $*"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-}
+. "$(dirname "$0")/../support/skip.sh"
 
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh installs it)"

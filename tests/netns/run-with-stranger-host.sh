@@ -9,11 +9,7 @@ set -u
 program=$1
 shift
 
-skip() {
-  echo "SKIPPED: $*"
-  [ "${CI:-}" = true ] && exit 1
-  exit 77
-}
+. "$(dirname "$0")/../support/skip.sh"
 
 command -v ip >/dev/null || skip "ip is not installed (scripts/install-deps.sh installs iproute2)"
 [ "$(id -u)" -eq 0 ] || skip "making a network namespace needs root"
