@@ -603,11 +603,15 @@ TEST_P(MainScreenLinkTest, ATickWhoseIdleLinkTheServerEndedAsksAgain)
 
 // The tick asks the server off the screen's thread: while a stopped server
 // holds the question, a tap is taken at once, and the answer is shown when
-// the server comes back.
+// the server comes back (ending the held link, as a restart does).
 TEST_P(MainScreenLinkTest, TheScreenTakesATapWhileTheTickWaitsOnTheServer)
 {
     setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
     createShown();
+    // The tick's own link is open before the server stops, as it is after
+    // the first minute: a link opened while it was stopped would rightly
+    // fail when the server comes back.
+    tickAndAwaitTheServer();
     const QDateTime serverTime = db::naive(kMonday, QTime(16, 7));
     stubServerClock(data(), serverTime);
     clock.set(db::naive(kMonday, QTime(16, 1)));
