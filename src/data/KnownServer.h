@@ -19,8 +19,6 @@ public:
 
     // The certificate file a login checks the server by; empty while none is known.
     QString certificate() const;
-    // Where that certificate comes from: named, or kept from the first login.
-    DbCertificateSource certificateSource() const;
     // That certificate, read and classified; null while none is known.
     std::shared_ptr<const KnownCertificate> known() const;
 
@@ -36,6 +34,9 @@ public:
     static QString keptCertificatePath();
 
 private:
+    // Where that certificate comes from: named, or kept from the first login.
+    DbCertificateSource certificateSource() const;
+
     // What to tell the user for a server refused by a known certificate: if
     // the server was changed on purpose; if its certificate expired.
     struct Advice {

@@ -415,8 +415,8 @@ QString PostgresDialect::tableNamesSql() const
 
 QString PostgresDialect::tableExistsSql() const
 {
-    return QStringLiteral(
-        "EXISTS (SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = ?)");
+    return QStringLiteral("EXISTS (SELECT 1 FROM \"pg_catalog\".\"pg_tables\" WHERE \"schemaname\" = current_schema() "
+                          "AND \"tablename\" = ?)");
 }
 
 QVariant PostgresDialect::boolValue(bool value) const

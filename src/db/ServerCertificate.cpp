@@ -143,7 +143,6 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
 {
     auto known = std::make_shared<KnownCertificate>();
     known->path = path;
-    known->source = source;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return known;

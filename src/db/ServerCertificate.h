@@ -41,7 +41,6 @@ struct KnownCertificate {
     };
 
     QString path;
-    DbCertificateSource source {};
     QList<QSslCertificate> certificates; // empty: the file holds none that can be read
     Check check = Check::Itself;
     // ServerName: the name in the server's own certificate; OwnNameElseAddress:

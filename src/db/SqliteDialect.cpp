@@ -162,7 +162,7 @@ QString SqliteDialect::tableNamesSql() const
 
 QString SqliteDialect::tableExistsSql() const
 {
-    return QStringLiteral("EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?)");
+    return QStringLiteral("EXISTS (SELECT 1 FROM \"sqlite_master\" WHERE \"type\" = 'table' AND \"name\" = ?)");
 }
 
 QVariant SqliteDialect::boolValue(bool value) const
