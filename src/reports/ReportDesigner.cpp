@@ -28,8 +28,6 @@ ReportDesigner::ReportDesigner(TformReportCore& form, const Database& app, QWidg
 {
     setObjectName(QStringLiteral("RepDesigner"));
     setWindowTitle(QStringLiteral("Report Designer"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-        | Qt::WindowCloseButtonHint);
     setGeometry(kDefaultGeometry);
 
     menuBar = new QMenuBar(this);

@@ -47,8 +47,8 @@ QString ScrambleReportPassword(const QString& text)
 }
 
 TformAskReportPassword::TformAskReportPassword(QWidget* owner)
-    // A standard dialog: caption and close box; closing is Cancel.
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // A standard dialog; its caption shows in the frame it draws as it runs.
+    : QDialog(owner)
 {
     setObjectName(QStringLiteral("formAskReportPassword"));
     setWindowTitle(QStringLiteral("Enter Report Password"));
@@ -121,7 +121,8 @@ void TformAskReportPassword::closeIfAllowed()
 
 void TformAskReportPassword::closeEvent(QCloseEvent* event)
 {
-    // The close box is Cancel, also after a wrong password left OK pressed.
+    // The window manager's close (a key) is Cancel, also after a wrong
+    // password left OK pressed.
     event->accept();
     btnCancelClick();
 }

@@ -13,8 +13,9 @@ constexpr int kTouchFontSize = 19;
 // The touch look of the program's own dialogs: the dark form, white type and
 // white finger-sized buttons with a silver bevel and near-black captions.
 const QString kTouchStyle = QStringLiteral(
-    // The silver border keeps a message apart from a dialog of the same grey beneath it.
-    "QMessageBox { background: #414141; border: 2px solid #c0c0c0; }"
+    // The frame the box draws (its caption and a silver border) keeps it
+    // apart from a dialog of the same grey beneath it.
+    "QMessageBox { background: #414141; }"
     // Style sheets end the font's inheritance: the buttons are given the type themselves.
     "QMessageBox * { font-family: \"Liberation Sans\"; font-size: 19px; }"
     "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"

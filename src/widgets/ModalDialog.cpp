@@ -1,6 +1,7 @@
 #include "widgets/ModalDialog.h"
 
 #include "widgets/AppMessage.h"
+#include "widgets/DrawnFrame.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -62,6 +63,10 @@ void placeOver(QDialog* dialog, QWidget* over)
 bool runModal(QDialog* dialog)
 {
     const QPointer<QDialog> alive(dialog);
+    // A dialog the window manager would frame (a standard message, a file
+    // dialog) draws its own frame instead, as the touch dialogs do.
+    if (!dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+        DrawnFrame::give(dialog);
     placeOver(dialog, windowShownOver(dialog));
     dialog->exec();
     return !alive.isNull();

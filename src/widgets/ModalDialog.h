@@ -5,10 +5,11 @@
 #include <utility>
 
 // Runs dialog modally. Every dialog's modal run starts here, so how a dialog
-// stands to the window it is shown over is decided in this one place: it is
-// transient for that window, stays on top where that window does, and takes
-// the input once shown. False when the dialog was freed meanwhile, taken
-// along by its owner.
+// stands to the window it is shown over is decided in this one place: it has
+// no title bar of the window manager's, where a tap could minimise the
+// program (it draws its own frame), it is transient for that window, stays on
+// top where that window does, and takes the input once shown. False when the
+// dialog was freed meanwhile, taken along by its owner.
 bool runModal(QDialog* dialog);
 
 // The owner of a dialog that names none: the modal dialog taking the input,

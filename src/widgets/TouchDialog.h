@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QMargins>
 #include <QPointer>
 
+class DrawnFrame;
 class QAbstractButton;
 class QLabel;
 class QScreen;
@@ -14,19 +14,14 @@ class QScreen;
 // window taking the input, or to the main form, so it still stays above
 // whatever is in front.
 //
-// A dialog without a frame of the window manager's draws its own: a border
-// and, while it has a caption, a strip across the top that shows it. The
-// frame is added around the client area as designed when the dialog first
-// shows.
+// A dialog draws its own frame (DrawnFrame), never the window manager's: a
+// border and, while it has a caption, a strip across the top that shows it.
 class TouchDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // A title bar with the caption and a close button, or no frame at all.
-    enum class CloseButton { Hidden, Shown };
-
-    explicit TouchDialog(QWidget* owner, CloseButton closeButton = CloseButton::Hidden);
+    explicit TouchDialog(QWidget* owner);
 
     // Escape presses button while it shows and may be pressed. A dialog
     // without a Cancel button has none, and Escape does nothing there.
@@ -38,11 +33,10 @@ public:
     // Centres the dialog, at its present size, on that screen's available area.
     void centerOnOwnerScreen();
 
-    // The label that shows the caption; null on a dialog the window manager
-    // frames.
-    QLabel* captionStrip() const { return m_captionStrip; }
+    // The label that shows the caption.
+    QLabel* captionStrip() const;
     // The dialog's area inside its own frame, in its own coordinates.
-    QRect clientArea() const { return rect().marginsRemoved(m_frame); }
+    QRect clientArea() const;
 
     void setVisible(bool visible) override;
 
@@ -54,18 +48,11 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void addFrame();
-
     QPointer<QAbstractButton> m_cancelButton;
-    QLabel* m_captionStrip = nullptr;
-    bool m_ownStrip = false;
-    bool m_frameAdded = false;
-    QMargins m_frame;
+    QPointer<DrawnFrame> m_frame;
+    QPointer<QLabel> m_ownStrip;
 };
 
 // Centres window, at its present size, on the available area of screen; a

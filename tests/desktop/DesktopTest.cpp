@@ -5,12 +5,16 @@
 
 #include "cardcontrols/CardSimulator.h"
 #include "cards/CardServices.h"
+#include "data/BigMessage.h"
 #include "data/CVNCommon.h"
 #include "data/CVNOrderCommon.h"
 #include "dbsetup/DemoData.h"
+#include "reports/ReportCore.h"
+#include "reports/ReportPassword.h"
 #include "support/DataModuleTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/Fakes.h"
+#include "support/LinkCuttingProxy.h"
 #include "support/ModalDriver.h"
 #include "support/WhenReady.h"
 #include "support/WorkstationKeys.h"
@@ -29,11 +33,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -177,6 +183,81 @@ bool inFront(QWidget* window)
         return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()
             && activeWindow() == window->winId();
     });
+}
+
+// Whether the window manager shows window: neither iconified nor hidden, and
+// mapped where Qt sees it.
+bool shownByWindowManager(const QWidget* window)
+{
+    // "WM_STATE(WM_STATE):\n\t\twindow state: Normal\n..." and
+    // "_NET_WM_STATE(ATOM) = _NET_WM_STATE_HIDDEN, ..."
+    const QString state = run(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("WM_STATE"),
+            QStringLiteral("_NET_WM_STATE") });
+    return state.contains(QStringLiteral("window state: Normal"))
+        && !state.contains(QStringLiteral("_NET_WM_STATE_HIDDEN")) && !window->isMinimized() && window->windowHandle()
+        && window->windowHandle()->isExposed();
+}
+
+// The buttons openbox shows on window's title bar, left to right: the square
+// windows it has mapped in the window's frame above the window.
+QList<QRect> titleBarButtons(const QWidget* window)
+{
+    // "     0x2002cd (has no name): ()  12x12+411+3  +684+286"
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$)"));
+    const int top = window->mapToGlobal(QPoint(0, 0)).y();
+    QList<QRect> buttons;
+    const QString tree = run(QStringLiteral("xwininfo"),
+        { QStringLiteral("-tree"), QStringLiteral("-id"), QString::number(frameOf(window->winId())) });
+    for (const QString& text : tree.split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QRect at(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (at.width() != at.height() || at.width() < 8 || at.bottom() >= top)
+            continue;
+        const QString info
+            = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), m.captured(1) }, OnFailure::Empty);
+        if (info.contains(QStringLiteral("Map State: IsViewable")))
+            buttons << at;
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+    return buttons;
+}
+
+// Where openbox draws the minimise button on a dialog's title bar, from the
+// top right corner of the dialog's own area: measured on a dialog of the
+// test's own with the title bar a standard message box asks for, and proved
+// there by a tap that minimises it. Null when openbox draws none there.
+std::optional<QPoint> measureMinimiseButton()
+{
+    QDialog probe(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    probe.setWindowTitle(QStringLiteral("Probe"));
+    probe.setGeometry(200, 200, 400, 120);
+    probe.show();
+    if (!inFront(&probe) || !hasTitleBar(&probe)) {
+        ADD_FAILURE() << "openbox put no title bar on a titled dialog";
+        return std::nullopt;
+    }
+    // Openbox's default layout puts the window's icon at the left end of the
+    // title bar, the caption beside it, then the buttons to minimise,
+    // maximise and close at the right end: minimise is the third from the
+    // right.
+    const QList<QRect> buttons = titleBarButtons(&probe);
+    if (buttons.size() < 4) {
+        ADD_FAILURE() << "openbox drew " << buttons.size() << " buttons on a titled dialog";
+        return std::nullopt;
+    }
+    const QPoint button = buttons[buttons.size() - 3].center();
+    const QPoint corner = probe.mapToGlobal(probe.rect().topRight());
+    xdotool({ QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+    if (!waitFor([&] { return !shownByWindowManager(&probe); })) {
+        ADD_FAILURE() << "a tap at " << button.x() << "," << button.y() << " did not minimise a titled dialog";
+        return std::nullopt;
+    }
+    return button - corner;
 }
 
 void expectInFront(QWidget* dialog, const QString& caption)
@@ -385,6 +466,154 @@ TEST_P(DesktopTest, PrintFailureAfterTheTipsDialogIsShownAboveTheMainScreenAndTa
 }
 
 CVN_DB_TEST_SUITE(DesktopTest);
+
+// The dialogs over the main screen meet taps where openbox would draw its
+// minimise button. Where that is is measured before the main screen shows,
+// which would cover the dialog measured on.
+class DesktopTapTest : public DesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        static const std::optional<QPoint> measured = measureMinimiseButton();
+        ASSERT_TRUE(measured.has_value());
+        minimise = *measured;
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The real message box, as the program shows it.
+        setAppMessages(nullptr);
+    }
+    void TearDown() override
+    {
+        setAppMessages(&messages);
+        DesktopTest::TearDown();
+    }
+
+    // No minimise button on dialog: openbox draws no title bar on it (where
+    // it would put one, whatever the dialog asks), the dialog shows its
+    // caption itself, and a tap where the button would be hides nothing.
+    void expectNoMinimise(QWidget* dialog, const QString& caption)
+    {
+        ASSERT_TRUE(inFront(dialog)) << caption.toStdString() << " never took the input";
+        EXPECT_EQ(captionOf(dialog), caption);
+        EXPECT_FALSE(hasTitleBar(dialog)) << caption.toStdString() << " has a title bar";
+        EXPECT_EQ(titleBarButtons(dialog).size(), 0);
+
+        // Where the screen shows it: the window manager may place it after it took the input.
+        EXPECT_TRUE(waitFor(
+            [&] { return windowUnder(dialog->mapToGlobal(dialog->rect().center())) == frameOf(dialog->winId()); }));
+        const QPoint at = dialog->mapToGlobal(dialog->rect().topRight()) + minimise;
+        xdotool({ QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+        QWidget* main = form.get();
+        EXPECT_FALSE(waitFor([&] { return !shownByWindowManager(main) || !shownByWindowManager(dialog); }, 1000))
+            << "a tap at " << at.x() << "," << at.y() << " on " << caption.toStdString() << " hid "
+            << (shownByWindowManager(main) ? "the dialog" : "the main screen");
+        // Back for the next, as a keyboard would bring it.
+        if (!shownByWindowManager(main))
+            xdotool({ QStringLiteral("windowactivate"), QString::number(main->winId()) });
+
+        auto* strip = dialog->findChild<QLabel*>(QStringLiteral("labCaptionStrip"));
+        ASSERT_NE(strip, nullptr) << caption.toStdString() << " shows no caption";
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->text(), caption);
+    }
+
+    QPoint minimise;
+};
+
+// A message box and a dialog of each kind the program shows (the suite's
+// report library among them), each over the main screen.
+TEST_P(DesktopTapTest, NoDialogOffersToMinimise)
+{
+    const std::unique_ptr<TformReportCore> reports(CreateReportCore({ system(), data() }, form.get()));
+    DbQuery first(system(), QStringLiteral("SELECT MIN(\"Number\") FROM \"ReportItem\""));
+    first.exec();
+    ASSERT_TRUE(first.next());
+    const int report = int(first.integer(0));
+    first.finish();
+    ASSERT_GT(report, 0);
+    const struct {
+        const char* caption;
+        std::function<void()> show;
+    } cases[] = {
+        { "Employee Time Clock",
+            [] {
+                appMessages().show(MessageType::Confirmation, QStringLiteral("Connect to the usual server?"),
+                    QMessageBox::Yes | QMessageBox::No);
+            } },
+        { "Error!", [] { ShowBigMessage(nullptr, QStringLiteral("Saved"), 0); } },
+        { "Enter Report Password", [] { AskReportPassword(nullptr, QStringLiteral("X")); } },
+        { "Export Template Report to File", [&] { reports->ExportReports(report, {}); } },
+        { "Report Designer", [&] { reports->designReport(report); } },
+    };
+    for (const auto& c : cases) {
+        const QString caption = QString::fromUtf8(c.caption);
+        SCOPED_TRACE(c.caption);
+        ModalDriver driver(3 * kWaitMs);
+        driver.then([&](QWidget* dlg) {
+            const auto close = qScopeGuard([dlg] { static_cast<QDialog*>(dlg)->reject(); });
+            expectNoMinimise(dlg, caption);
+        });
+        c.show();
+        EXPECT_TRUE(driver.done());
+        EXPECT_TRUE(inFront(form.get())) << "the main screen never took the input back";
+    }
+}
+
+CVN_DB_TEST_SUITE(DesktopTapTest);
+
+// The screen's data connection runs through a relay that stops the server,
+// with limits short enough for a test.
+class DesktopLinkTest : public DesktopTapTest
+{
+protected:
+    void SetUp() override
+    {
+        DesktopTapTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        proxy = std::make_unique<LinkCuttingProxy>(server().host, quint16(server().port));
+        ASSERT_NE(proxy->port(), 0);
+        DbServer impatient = server();
+        impatient.statementTimeoutMs = 300;
+        impatient.connectTimeoutSeconds = 2;
+        proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
+    }
+
+    std::unique_ptr<LinkCuttingProxy> proxy;
+};
+
+// The clock's tick finds the server stopped while nobody is at the screen:
+// its message cannot be minimised, so the screen is there for the tap that
+// closes it.
+TEST_P(DesktopLinkTest, TheTicksLostServerMessageCannotBeMinimised)
+{
+    WhenReady steps;
+    steps.then([](QWidget* dlg) { return qobject_cast<QMessageBox*>(dlg) != nullptr; },
+        [&](QWidget* dlg) {
+            auto* box = static_cast<QMessageBox*>(dlg);
+            EXPECT_EQ(box->text(), QStringLiteral("The database server cannot be reached. Try again in a moment."));
+            expectNoMinimise(box, QStringLiteral("Employee Time Clock"));
+            tap(box->button(QMessageBox::Ok));
+        });
+    QTimer::singleShot(8 * kWaitMs, form.get(), [] {
+        if (auto* stuck = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "still open: " << stuck->metaObject()->className();
+            stuck->reject();
+        }
+    });
+    proxy->freeze();
+    form->timerTimeTimer();
+    EXPECT_TRUE(waitFor([&] { return steps.done() && !QApplication::activeModalWidget(); }, 6 * kWaitMs))
+        << "the message never came or never got the tap";
+    EXPECT_TRUE(inFront(form.get())) << "the main screen never took the input back";
+    proxy->thaw();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DesktopLinkTest, ::testing::Values(DbEngine::Postgres),
+    [](const ::testing::TestParamInfo<DbEngine>& info) { return engineName(info.param).toStdString(); });
 
 // What the X server shows in an area of the screen.
 QImage shownIn(const QRect& area)

@@ -65,7 +65,9 @@ TEST_F(AskReportPasswordTest, RightPasswordWithOk)
     ModalDriver driver;
     driver.then([&](QWidget* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Enter Report Password"));
-        EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        // Its caption shows in the frame it draws: no title bar, where a tap
+        // could minimise the program.
+        EXPECT_TRUE(dlg->windowFlags().testFlag(Qt::FramelessWindowHint));
         type(dlg, QStringLiteral("OPEN4ME"));
         press(dlg, "btnOk");
     });
@@ -93,9 +95,9 @@ TEST_F(AskReportPasswordTest, ShortPasswordNeverMatchesAndEscapeCancels)
     EXPECT_EQ(messages.shown.size(), 1) << "Cancel says nothing";
 }
 
-// After a wrong password the close box still cancels: no second check, no
-// second message, and the report does not print.
-TEST_F(AskReportPasswordTest, CloseBoxAfterAWrongPasswordCancels)
+// After a wrong password the window manager's close (a key) still cancels:
+// no second check, no second message, and the report does not print.
+TEST_F(AskReportPasswordTest, WindowManagersCloseAfterAWrongPasswordCancels)
 {
     ModalDriver driver;
     driver
@@ -105,13 +107,13 @@ TEST_F(AskReportPasswordTest, CloseBoxAfterAWrongPasswordCancels)
         })
         .then([&](QWidget* dlg) {
             ASSERT_EQ(messages.shown.size(), 1);
-            // The close box, as the window system delivers it.
+            // The close, as the window system delivers it.
             ASSERT_TRUE(dlg->windowHandle());
             dlg->windowHandle()->close();
         });
     EXPECT_FALSE(AskReportPassword(nullptr, stored));
     EXPECT_TRUE(driver.done());
-    EXPECT_EQ(messages.shown.size(), 1) << "the close box says nothing";
+    EXPECT_EQ(messages.shown.size(), 1) << "the close says nothing";
 }
 
 TEST_F(AskReportPasswordTest, StoredValueWithTrailingBlankNeverMatches)

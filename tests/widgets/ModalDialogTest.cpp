@@ -6,10 +6,13 @@
 #include "widgets/TouchDialog.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -153,6 +156,64 @@ TEST(ModalDialog, StandardMessagesStandOverTheScreenUnderTheProgramsTitle)
                   MessageType::Confirmation, QStringLiteral("Go on?"), QMessageBox::Yes | QMessageBox::No),
         QMessageBox::No);
     EXPECT_TRUE(driver.done());
+}
+
+// Openbox puts minimise and maximise buttons on any title bar it draws,
+// whatever a window asks, and minimising a dialog takes the main screen with
+// it: every dialog runs without a title bar of the window manager's, whatever
+// it asked for, and shows its caption and a border itself.
+TEST(ModalDialog, EveryDialogRunsWithoutATitleBarAndShowsItsCaptionItself)
+{
+    const auto restore = qScopeGuard([] { TimeClockApplication::setTitle(QString()); });
+    TimeClockApplication::setTitle(QStringLiteral("Employee Time Clock"));
+    const struct {
+        const char* caption;
+        std::function<void()> run;
+    } cases[] = {
+        { "Employee Time Clock",
+            [] {
+                DialogMessageSink().show(MessageType::Warning, QStringLiteral("No server answered."), QMessageBox::Ok);
+            } },
+        { "Asks For Every Button",
+            [] {
+                ModalDialog<QDialog> dialog(nullptr,
+                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                        | Qt::WindowCloseButtonHint);
+                dialog->setWindowTitle(QStringLiteral("Asks For Every Button"));
+                dialog->resize(300, 200);
+                dialog.exec();
+            } },
+        { "Enter PIN",
+            [] {
+                ModalDialog<TouchDialog> dialog(nullptr);
+                dialog->setWindowTitle(QStringLiteral("Enter PIN"));
+                dialog->resize(300, 200);
+                dialog.exec();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ModalDriver driver;
+        driver.then([&](QWidget* dlg) {
+            const auto close = qScopeGuard([dlg] { static_cast<QDialog*>(dlg)->reject(); });
+            const Qt::WindowFlags flags = dlg->windowFlags();
+            EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+            for (const Qt::WindowType hint : { Qt::WindowTitleHint, Qt::WindowSystemMenuHint,
+                     Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint })
+                EXPECT_FALSE(flags.testFlag(hint)) << std::hex << int(hint);
+            auto* strip = dlg->findChild<QLabel*>(QStringLiteral("labCaptionStrip"));
+            ASSERT_NE(strip, nullptr);
+            EXPECT_TRUE(strip->isVisible());
+            EXPECT_EQ(strip->text(), QString::fromUtf8(c.caption));
+            EXPECT_EQ(dlg->childAt(strip->geometry().center()), strip) << "covered";
+            const QImage image = dlg->grab().toImage();
+            for (const QPoint at : { QPoint(0, dlg->height() / 2), QPoint(dlg->width() - 1, dlg->height() / 2),
+                     QPoint(dlg->width() / 2, dlg->height() - 1) })
+                EXPECT_EQ(image.pixelColor(at), QColor(0xc0, 0xc0, 0xc0)) << at.x() << "," << at.y();
+        });
+        c.run();
+        EXPECT_TRUE(driver.done());
+    }
 }
 
 // Between one window and the next (a dialog has just closed, the window

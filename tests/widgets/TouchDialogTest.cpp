@@ -33,7 +33,7 @@ class TouchDialogKeyTest : public ::testing::TestWithParam<KeyCase>
 TEST_P(TouchDialogKeyTest, OnlyEscapeWhereAskedClosesTheDialog)
 {
     const KeyCase c = GetParam();
-    TouchDialog dialog(nullptr, TouchDialog::CloseButton::Hidden);
+    TouchDialog dialog(nullptr);
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
     ok->setDefault(true);
     int pressed = 0;
@@ -83,22 +83,6 @@ TEST(TouchDialog, WithoutAnOwnerBelongsToTheActiveWindow)
     QWidget owner;
     TouchDialog owned(&owner);
     EXPECT_EQ(owned.parentWidget(), &owner);
-}
-
-// A window manager may draw a close box on any title bar it draws, so a
-// dialog without a close button has no frame at all.
-TEST(TouchDialog, TitleBarCarriesTheCaptionAndTheCloseButtonOnlyWhenAsked)
-{
-    for (const auto closeButton : { TouchDialog::CloseButton::Hidden, TouchDialog::CloseButton::Shown }) {
-        TouchDialog dialog(nullptr, closeButton);
-        const Qt::WindowFlags flags = dialog.windowFlags();
-        const bool shown = closeButton == TouchDialog::CloseButton::Shown;
-        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
-        EXPECT_EQ(flags.testFlag(Qt::WindowTitleHint), shown);
-        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), shown);
-        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), !shown);
-    }
 }
 
 TEST(TouchDialog, CentresOnTheOwnersScreen)
