@@ -168,6 +168,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
     m_answers.clear();
+    claimUnconfirmed();
     for (bool again = false;; again = true) {
         m_options.reset();
         m_writing = false;

@@ -211,6 +211,9 @@ private:
     static constexpr int kMarkLeftDays = 92;
     // The session's unconfirmed entry into its file, or the file removed.
     void keepUnconfirmed();
+    // Unless the session has one, an entry on this database that a program
+    // which ended left to be checked (this one, before it was started again).
+    void claimUnconfirmed();
     // Whose entry an unconfirmed one is: the press that lost its answer, or
     // an earlier one, made perhaps by someone else.
     enum class Settling { ThisPress, EarlierPress };

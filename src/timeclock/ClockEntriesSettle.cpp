@@ -46,8 +46,14 @@ QString ClockEntries::entryName(const ClockWrite& entry)
 
 void ClockEntries::keepUnconfirmed()
 {
-    if (!m_session.unconfirmedFile.isEmpty())
-        keepUnconfirmedEntry(m_session.unconfirmedFile, m_session.unconfirmed);
+    if (m_session.keptEntries)
+        m_session.keptEntries->keep(m_session.unconfirmed, m_data.identity());
+}
+
+void ClockEntries::claimUnconfirmed()
+{
+    if (!m_session.unconfirmed && m_session.keptEntries)
+        m_session.unconfirmed = m_session.keptEntries->claim(m_data.identity());
 }
 
 ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
