@@ -122,6 +122,12 @@ const QString kPayPeriodEnd = QStringLiteral("Pay Period End");
 const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, kWithOpenOrders, kWithOpenDeliveries,
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
+// A clock-out's mark: a token no other entry writes.
+QString newMark()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 const QString kMayBeRecorded = QStringLiteral(
     "The database server did not confirm the %1 for %2. It may have been recorded, and will be checked at the next "
     "entry.");
@@ -209,7 +215,9 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         try {
             return settleUnconfirmed(Settling::ThisPress);
         } catch (const DbError& error) {
-            if (!error.serverUnreachable())
+            // The server away again, or the entry's own transaction still
+            // open on it: neither tells what became of the entry.
+            if (!error.serverUnreachable() && error.code() != DbErrorCode::RecordLocked)
                 throw;
         }
     }
@@ -547,7 +555,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
         isBreak, printReceipt, timeIn, position, QString() };
     if (row.marksKept)
-        entry.close->mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        entry.close->mark = newMark();
     return true;
 }
 
@@ -625,6 +633,10 @@ ClockEntries::Closing ClockEntries::closeAlone(ClockWrite& written, const ClockW
     }
     m_session.unconfirmed.reset();
     written = entry;
+    // The check laid the lost close's mark: the close made again writes one
+    // of its own.
+    if (!written.close->mark.isEmpty())
+        written.close->mark = newMark();
     return closeRow(*written.close, entry);
 }
 

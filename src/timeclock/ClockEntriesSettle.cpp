@@ -11,8 +11,14 @@
 namespace
 {
 
-// Whether a clock-out's mark was written with it.
+// Whether a mark is there.
 const QString kMarkWritten = QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?");
+// The mark of a clock-out that did not write it, laid by its check, and the
+// check's note beside it (kCheckNote): one statement, both rows or neither.
+const QString kLayMark
+    = QStringLiteral("INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") VALUES (?, ?), (?, ?)");
+// What the note's token adds to the mark's.
+const QString kCheckNote = QStringLiteral("!");
 // Whether an unconfirmed entry's new row is there: by its key alone, as
 // another workstation may have corrected its times since.
 const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Staff Code\" = ?");
@@ -60,6 +66,11 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
 {
     // One transaction wrote every row of the entry, so each row tells the same.
     if (const auto& open = entry.open) {
+        // Read under the lock its write took on the staff member: the
+        // transaction the press gave up on may still be open on a server
+        // that stopped, and commit once it goes on. Its end is waited for.
+        WriteTransaction held(m_data);
+        held.holdRow(QStringLiteral("Staff"), QStringLiteral("Code"), entry.staffCode);
         DbQuery row(m_data, kRowExists);
         row.bind(open->number).bind(entry.staffCode).exec();
         if (row.next() && row.integer(0) > 0)
@@ -72,11 +83,24 @@ ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
     // none were (a day's margin for the workstation's clock).
     bool marked = !entry.close->mark.isEmpty() && entry.close->timeOut.daysTo(appClock().now()) < kMarkLeftDays - 1;
     if (marked) {
+        // Where the clock-out did not write its mark, the check lays it: a
+        // clock-out still on its way to a server that stopped then fails on
+        // it when it arrives, and is never written after it was told not to
+        // be. The check's note tells such a mark from the clock-out's own
+        // when the answer to the check was lost.
+        const QString note = entry.close->mark + kCheckNote;
         try {
-            DbQuery mark(m_data, kMarkWritten);
-            mark.bind(entry.close->mark).exec();
-            if (mark.next() && mark.integer(0) > 0)
-                return Settled::Written;
+            try {
+                DbQuery lay(m_data, kLayMark);
+                lay.bind(entry.close->mark).bind(entry.close->timeOut).bind(note).bind(entry.close->timeOut).exec();
+            } catch (const DbError& error) {
+                if (error.code() != DbErrorCode::DuplicateKey)
+                    throw;
+                DbQuery laid(m_data, kMarkWritten);
+                laid.bind(note).exec();
+                if (!laid.next() || laid.integer(0) == 0)
+                    return Settled::Written;
+            }
         } catch (const DbError& error) {
             // The marks gone since (the entry kept over a restart that found
             // the database set up anew): checked as where none were kept.
@@ -113,7 +137,17 @@ bool ClockEntries::answeredByEarlier(const ClockWrite& asked)
 bool ClockEntries::settleUnconfirmed(Settling settling)
 {
     const ClockWrite entry = *m_session.unconfirmed;
-    const Settled outcome = settled(entry);
+    Settled outcome = Settled::NotWritten;
+    try {
+        outcome = settled(entry);
+    } catch (const DbError& error) {
+        // Its own transaction still holds the staff member past the wait
+        // for a lock: the server has not ended it yet. An earlier press's
+        // entry waits for a later press, and this one goes on.
+        if (settling == Settling::ThisPress || error.code() != DbErrorCode::RecordLocked)
+            throw;
+        return false;
+    }
     // Read before the entry is let go, so that a server lost meanwhile leaves
     // it to be checked again.
     const bool stands = settling == Settling::EarlierPress && outcome == Settled::Written && stillStands(entry);

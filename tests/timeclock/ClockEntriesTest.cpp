@@ -1573,6 +1573,104 @@ TEST_P(ClockEntriesLinkTest, AnEntryIsCheckedOnlyOnTheDatabaseItWasMadeAgainst)
     EXPECT_TRUE(keptEntryFiles(settings.path()).isEmpty());
 }
 
+// After a freeze the server may still carry out what a press gave up on:
+// the relay holds James's entry back, and lets it reach the server only as
+// the next press begins a transaction (its check's, or its own write's). The check waits for the
+// entry's own transaction to end, under the lock its write took, so that a
+// clock-in written is told so; a clock-out still on its way fails on the
+// mark its check laid, so that what was told stands. Both ways the rows
+// say what the screen said.
+TEST_P(ClockEntriesLinkTest, TheCheckWaitsForTheEntrysOwnEnd)
+{
+    struct Case {
+        const char* what;
+        Step lost;
+        const char* pinAfter;
+        QStringList information;
+        QStringList errors;
+        QString display;
+        QStringList jamesOpen;
+    };
+    const QString recorded = QStringLiteral("The clock in for James was recorded.");
+    const Case cases[] = {
+        { "a clock-in, then Maria's", Step::In, "1234", { recorded }, {}, QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 17:00") } },
+        { "a clock-in, then James's again", Step::In, "1111", { recorded }, {}, QStringLiteral("Hello James"),
+            { QStringLiteral("T 17:00") } },
+        { "a clock-out with tips, then Maria's", Step::Out, "1234", {},
+            { QStringLiteral("The clock out for James was not recorded. Please try again.") },
+            QStringLiteral("Hello Maria"), { QStringLiteral("T 09:00") } },
+    };
+    // Short limits, so that a press gives up on the held statement soon.
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        screen = RecordingScreen();
+        screen.tips = Money::fromCents(1250);
+        proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+        if (c.lost == Step::Out) {
+            press(entries, session, Step::In, at(9, 0), "1111");
+            proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::HeldBack);
+        } else {
+            proxy->cutAtNextCommit(LinkCut::HeldBack);
+        }
+        press(entries, session, c.lost, at(17, 0), "1111");
+        ASSERT_EQ(
+            screen.errors, QStringList({ mayBeRecorded(c.lost == Step::In ? "clock in" : "clock out", "James") }));
+        screen.errors.clear();
+
+        relink();
+        proxy->letHeldGoOnceSent("BEGIN");
+        press(entries, session, Step::In, at(17, 1), c.pinAfter);
+        ASSERT_TRUE(proxy->waitForHeldAnswer(10000));
+        EXPECT_EQ(screen.information, c.information);
+        EXPECT_EQ(screen.errors, c.errors);
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_EQ(openRowsOf("101"), c.jamesOpen);
+        EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT COALESCE(SUM(\"Cash Tips\"), 0) FROM \"Hours\" WHERE "
+                                                  "\"Staff Code\" = '101'"))),
+            Money());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+    }
+}
+
+// The server has not ended the transaction a press gave up on when the
+// next press checks it: the check waits no longer than a write waits for a
+// lock, leaves the entry to a later press, and the press goes on. The entry
+// is told once its transaction has ended.
+TEST_P(ClockEntriesLinkTest, AnEntryWhoseTransactionIsStillOpenIsCheckedLater)
+{
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    proxy->cutAtNextCommit(LinkCut::HeldBack);
+    press(entries, session, Step::In, at(17, 0), "1111");
+    ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "James") }));
+
+    DbServer waiting = server();
+    waiting.lockWaitMs = 200;
+    proxy->open(waiting, remoteName(QStringLiteral("data")), kLink);
+    press(entries, session, Step::In, at(17, 1), "1234");
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    relink();
+    proxy->letHeldGoOnceSent("BEGIN");
+    press(entries, session, Step::Out, at(17, 2), "1234");
+    ASSERT_TRUE(proxy->waitForHeldAnswer(10000));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
+    EXPECT_EQ(openRowsOf("101"), QStringList({ QStringLiteral("T 17:00") }));
+}
+
 // libpq words a broken link in the workstation's language: a clock-out
 // written without an answer is still checked, never shown as a driver error
 // nor later refused as "not clocked in".
