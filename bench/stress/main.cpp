@@ -4,12 +4,14 @@
 //   cvn-stress worker --engine E [server] --workstation N --seconds S --logs DIR
 //   cvn-stress check  --engine E [server] --logs DIR [--server-back TIME]
 
+#include "data/CVNCommon.h"
 #include "data/dmCVNMain.h"
 #include "db/DbTypes.h"
 #include "stress/StressChecker.h"
 #include "stress/StressRestaurant.h"
 #include "stress/StressWorker.h"
 #include "support/RecordingScreen.h"
+#include "timeclock/UnconfirmedEntry.h"
 #include "widgets/Beeper.h"
 
 #include <QCommandLineParser>
@@ -51,6 +53,12 @@ int runWorker(const DbServer& server, int workstation, int seconds, const QStrin
     ClockSession session;
     session.FCurrentBusinessDay = QDate::currentDate();
     session.FBreakMinutes = module.GetAppOptionInteger(QStringLiteral("Break Minutes"));
+    // Entries left to be checked lie in the workstation's private folder, as
+    // the program keeps them, so that one killed checks its own when started
+    // again. One left there is taken at once, so that the first press's own
+    // entry is told apart from it.
+    session.keptEntries = std::make_shared<UnconfirmedEntries>(GetAppDataFolder());
+    session.unconfirmed = session.keptEntries->claim(module.DatabaseApp.identity());
     ClockEntries entries(screen, session, module, module.DatabaseApp, sessionDay(session));
     StressWorker worker(workstation, entries, session, screen, log);
     worker.run(seconds, lastLoggedSequence(logged));

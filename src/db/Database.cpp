@@ -287,6 +287,12 @@ std::optional<Database::Target> Database::target() const
     return Target { state->server, state->remoteName };
 }
 
+QString Database::identity() const
+{
+    const std::optional<Target> where = target();
+    return where ? where->server.dialect().databaseIdentity(where->server, where->remoteName) : QString();
+}
+
 const DbServer* Database::server() const
 {
     const auto state = connectionStates().constFind(m_name);

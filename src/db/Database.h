@@ -157,6 +157,10 @@ public:
         QString remoteName;
     };
     std::optional<Target> target() const;
+    // What names the database the connection works on, the same for every
+    // connection opened to it (SqlDialect::databaseIdentity); empty for a
+    // connection not opened here.
+    QString identity() const;
 
     // The server's remote procedures. On SQLite the workstation is the server.
     QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer

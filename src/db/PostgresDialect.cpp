@@ -482,6 +482,14 @@ QString PostgresDialect::serverId(const Database& db) const
     return query.next() ? query.text(0) : QString();
 }
 
+QString PostgresDialect::databaseIdentity(const DbServer& server, const QString& remoteName) const
+{
+    // Host names ignore case; an address is written one way.
+    const QHostAddress address(server.host);
+    const QString host = address.isNull() ? server.host.toLower() : address.toString();
+    return QStringLiteral("postgresql://%1:%2/%3").arg(host).arg(server.port).arg(remoteName);
+}
+
 void PostgresDialect::unRegApp(const Database& db, const QString& code) const
 {
     DbQuery query(db, kUnRegApp);

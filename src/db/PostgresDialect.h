@@ -41,6 +41,7 @@ public:
     QString serverDateTimeSql() const override;
     db::StampZone stampZone(const Database& db) const override;
     QString serverId(const Database& db) const override;
+    QString databaseIdentity(const DbServer& server, const QString& remoteName) const override;
     void unRegApp(const Database& db, const QString& code) const override;
     QStringList procedureDefinitions() const override;
 

@@ -111,6 +111,11 @@ public:
     // The zone the server's times are stamped in, read from the connection.
     virtual db::StampZone stampZone(const Database& db) const = 0;
     virtual QString serverId(const Database& db) const = 0;
+    // What names one database however a connection was opened to it, to
+    // tell whether something made against a database belongs to another:
+    // the server's address and port and the database's name, or the file's
+    // own path.
+    virtual QString databaseIdentity(const DbServer& server, const QString& remoteName) const = 0;
     virtual void unRegApp(const Database& db, const QString& code) const = 0;
     virtual QStringList procedureDefinitions() const = 0;
 

@@ -216,6 +216,14 @@ QString SqliteDialect::serverId(const Database&) const
     return QHostInfo::localHostName();
 }
 
+QString SqliteDialect::databaseIdentity(const DbServer& server, const QString& remoteName) const
+{
+    // The file itself, whichever link or relative path led to it.
+    const QFileInfo file(Database::sqliteFilePath(server.dataFolder, remoteName));
+    const QString canonical = file.canonicalFilePath();
+    return QStringLiteral("sqlite:") + (canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical);
+}
+
 void SqliteDialect::unRegApp(const Database&, const QString&) const
 {
     // The workstation registers nothing with itself.

@@ -3,7 +3,6 @@
 #include "data/dmCVNMain.h"
 #include "db/Clock.h"
 #include "db/WaitBudget.h"
-#include "timeclock/UnconfirmedEntry.h"
 #include "widgets/Beeper.h"
 
 #include <QSqlRecord>
@@ -62,13 +61,11 @@ const QString kCloseRow = QStringLiteral(
 // once it is older than an entry ever waits to be checked. The answer is
 // the number of rows closed.
 const QString kMarkTable = QStringLiteral("ClockEntryMark");
-constexpr int kMarkLeftDays = 92;
 const QString kCloseRowMarked = QStringLiteral("WITH \"closed\" AS (") + kCloseRow
     + QStringLiteral(" RETURNING 1), \"spent\" AS (DELETE FROM \"ClockEntryMark\" WHERE \"Token\" = ? "
                      "OR \"Date Created\" < ?), "
                      "\"marked\" AS (INSERT INTO \"ClockEntryMark\" (\"Token\", \"Date Created\") SELECT ?, ? "
                      "FROM \"closed\") SELECT COUNT(*) FROM \"closed\"");
-const QString kMarkWritten = QStringLiteral("SELECT COUNT(*) FROM \"ClockEntryMark\" WHERE \"Token\" = ?");
 const QString kRowAsItIs
     = QStringLiteral("SELECT \"Time In\", COALESCE(\"Position\", 0), \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
 // Each try after the first follows a correction written in between.
@@ -96,16 +93,6 @@ const QString kScheduleColumns
 const QString kScheduleOfOpenRow = kScheduleColumns.arg(QStringLiteral("COALESCE(h.\"Position\", 0)"));
 const QString kScheduleOfFirstPosition = kScheduleColumns.arg(QStringLiteral("1"));
 const QString kOpen = QStringLiteral("Open");
-// Whether an unconfirmed entry's new row is there: by its key alone, as
-// another workstation may have corrected its times since.
-const QString kRowExists = QStringLiteral("SELECT COUNT(*) FROM \"Hours\" WHERE \"Number\" = ? AND \"Staff Code\" = ?");
-// The clock-out the closed row holds: an unconfirmed close is the one that
-// closed it only when it is the close's own.
-const QString kRowTimeOut = QStringLiteral("SELECT \"Time Out\" FROM \"Hours\" WHERE \"Number\" = ?");
-// The staff member's latest row: whether a recorded entry is still where
-// the staff member stands.
-const QString kLatestRow = QStringLiteral(
-    "SELECT \"Number\", \"Time Out\" FROM \"Hours\" WHERE \"Staff Code\" = ? ORDER BY \"Number\" DESC LIMIT 1");
 
 // A part of a statement put together from parts: its text and the values
 // of its placeholders, in the order of the text.
@@ -135,28 +122,15 @@ const QString kPayPeriodEnd = QStringLiteral("Pay Period End");
 const QStringList kEntryOptions = { kEarlyClockIn, kLateClockOut, kAskForTips, kWithOpenOrders, kWithOpenDeliveries,
     kReceiptTemplate, kPayPeriodStart, kPayPeriodEnd };
 
+// A clock-out's mark: a token no other entry writes.
+QString newMark()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 const QString kMayBeRecorded = QStringLiteral(
     "The database server did not confirm the %1 for %2. It may have been recorded, and will be checked at the next "
     "entry.");
-
-// What the user calls the entry.
-QString entryName(const ClockWrite& entry)
-{
-    if (entry.open && entry.close)
-        return entry.open->isBreak ? QStringLiteral("start of break") : QStringLiteral("end of break");
-    return entry.close ? QStringLiteral("clock out") : QStringLiteral("clock in");
-}
-
-// The same staff member's same step: the rows it closes and opens are of the
-// same kinds.
-bool sameStep(const ClockWrite& a, const ClockWrite& b)
-{
-    const auto closes = [](const ClockWrite& w) { return w.close ? std::optional(w.close->isBreak) : std::nullopt; };
-    const auto opens = [](const ClockWrite& w) {
-        return w.open ? std::optional(std::pair(w.open->isBreak, w.open->returnFromBreak)) : std::nullopt;
-    };
-    return a.staffCode == b.staffCode && closes(a) == closes(b) && opens(a) == opens(b);
-}
 
 } // namespace
 
@@ -200,6 +174,7 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
     const QString password = m_session.FPassword;
     const QString userCode = m_session.FUserCode;
     m_answers.clear();
+    claimUnconfirmed();
     for (bool again = false;; again = true) {
         m_options.reset();
         m_writing = false;
@@ -240,7 +215,9 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         try {
             return settleUnconfirmed(Settling::ThisPress);
         } catch (const DbError& error) {
-            if (!error.serverUnreachable())
+            // The server away again, or the entry's own transaction still
+            // open on it: neither tells what became of the entry.
+            if (!error.serverUnreachable() && error.code() != DbErrorCode::RecordLocked)
                 throw;
         }
     }
@@ -254,12 +231,6 @@ bool ClockEntries::runEntry(const std::function<bool()>& entry)
         m_screen.showError(kServerUnreachable);
     }
     return false;
-}
-
-void ClockEntries::keepUnconfirmed()
-{
-    if (!m_session.unconfirmedFile.isEmpty())
-        keepUnconfirmedEntry(m_session.unconfirmedFile, m_session.unconfirmed);
 }
 
 void ClockEntries::clockIn()
@@ -584,7 +555,7 @@ bool ClockEntries::prepareClockOut(const Staff& staff, const OpenRow& row, const
     entry.close = ClockWrite::Close { row.number, now, db::elapsedMinutes(timeIn, now, m_data.stampZone()), tips,
         isBreak, printReceipt, timeIn, position, QString() };
     if (row.marksKept)
-        entry.close->mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        entry.close->mark = newMark();
     return true;
 }
 
@@ -662,6 +633,10 @@ ClockEntries::Closing ClockEntries::closeAlone(ClockWrite& written, const ClockW
     }
     m_session.unconfirmed.reset();
     written = entry;
+    // The check laid the lost close's mark: the close made again writes one
+    // of its own.
+    if (!written.close->mark.isEmpty())
+        written.close->mark = newMark();
     return closeRow(*written.close, entry);
 }
 
@@ -798,51 +773,6 @@ void ClockEntries::announce(const ClockWrite& entry)
     }
 }
 
-ClockEntries::Settled ClockEntries::settled(const ClockWrite& entry)
-{
-    // One transaction wrote every row of the entry, so each row tells the same.
-    if (const auto& open = entry.open) {
-        DbQuery row(m_data, kRowExists);
-        row.bind(open->number).bind(entry.staffCode).exec();
-        if (row.next() && row.integer(0) > 0)
-            return Settled::Written;
-        if (!entry.close)
-            return Settled::NotWritten;
-    }
-    // A clock-out alone is told by its mark, which no other entry writes;
-    // one kept over a stop longer than marks are kept is checked as where
-    // none were (a day's margin for the workstation's clock).
-    bool marked = !entry.close->mark.isEmpty() && entry.close->timeOut.daysTo(appClock().now()) < kMarkLeftDays - 1;
-    if (marked) {
-        try {
-            DbQuery mark(m_data, kMarkWritten);
-            mark.bind(entry.close->mark).exec();
-            if (mark.next() && mark.integer(0) > 0)
-                return Settled::Written;
-        } catch (const DbError& error) {
-            // The marks gone since (the entry kept over a restart that found
-            // the database set up anew): checked as where none were kept.
-            if (error.serverUnreachable())
-                throw;
-            marked = false;
-        }
-    }
-    DbQuery row(m_data, kRowTimeOut);
-    row.bind(entry.close->number).exec();
-    const QDateTime timeOut = row.next() ? row.dateTime(0) : QDateTime();
-    if (!timeOut.isValid())
-        return Settled::NotWritten;
-    if (marked)
-        return Settled::ClosedElsewhere;
-    // A database set up before marks were kept: the clock-out, its minutes
-    // and its tips went in one statement, so a row closed at any other
-    // moment was closed by another entry. One closed at the same moment
-    // cannot be told apart.
-    if (!entry.open && timeOut == entry.close->timeOut)
-        return Settled::Written;
-    return Settled::ClosedElsewhere;
-}
-
 std::optional<ClockEntries::Answer> ClockEntries::givenAnswer(Answer::Question question, int operation)
 {
     if (m_asked < m_answers.size() && m_answers[m_asked].question == question
@@ -892,81 +822,6 @@ bool ClockEntries::askManager(int operation)
     answer.approved = m_screen.managerApproves(operation);
     keepAnswer(answer);
     return answer.approved;
-}
-
-bool ClockEntries::answeredByEarlier(const ClockWrite& asked)
-{
-    const std::optional<ClockWrite> earlier = std::exchange(m_recordedEarlier, std::nullopt);
-    if (!earlier || !sameStep(*earlier, asked))
-        return false;
-    announce(*earlier);
-    return true;
-}
-
-bool ClockEntries::settleUnconfirmed(Settling settling)
-{
-    const ClockWrite entry = *m_session.unconfirmed;
-    const Settled outcome = settled(entry);
-    // Read before the entry is let go, so that a server lost meanwhile leaves
-    // it to be checked again.
-    const bool stands = settling == Settling::EarlierPress && outcome == Settled::Written && stillStands(entry);
-    m_session.unconfirmed.reset();
-    keepUnconfirmed();
-    if (outcome == Settled::Written && entry.close && !entry.close->mark.isEmpty())
-        m_session.spentMark = entry.close->mark;
-    const bool written = outcome == Settled::Written;
-    const QString what = entryName(entry);
-    QString notRecorded;
-    if (outcome == Settled::ClosedElsewhere) {
-        notRecorded = QStringLiteral("The %1 for %2 was not recorded.\nThe clock in record was closed at another "
-                                     "workstation meanwhile.")
-                          .arg(what, entry.firstName);
-        if (entry.close->tips.value_or(Money()) != Money())
-            notRecorded += QStringLiteral(" The tips entered must be recorded again.");
-    } else {
-        notRecorded = QStringLiteral("The %1 for %2 was not recorded. Please try again.").arg(what, entry.firstName);
-    }
-    if (settling == Settling::ThisPress) {
-        if (written)
-            announce(entry);
-        else
-            refuse(notRecorded, Refusal::ClearPin, QString(), entry.staffCode);
-        return written;
-    }
-    // Whoever presses now may not be the one who made it: a line on the
-    // earlier entry, and their own press goes on. A retry of the entry is
-    // answered with it only while it is still where the staff member stands:
-    // another workstation may have moved them on since.
-    if (written) {
-        if (stands)
-            m_recordedEarlier = entry;
-        m_screen.showInformation(QStringLiteral("The %1 for %2 was recorded.").arg(what, entry.firstName));
-    } else if (outcome == Settled::NotWritten) {
-        // Told once this press's staff member is known: their retry makes it
-        // and tells its own outcome.
-        m_untoldEarlier = std::pair(entry, notRecorded);
-    } else {
-        m_screen.showError(notRecorded);
-    }
-    return written;
-}
-
-bool ClockEntries::stillStands(const ClockWrite& entry)
-{
-    const qint64 number = entry.open ? entry.open->number : entry.close->number;
-    DbQuery latest(m_data, kLatestRow);
-    latest.bind(entry.staffCode).exec();
-    if (!latest.next() || latest.integer(0) != number)
-        return false;
-    // The row it opened still open, the row it closed still closed.
-    return latest.isNull(1) == entry.open.has_value();
-}
-
-void ClockEntries::tellEarlier(const ClockWrite* asked)
-{
-    const auto untold = std::exchange(m_untoldEarlier, std::nullopt);
-    if (untold && !(asked && sameStep(untold->first, *asked)))
-        m_screen.showError(untold->second);
 }
 
 bool ClockEntries::scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance,

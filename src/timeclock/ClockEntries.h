@@ -119,8 +119,6 @@ private:
     // opened again, the server being away is said plainly, and the PIN is
     // cleared whatever the entry lets out.
     bool runEntry(const std::function<bool()>& entry);
-    // The session's unconfirmed entry into its file, or the file removed.
-    void keepUnconfirmed();
     bool clockEntry(bool clockIn, bool askTips, bool isBreak, bool returnFromBreak, bool printReceipt);
     bool takeBreak(BreakStep step);
     // Finds the staff member by the PIN or the fingerprint's code, with the
@@ -187,6 +185,35 @@ private:
     bool write(const Staff& staff, const ClockWrite& entry);
     // What a written entry shows, beeps and prints.
     void announce(const ClockWrite& entry);
+    // Outside the schedule by more than the allowance needs permission 73 or
+    // a manager; false when the entry must stop (refused, or the screen closing).
+    bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction,
+        const std::optional<Schedule>& known);
+    // Shows the error; an audit row is written when auditComment is given.
+    void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
+    void refuseAlreadyClockedIn(const Staff& staff);
+    void refuseRecordGone(const Staff& staff);
+    // The refusal of a close that did not come to Closed.
+    void refuseClosing(const Staff& staff, Closing closing);
+    // Empties the session's PIN and the display's mask.
+    void clearPassword();
+    // Clears the PIN after an error, while one is typed.
+    void forgetTypedPin();
+    // The options an entry reads, read together when it first needs one and
+    // kept until it ends.
+    TDataModuleMain::AppOptions entryOptions();
+
+    // The settling of entries whose answer was lost (ClockEntriesSettle.cpp).
+    // What the user calls the entry.
+    static QString entryName(const ClockWrite& entry);
+    // How long a clock-out's mark is kept, in days: longer than an entry
+    // ever waits to be checked.
+    static constexpr int kMarkLeftDays = 92;
+    // The session's unconfirmed entry into its file, or the file removed.
+    void keepUnconfirmed();
+    // Unless the session has one, an entry on this database that a program
+    // which ended left to be checked (this one, before it was started again).
+    void claimUnconfirmed();
     // Whose entry an unconfirmed one is: the press that lost its answer, or
     // an earlier one, made perhaps by someone else.
     enum class Settling { ThisPress, EarlierPress };
@@ -208,23 +235,6 @@ private:
     // Shows what the earlier press's entry not recorded is, unless asked is
     // its retry by the same staff member.
     void tellEarlier(const ClockWrite* asked);
-    // Outside the schedule by more than the allowance needs permission 73 or
-    // a manager; false when the entry must stop (refused, or the screen closing).
-    bool scheduleAllows(const Staff& staff, int position, const QDateTime& now, int allowance, Direction direction,
-        const std::optional<Schedule>& known);
-    // Shows the error; an audit row is written when auditComment is given.
-    void refuse(const QString& text, Refusals how, const QString& auditComment, const QString& code);
-    void refuseAlreadyClockedIn(const Staff& staff);
-    void refuseRecordGone(const Staff& staff);
-    // The refusal of a close that did not come to Closed.
-    void refuseClosing(const Staff& staff, Closing closing);
-    // Empties the session's PIN and the display's mask.
-    void clearPassword();
-    // Clears the PIN after an error, while one is typed.
-    void forgetTypedPin();
-    // The options an entry reads, read together when it first needs one and
-    // kept until it ends.
-    TDataModuleMain::AppOptions entryOptions();
 
     ClockScreen& m_screen;
     ClockSession& m_session;

@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class UnconfirmedEntries;
 
 // The rows one clock entry writes in one transaction: the open row it
 // closes, the row it opens, or both (a break ends one row and starts the
@@ -65,7 +68,7 @@ struct ClockSession {
     std::optional<ClockWrite> unconfirmed;
     // The mark of a close already settled, deleted with the next close.
     QString spentMark;
-    // The workstation's private file that keeps the unconfirmed entry over a
-    // restart; empty: it is kept in memory alone.
-    QString unconfirmedFile;
+    // Where the unconfirmed entry is kept over a restart, among those other
+    // programs on the same settings folder keep; none: in memory alone.
+    std::shared_ptr<UnconfirmedEntries> keptEntries;
 };

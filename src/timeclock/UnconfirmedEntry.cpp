@@ -3,10 +3,14 @@
 #include "db/DbTypes.h"
 #include "os/PrivateFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
+#include <QUuid>
+#include <chrono>
 
 namespace
 {
@@ -38,15 +42,28 @@ qint64 readWhole(const QJsonValue& value, bool& ok)
     return number;
 }
 
+const QString kEntrySuffix = QStringLiteral(".json");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+// The lock of an entry's file: whoever holds it owns the entry. A lock
+// counts as left behind only when its program is known to have ended (on
+// this machine, by its process), never for its age: an entry may wait for
+// days for the server.
+std::unique_ptr<QLockFile> lockOf(const QString& entryPath)
+{
+    auto lock = std::make_unique<QLockFile>(entryPath.chopped(kEntrySuffix.size()) + kLockSuffix);
+    lock->setStaleLockTime(std::chrono::milliseconds::zero());
+    return lock;
+}
+
 } // namespace
 
-bool keepUnconfirmedEntry(const QString& path, const std::optional<ClockWrite>& entry)
+bool writeUnconfirmedEntry(const QString& path, const KeptEntry& kept)
 {
-    if (!entry)
-        return !QFile::exists(path) || QFile::remove(path);
-    QJsonObject json { { QStringLiteral("staffCode"), entry->staffCode },
-        { QStringLiteral("firstName"), entry->firstName } };
-    if (const auto& close = entry->close) {
+    const ClockWrite& entry = kept.entry;
+    QJsonObject json { { QStringLiteral("database"), kept.database }, { QStringLiteral("staffCode"), entry.staffCode },
+        { QStringLiteral("firstName"), entry.firstName } };
+    if (const auto& close = entry.close) {
         QJsonObject c { { QStringLiteral("number"), whole(close->number) },
             { QStringLiteral("timeOut"), stamp(close->timeOut) }, { QStringLiteral("minutes"), whole(close->minutes) },
             { QStringLiteral("isBreak"), close->isBreak }, { QStringLiteral("printReceipt"), close->printReceipt },
@@ -56,7 +73,7 @@ bool keepUnconfirmedEntry(const QString& path, const std::optional<ClockWrite>& 
             c.insert(QStringLiteral("tips"), whole(close->tips->raw()));
         json.insert(QStringLiteral("close"), c);
     }
-    if (const auto& open = entry->open) {
+    if (const auto& open = entry.open) {
         json.insert(QStringLiteral("open"),
             QJsonObject { { QStringLiteral("number"), whole(open->number) },
                 { QStringLiteral("timeIn"), stamp(open->timeIn) }, { QStringLiteral("position"), open->position },
@@ -70,16 +87,18 @@ bool keepUnconfirmedEntry(const QString& path, const std::optional<ClockWrite>& 
         && file.commit();
 }
 
-std::optional<ClockWrite> readUnconfirmedEntry(const QString& path)
+std::optional<KeptEntry> readUnconfirmedEntry(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
         return std::nullopt;
     const QJsonObject json = QJsonDocument::fromJson(file.read(kMaxFileSize)).object();
-    ClockWrite entry;
+    KeptEntry kept;
+    kept.database = json.value(QStringLiteral("database")).toString();
+    ClockWrite& entry = kept.entry;
     entry.staffCode = json.value(QStringLiteral("staffCode")).toString();
     entry.firstName = json.value(QStringLiteral("firstName")).toString();
-    bool ok = !entry.staffCode.isEmpty();
+    bool ok = !entry.staffCode.isEmpty() && !kept.database.isEmpty();
     if (json.contains(QStringLiteral("close"))) {
         const QJsonObject c = json.value(QStringLiteral("close")).toObject();
         ClockWrite::Close& close = entry.close.emplace();
@@ -107,5 +126,66 @@ std::optional<ClockWrite> readUnconfirmedEntry(const QString& path)
     }
     if (!ok || (!entry.close && !entry.open))
         return std::nullopt;
-    return entry;
+    return kept;
+}
+
+UnconfirmedEntries::UnconfirmedEntries(const QString& settingsFolder)
+    : m_folder(QDir(settingsFolder).filePath(QString::fromUtf16(kUnconfirmedEntriesFolderName)))
+{
+}
+
+UnconfirmedEntries::~UnconfirmedEntries() = default;
+
+bool UnconfirmedEntries::keep(const std::optional<ClockWrite>& entry, const QString& database)
+{
+    if (!entry) {
+        if (!m_lock)
+            return true;
+        // The file goes before its lock, so that no program finds it unheld.
+        if (QFile::exists(m_path) && !QFile::remove(m_path))
+            return false;
+        m_lock.reset();
+        m_path.clear();
+        return true;
+    }
+    if (!m_lock) {
+        if (!makePrivateFolder(m_folder))
+            return false;
+        const QString path = QDir(m_folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + kEntrySuffix);
+        auto lock = lockOf(path);
+        if (!lock->tryLock(0))
+            return false;
+        makePrivateFile(lock->fileName());
+        m_path = path;
+        m_lock = std::move(lock);
+    }
+    return writeUnconfirmedEntry(m_path, KeptEntry { *entry, database });
+}
+
+std::optional<ClockWrite> UnconfirmedEntries::claim(const QString& database)
+{
+    if (m_lock || database.isEmpty())
+        return std::nullopt;
+    const QDir folder(m_folder);
+    const QStringList names = folder.entryList({ u'*' + kEntrySuffix }, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        // Another database's entry waits, untouched, for a program on it.
+        const std::optional<KeptEntry> seen = readUnconfirmedEntry(path);
+        if (!seen || seen->database != database)
+            continue;
+        auto lock = lockOf(path);
+        if (!lock->tryLock(0))
+            continue;
+        // Read again under the lock: its program may have settled and
+        // removed it since.
+        std::optional<KeptEntry> held = readUnconfirmedEntry(path);
+        if (!held || held->database != database)
+            continue;
+        makePrivateFile(lock->fileName());
+        m_path = path;
+        m_lock = std::move(lock);
+        return std::move(held->entry);
+    }
+    return std::nullopt;
 }

@@ -138,8 +138,7 @@ void TformTimeClockMain::startUp()
 
     FAppPath = GetAppDataFolder();
     // An entry the last run could not settle is checked at the next press.
-    m_session.unconfirmedFile = FAppPath + u'/' + QString::fromUtf16(kUnconfirmedEntryFileName);
-    m_session.unconfirmed = readUnconfirmedEntry(m_session.unconfirmedFile);
+    m_session.keptEntries = std::make_shared<UnconfirmedEntries>(FAppPath);
     const QString path = startUpFilePath();
     if (QFile::exists(path) && FShowShutDownMsg)
         ShowBigMessage(this, kImproperShutdownText, 2);

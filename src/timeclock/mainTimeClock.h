@@ -25,8 +25,6 @@ class WorkingSign;
 
 // The start-up marker: present while a time clock runs under this user.
 inline constexpr char16_t kTimeClockStartUpFileName[] = u"TimeClockStartUp.txt";
-// An entry whose answer was lost, kept in the same folder until it is settled.
-inline constexpr char16_t kUnconfirmedEntryFileName[] = u"UnconfirmedEntry.json";
 // The PIN while a fingerprint identity is pending (the staff code is the session's FUserCode).
 inline const QString kFingerprintPin = QStringLiteral("~");
 

@@ -1,10 +1,12 @@
 #include "support/LinkCuttingProxy.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <memory>
 
 namespace
@@ -51,6 +53,19 @@ public:
     // What the program sent, for the test's thread to read.
     mutable QMutex sentLock;
     QByteArray sent;
+    // The statement held back, the server's side of its link, and what lets
+    // it go on (set only while nothing is held).
+    QByteArray held;
+    QPointer<QTcpSocket> heldServer;
+    QByteArray letGoAt;
+    std::atomic<bool> heldAnswered { false };
+
+    void letHeldGo()
+    {
+        letGoAt.clear();
+        if (heldServer)
+            heldServer->write(std::exchange(held, QByteArray()));
+    }
 
     void thaw()
     {
@@ -105,6 +120,9 @@ private:
             // marked statement, to cut after it.
             auto awaitingAnswer = std::make_shared<bool>(false);
             auto started = std::make_shared<bool>(false);
+            // This link's statement is held back: nothing more of the
+            // program's passes, and the link's end is not passed on.
+            auto holds = std::make_shared<bool>(false);
             const auto cut = [this, client, server](bool serverAway) {
                 ++cuts;
                 away = serverAway;
@@ -113,10 +131,14 @@ private:
                 client->close();
                 server->close();
             };
-            connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, started, cut] {
+            connect(client, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, started, holds, cut] {
                 if (frozen)
                     return;
                 QByteArray bytes = client->readAll();
+                if (*holds) {
+                    held += bytes;
+                    return;
+                }
                 // The relay reads the statements, so it says it has no TLS:
                 // the links through it are in clear.
                 if (!*started && bytes.startsWith(kSslRequest)) {
@@ -142,14 +164,33 @@ private:
                         frozen = true;
                         return;
                     }
+                    if (LinkCut(where) == LinkCut::HeldBack) {
+                        *holds = true;
+                        held = bytes;
+                        heldServer = server;
+                        heldAnswered = false;
+                        away = true;
+                        return;
+                    }
                     *awaitingAnswer = true;
                 }
                 server->write(bytes);
+                if (!letGoAt.isEmpty() && bytes.contains(letGoAt))
+                    letHeldGo();
             });
-            connect(server, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, cut] {
+            connect(server, &QTcpSocket::readyRead, this, [this, client, server, awaitingAnswer, holds, cut] {
                 if (frozen)
                     return;
                 const QByteArray bytes = server->readAll();
+                if (*holds) {
+                    // The answer to the statement let go; the program has
+                    // long given up on it.
+                    if (bytes.contains(kReadyForQuery)) {
+                        heldAnswered = true;
+                        server->disconnectFromHost();
+                    }
+                    return;
+                }
                 if (*awaitingAnswer) {
                     // The server has committed; its answer is lost with the link.
                     if (bytes.contains(kReadyForQuery))
@@ -158,7 +199,10 @@ private:
                 }
                 client->write(bytes);
             });
-            connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+            connect(client, &QTcpSocket::disconnected, server, [server, holds] {
+                if (!*holds)
+                    server->disconnectFromHost();
+            });
             connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
         }
     }
@@ -233,6 +277,23 @@ void LinkCuttingProxy::forgetSent()
 {
     const QMutexLocker locker(&m_relay->sentLock);
     m_relay->sent.clear();
+}
+
+void LinkCuttingProxy::letHeldGoOnceSent(const QByteArray& text)
+{
+    QMetaObject::invokeMethod(
+        m_relay, [this, text] { m_relay->letGoAt = text; }, Qt::BlockingQueuedConnection);
+}
+
+bool LinkCuttingProxy::waitForHeldAnswer(int msecs) const
+{
+    const QDeadlineTimer deadline(msecs);
+    while (!m_relay->heldAnswered.load()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }
 
 void LinkCuttingProxy::freeze()

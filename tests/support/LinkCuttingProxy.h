@@ -13,8 +13,13 @@ class LinkCuttingRelay;
 // the statement reaches it (it may carry it out; nothing comes back, and
 // every link stays open, as with freeze()). Ended: the server ends the link
 // as the statement reaches it, carrying out nothing, and takes new links at
-// once, as when an administrator or an idle cut ends a connection.
-enum class LinkCut { BeforeCommit, AfterCommit, Freeze, Ended };
+// once, as when an administrator or an idle cut ends a connection. HeldBack:
+// the statement stops on its way and nothing comes back, and new links are
+// refused until the server is brought back; the program gives up on the
+// link, but the server's side of it stays open (a transaction on it open
+// too) until the test lets the statement go on, as a server that stopped
+// with the statement unread carries it out when it goes on.
+enum class LinkCut { BeforeCommit, AfterCommit, Freeze, Ended, HeldBack };
 
 // A loopback TCP relay between the program's connections and a PostgreSQL
 // server that, when told, cuts the link at the next COMMIT of a connection
@@ -51,6 +56,12 @@ public:
     // The server is back after a cut, as it comes back after a restart: new
     // links pass again, and the program reconnects by itself.
     void bringBack();
+    // The statement held back goes on to the server right after the program
+    // has sent a statement holding text on another link.
+    void letHeldGoOnceSent(const QByteArray& text);
+    // Waits until the server has answered the statement held back; false
+    // when it has not within the time.
+    bool waitForHeldAnswer(int msecs) const;
     // How often the program has sent text to the server through the relay
     // (statements go in clear), since the relay began or forgetSent.
     int sentHolding(const QByteArray& text) const;

@@ -13,9 +13,12 @@
 #include "support/MessageLanguage.h"
 #include "support/RecordingScreen.h"
 #include "timeclock/ClockCorrectionModel.h"
+#include "timeclock/KeptEntryFiles.h"
 #include "timeclock/UnconfirmedEntry.h"
+#include "timeclock/WorkstationProcess.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -821,13 +824,18 @@ TEST(UnconfirmedEntryFileTest, WhatIsNotAnEntryReadsAsNone)
     EXPECT_FALSE(readUnconfirmedEntry(path).has_value());
     const QByteArray contents[] = {
         "",
-        "{\"staffCode\": \"101\", \"open\": {\"number\": ",
+        "{\"database\": \"d\", \"staffCode\": \"101\", \"open\": {\"number\": ",
         "[1, 2]",
-        "{\"open\": {\"number\": \"7\"}}",
-        "{\"staffCode\": \"101\"}",
-        "{\"staffCode\": \"101\", \"close\": {\"number\": \"seven\", \"timeOut\": \"2025-03-03 17:00:00.000\"}}",
-        "{\"staffCode\": \"101\", \"close\": {\"number\": \"7\"}}",
-        "{\"staffCode\": \"101\", \"open\": {\"number\": \"7\"}, \"pad\": \"" + QByteArray(70000, 'x') + "\"}",
+        "{\"database\": \"d\", \"open\": {\"number\": \"7\"}}",
+        "{\"database\": \"d\", \"staffCode\": \"101\"}",
+        "{\"database\": \"d\", \"staffCode\": \"101\", \"close\": {\"number\": \"seven\", \"timeOut\": "
+        "\"2025-03-03 17:00:00.000\"}}",
+        "{\"database\": \"d\", \"staffCode\": \"101\", \"close\": {\"number\": \"7\"}}",
+        "{\"database\": \"d\", \"staffCode\": \"101\", \"open\": {\"number\": \"7\"}, \"pad\": \""
+            + QByteArray(70000, 'x') + "\"}",
+        // The last version's file, which names no database: checked
+        // against whichever it met, it is checked against none.
+        "{\"staffCode\": \"101\", \"open\": {\"number\": \"7\"}}",
     };
     for (const QByteArray& text : contents) {
         SCOPED_TRACE(text.left(80).toStdString());
@@ -840,11 +848,17 @@ TEST(UnconfirmedEntryFileTest, WhatIsNotAnEntryReadsAsNone)
     ClockWrite entry;
     entry.staffCode = QStringLiteral("101");
     entry.open.emplace().number = 7;
-    ASSERT_TRUE(keepUnconfirmedEntry(path, entry));
+    ASSERT_TRUE(writeUnconfirmedEntry(path, { entry, QStringLiteral("d") }));
     ASSERT_TRUE(readUnconfirmedEntry(path).has_value());
-    EXPECT_EQ(readUnconfirmedEntry(path)->open->number, 7);
-    ASSERT_TRUE(keepUnconfirmedEntry(path, std::nullopt));
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(readUnconfirmedEntry(path)->entry.open->number, 7);
+    EXPECT_EQ(readUnconfirmedEntry(path)->database, QStringLiteral("d"));
+
+    UnconfirmedEntries kept(folder.path());
+    ASSERT_TRUE(kept.keep(entry, QStringLiteral("d")));
+    ASSERT_EQ(keptEntryFiles(folder.path()).size(), 1);
+    EXPECT_EQ(modeOf(keptEntryFiles(folder.path()).first()), 0600);
+    ASSERT_TRUE(kept.keep(std::nullopt, QStringLiteral("d")));
+    EXPECT_TRUE(keptEntryFiles(folder.path()).isEmpty());
 }
 
 CVN_DB_TEST_SUITE(ClockEntriesTest);
@@ -1381,7 +1395,6 @@ TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
     ClockEntries atB(screenB, sessionB, dm(), other, sessionDay(sessionB));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("UnconfirmedEntry.json"));
     const QDateTime when = at(17, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1390,7 +1403,7 @@ TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
         {
             ClockSession before;
             before.FCurrentBusinessDay = kDay;
-            before.unconfirmedFile = file;
+            before.keptEntries = std::make_shared<UnconfirmedEntries>(folder.path());
             RecordingScreen screenBefore;
             screenBefore.tips = Money::fromCents(1250);
             ClockEntries entries(screenBefore, before, dm(), Database(kLink), sessionDay(before));
@@ -1404,16 +1417,16 @@ TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
             ASSERT_EQ(screenBefore.errors.size(), 1);
             EXPECT_TRUE(screenBefore.errors[0].startsWith(QStringLiteral("The database server did not confirm")));
         }
-        EXPECT_EQ(modeOf(file), 0600);
+        const QStringList kept = keptEntryFiles(folder.path());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(modeOf(kept.first()), 0600);
         if (c.closedAtB)
             press(atB, sessionB, Step::Out, when, "1111");
         relink();
 
         ClockSession restarted;
         restarted.FCurrentBusinessDay = kDay;
-        restarted.unconfirmedFile = file;
-        restarted.unconfirmed = readUnconfirmedEntry(file);
-        ASSERT_TRUE(restarted.unconfirmed.has_value());
+        restarted.keptEntries = std::make_shared<UnconfirmedEntries>(folder.path());
         RecordingScreen screenAfter;
         ClockEntries entries(screenAfter, restarted, dm(), Database(kLink), sessionDay(restarted));
         press(entries, restarted, Step::In, when.addSecs(60), c.pinAfter);
@@ -1421,8 +1434,241 @@ TEST_P(ClockEntriesLinkTest, AnEntryLeftToBeCheckedIsCheckedAfterARestart)
         EXPECT_EQ(screenAfter.errors, c.errors);
         EXPECT_EQ(screenAfter.display, c.display);
         EXPECT_FALSE(restarted.unconfirmed.has_value());
-        EXPECT_FALSE(QFile::exists(file));
+        EXPECT_TRUE(keptEntryFiles(folder.path()).isEmpty());
     }
+}
+
+// Programs on one settings folder, each a process of its own, on the same
+// database: A's clock-out of Maria with 12.50 in tips is recorded but its
+// answer lost. B, started before, and C, started after, neither check A's
+// entry nor remove it, whatever they press; A's next press tells it
+// recorded, and the tips are recorded once. A started again while the old
+// A still closes leaves the old one's entry alone until it has ended, then
+// checks it.
+TEST_P(ClockEntriesLinkTest, ProgramsOnOneSettingsFolderCheckOnlyTheirOwnEntries)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    const QJsonObject connection { { QStringLiteral("host"), QStringLiteral("127.0.0.1") },
+        { QStringLiteral("port"), proxy->port() }, { QStringLiteral("user"), server().user },
+        { QStringLiteral("password"), server().password },
+        { QStringLiteral("data"), remoteName(QStringLiteral("data")) },
+        { QStringLiteral("system"), remoteName(QStringLiteral("system")) },
+        { QStringLiteral("settings"), settings.path() } };
+    const auto start = [&connection] { return std::make_unique<WorkstationProcess>(connection); };
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    using Told = WorkstationProcess::Told;
+    const auto expectTold = [](const Told& told, const QString& display, const QStringList& information = {}) {
+        EXPECT_EQ(told.display, display);
+        EXPECT_EQ(told.information, information);
+        EXPECT_TRUE(told.errors.isEmpty()) << told.errors.join(u' ').toStdString();
+    };
+    const auto pressAt = [this](WorkstationProcess& program, const char* step, const char* pin, const QDateTime& when,
+                             Money tips = Money()) {
+        setServerTime(clock, when);
+        return program.press(step, pin, when, tips);
+    };
+
+    auto b = start();
+    auto a = start();
+    expectTold(pressAt(*a, "in", "1234", at(9, 0)), QStringLiteral("Hello Maria"));
+    proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::AfterCommit);
+    ASSERT_EQ(pressAt(*a, "out", "1234", at(17, 0), Money::fromCents(1250)).errors,
+        QStringList({ mayBeRecorded("clock out", "Maria") }));
+    proxy->bringBack();
+    const QStringList kept = keptEntryFiles(settings.path());
+    ASSERT_EQ(kept.size(), 1);
+    const QByteArray keptContents = contents(kept.first());
+
+    auto c = start();
+    expectTold(pressAt(*c, "in", "1111", at(17, 1)), QStringLiteral("Hello James"));
+    expectTold(pressAt(*c, "out", "1111", at(17, 2)), QStringLiteral("Goodbye James"));
+    expectTold(pressAt(*b, "in", "1111", at(17, 3)), QStringLiteral("Hello James"));
+    EXPECT_EQ(keptEntryFiles(settings.path()), kept);
+    EXPECT_EQ(contents(kept.first()), keptContents);
+
+    expectTold(pressAt(*a, "out", "1111", at(17, 4)), QStringLiteral("Goodbye James"),
+        { QStringLiteral("The clock out for Maria was recorded.") });
+    EXPECT_TRUE(keptEntryFiles(settings.path()).isEmpty());
+    EXPECT_EQ(openRows("100"), 0);
+    EXPECT_EQ(
+        readMoney(scalar(QStringLiteral("SELECT SUM(\"Cash Tips\") FROM \"Hours\" WHERE \"Staff Code\" = '100'"))),
+        Money::fromCents(1250));
+
+    proxy->cutAtNextCommit(LinkCut::AfterCommit);
+    ASSERT_EQ(pressAt(*a, "in", "1234", at(17, 10)).errors, QStringList({ mayBeRecorded("clock in", "Maria") }));
+    proxy->bringBack();
+    auto again = start();
+    expectTold(pressAt(*again, "in", "1111", at(17, 11)), QStringLiteral("Hello James"));
+    EXPECT_EQ(keptEntryFiles(settings.path()).size(), 1);
+    a->kill();
+    expectTold(pressAt(*again, "out", "1111", at(17, 12)), QStringLiteral("Goodbye James"),
+        { QStringLiteral("The clock in for Maria was recorded.") });
+    EXPECT_TRUE(keptEntryFiles(settings.path()).isEmpty());
+    EXPECT_EQ(openRows("100"), 1);
+}
+
+// One settings folder serves programs on other databases too: the demo on
+// its SQLite files, a workstation pointed at another database of the server.
+// James's clock-in made here, whose answer was lost, is neither checked,
+// told nor removed there; the next program here checks it.
+TEST_P(ClockEntriesLinkTest, AnEntryIsCheckedOnlyOnTheDatabaseItWasMadeAgainst)
+{
+    QTemporaryDir settings;
+    QTemporaryDir demoFolder;
+    ASSERT_TRUE(settings.isValid() && demoFolder.isValid());
+    DbServer demo;
+    demo.engine = DbEngine::Sqlite;
+    demo.dataFolder = demoFolder.path();
+    const QString demoConnection = QStringLiteral("demo");
+    const auto closeDemo = qScopeGuard([&demoConnection] { Database::close(demoConnection); });
+    const Database others[] = { Database::open(demo, QStringLiteral("CVN Data"), demoConnection),
+        openDatabase(QStringLiteral("elsewhere"), QStringLiteral("elsewhere")) };
+    for (const Database& other : others) {
+        createSchema(other, DbRole::Data);
+        other.execute(QStringLiteral("INSERT INTO \"Staff\" (\"Code\", \"Password\", \"Security Group\", \"Status\", "
+                                     "\"First Name\", \"Last Name\", \"Title\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            { QStringLiteral("100"), QStringLiteral("1234"), 1, QStringLiteral("Full Time"), QStringLiteral("Maria"),
+                QStringLiteral("Lopez"), QStringLiteral("Manager") });
+        stubServerClock(other, at(17, 1));
+    }
+    const auto program = [&settings] {
+        ClockSession session;
+        session.FCurrentBusinessDay = kDay;
+        session.keptEntries = std::make_shared<UnconfirmedEntries>(settings.path());
+        return session;
+    };
+    {
+        ClockSession here = program();
+        RecordingScreen screenHere;
+        ClockEntries entries(screenHere, here, dm(), Database(kLink), sessionDay(here));
+        proxy->cutAtNextCommit(LinkCut::AfterCommit);
+        press(entries, here, Step::In, at(17, 0), "1111");
+        ASSERT_EQ(screenHere.errors, QStringList({ mayBeRecorded("clock in", "James") }));
+    }
+    const QStringList kept = keptEntryFiles(settings.path());
+    ASSERT_EQ(kept.size(), 1);
+
+    for (const Database& other : others) {
+        SCOPED_TRACE(other.identity().toStdString());
+        ClockSession there = program();
+        RecordingScreen screenThere;
+        ClockEntries entries(screenThere, there, dm(), other, sessionDay(there));
+        press(entries, there, Step::In, at(17, 1), "1234");
+        EXPECT_EQ(screenThere.display, QStringLiteral("Hello Maria"));
+        EXPECT_TRUE(screenThere.errors.isEmpty()) << screenThere.errors.join(u' ').toStdString();
+        EXPECT_TRUE(screenThere.information.isEmpty());
+        EXPECT_EQ(keptEntryFiles(settings.path()), kept);
+    }
+
+    relink();
+    ClockSession again = program();
+    ClockEntries entries(screen, again, dm(), Database(kLink), sessionDay(again));
+    press(entries, again, Step::In, at(17, 2), "1234");
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_TRUE(keptEntryFiles(settings.path()).isEmpty());
+}
+
+// After a freeze the server may still carry out what a press gave up on:
+// the relay holds James's entry back, and lets it reach the server only as
+// the next press begins a transaction (its check's, or its own write's). The check waits for the
+// entry's own transaction to end, under the lock its write took, so that a
+// clock-in written is told so; a clock-out still on its way fails on the
+// mark its check laid, so that what was told stands. Both ways the rows
+// say what the screen said.
+TEST_P(ClockEntriesLinkTest, TheCheckWaitsForTheEntrysOwnEnd)
+{
+    struct Case {
+        const char* what;
+        Step lost;
+        const char* pinAfter;
+        QStringList information;
+        QStringList errors;
+        QString display;
+        QStringList jamesOpen;
+    };
+    const QString recorded = QStringLiteral("The clock in for James was recorded.");
+    const Case cases[] = {
+        { "a clock-in, then Maria's", Step::In, "1234", { recorded }, {}, QStringLiteral("Hello Maria"),
+            { QStringLiteral("T 17:00") } },
+        { "a clock-in, then James's again", Step::In, "1111", { recorded }, {}, QStringLiteral("Hello James"),
+            { QStringLiteral("T 17:00") } },
+        { "a clock-out with tips, then Maria's", Step::Out, "1234", {},
+            { QStringLiteral("The clock out for James was not recorded. Please try again.") },
+            QStringLiteral("Hello Maria"), { QStringLiteral("T 09:00") } },
+    };
+    // Short limits, so that a press gives up on the held statement soon.
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM \"Hours\""));
+        screen = RecordingScreen();
+        screen.tips = Money::fromCents(1250);
+        proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+        if (c.lost == Step::Out) {
+            press(entries, session, Step::In, at(9, 0), "1111");
+            proxy->cutAtNextStatementHolding(db::dateTimeText(at(17, 0)).toUtf8(), LinkCut::HeldBack);
+        } else {
+            proxy->cutAtNextCommit(LinkCut::HeldBack);
+        }
+        press(entries, session, c.lost, at(17, 0), "1111");
+        ASSERT_EQ(
+            screen.errors, QStringList({ mayBeRecorded(c.lost == Step::In ? "clock in" : "clock out", "James") }));
+        screen.errors.clear();
+
+        relink();
+        proxy->letHeldGoOnceSent("BEGIN");
+        press(entries, session, Step::In, at(17, 1), c.pinAfter);
+        ASSERT_TRUE(proxy->waitForHeldAnswer(10000));
+        EXPECT_EQ(screen.information, c.information);
+        EXPECT_EQ(screen.errors, c.errors);
+        EXPECT_EQ(screen.display, c.display);
+        EXPECT_EQ(openRowsOf("101"), c.jamesOpen);
+        EXPECT_EQ(readMoney(scalar(QStringLiteral("SELECT COALESCE(SUM(\"Cash Tips\"), 0) FROM \"Hours\" WHERE "
+                                                  "\"Staff Code\" = '101'"))),
+            Money());
+        EXPECT_FALSE(session.unconfirmed.has_value());
+    }
+}
+
+// The server has not ended the transaction a press gave up on when the
+// next press checks it: the check waits no longer than a write waits for a
+// lock, leaves the entry to a later press, and the press goes on. The entry
+// is told once its transaction has ended.
+TEST_P(ClockEntriesLinkTest, AnEntryWhoseTransactionIsStillOpenIsCheckedLater)
+{
+    DbServer impatient = server();
+    impatient.statementTimeoutMs = 300;
+    impatient.connectTimeoutSeconds = 2;
+    proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
+    ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
+    proxy->cutAtNextCommit(LinkCut::HeldBack);
+    press(entries, session, Step::In, at(17, 0), "1111");
+    ASSERT_EQ(screen.errors, QStringList({ mayBeRecorded("clock in", "James") }));
+
+    DbServer waiting = server();
+    waiting.lockWaitMs = 200;
+    proxy->open(waiting, remoteName(QStringLiteral("data")), kLink);
+    press(entries, session, Step::In, at(17, 1), "1234");
+    EXPECT_EQ(screen.display, QStringLiteral("Hello Maria"));
+    EXPECT_EQ(screen.errors.size(), 1) << screen.errors.join(u' ').toStdString();
+    EXPECT_TRUE(screen.information.isEmpty());
+    EXPECT_TRUE(session.unconfirmed.has_value());
+
+    relink();
+    proxy->letHeldGoOnceSent("BEGIN");
+    press(entries, session, Step::Out, at(17, 2), "1234");
+    ASSERT_TRUE(proxy->waitForHeldAnswer(10000));
+    EXPECT_EQ(screen.information, QStringList({ QStringLiteral("The clock in for James was recorded.") }));
+    EXPECT_EQ(screen.display, QStringLiteral("Goodbye Maria"));
+    EXPECT_EQ(openRowsOf("101"), QStringList({ QStringLiteral("T 17:00") }));
 }
 
 // libpq words a broken link in the workstation's language: a clock-out

@@ -3,6 +3,7 @@
 
 #include "support/FileModes.h"
 #include "support/FullDiskVfs.h"
+#include "timeclock/KeptEntryFiles.h"
 #include "timeclock/MainScreenTest.h"
 
 #include <QSignalSpy>
@@ -464,8 +465,9 @@ TEST_P(MainScreenLinkTest, AnEntryLeftToBeCheckedIsCheckedByTheScreenStartedAgai
     ASSERT_EQ(catcher.texts,
         QStringList({ QStringLiteral("The database server did not confirm the clock in for Tom. It may have been "
                                      "recorded, and will be checked at the next entry.") }));
-    const QString kept = GetAppDataFolder() + QStringLiteral("/UnconfirmedEntry.json");
-    EXPECT_EQ(modeOf(kept), 0600);
+    const QStringList kept = keptEntryFiles(GetAppDataFolder());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(modeOf(kept.first()), 0600);
     form.reset();
 
     relink();
@@ -479,7 +481,7 @@ TEST_P(MainScreenLinkTest, AnEntryLeftToBeCheckedIsCheckedByTheScreenStartedAgai
             QStringLiteral("The clock in for Tom was recorded.") }));
     EXPECT_EQ(display(), QStringLiteral("Hello Tom"));
     EXPECT_EQ(openRows("103"), 1);
-    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_TRUE(keptEntryFiles(GetAppDataFolder()).isEmpty());
 }
 
 // The server stops answering a press: the press says so once, and the
