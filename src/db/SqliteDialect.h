@@ -38,6 +38,7 @@ public:
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
+    bool serverKeepsItsOwnClock() const override { return false; }
     db::StampZone stampZone(const Database& db) const override;
     QString serverId(const Database& db) const override;
     void unRegApp(const Database& db, const QString& code) const override;

@@ -97,14 +97,17 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
         m_connectionFailed = true;
         return;
     }
-    m_serverTime = new ServerTimeReader(this);
-    m_serverTime->setObjectName(QStringLiteral("serverTime"));
-    connect(m_serverTime, &ServerTimeReader::answered, this, [this](const QDateTime& now) {
-        m_serverLossTold = false;
-        runShowingErrors([&] { showTime(now); });
-    });
-    connect(m_serverTime, &ServerTimeReader::failed, this,
-        [this](const std::exception_ptr& error) { runShowingErrors([&] { serverTimeFailed(error); }); });
+    // Where the workstation is the server, its clock is the server's.
+    if (appData().serverKeepsItsOwnClock()) {
+        m_serverTime = new ServerTimeReader(this);
+        m_serverTime->setObjectName(QStringLiteral("serverTime"));
+        connect(m_serverTime, &ServerTimeReader::answered, this, [this](const QDateTime& now) {
+            m_serverLossTold = false;
+            runShowingErrors([&] { showTime(now); });
+        });
+        connect(m_serverTime, &ServerTimeReader::failed, this,
+            [this](const std::exception_ptr& error) { runShowingErrors([&] { serverTimeFailed(error); }); });
+    }
     timerTime->start();
     // A failed step is shown like any other error; the steps after it are
     // skipped and the screen still opens.
@@ -242,8 +245,9 @@ void TformTimeClockMain::FormShow()
 void TformTimeClockMain::timerTimeTimer()
 {
     try {
-        // On SQLite the workstation is the server: nothing to wait for.
-        if (appData().engine() == DbEngine::Sqlite) {
+        // A server that keeps no clock of its own is the workstation:
+        // nothing to wait for.
+        if (!m_serverTime) {
             showTime(tickTime());
             return;
         }
