@@ -148,7 +148,6 @@ private:
     void FormCreate(TDataModuleMain* connected);
     void startUp();
     void showTime(const QDateTime& now);
-    QDateTime tickTime();
     void serverTimeFailed(const std::exception_ptr& error);
     void tellTickError(const std::exception_ptr& error);
     void setUpEmployeeCard();

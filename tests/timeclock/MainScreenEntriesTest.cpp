@@ -619,11 +619,40 @@ TEST_P(MainScreenLinkTest, TheScreenTakesATapWhileTheTickWaitsOnTheServer)
     form->timerTimeTimer();
     press(QStringLiteral("5"));
     EXPECT_EQ(display(), QStringLiteral("*"));
-    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, QTime(16, 0))));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, QTime(16, 1))));
     proxy->thaw();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->labTime->text() == formatDateTime(QStringLiteral("t"), serverTime); }, 20000))
         << form->labTime->text().toStdString();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
+// The minute comes while the server is stopped: the screen shows the
+// workstation's minute as the tick comes, before any answer, and the
+// server's time once it answers (when it comes back, ending the held link as
+// a restart does). Each sets the next tick on the turn of the minute shown.
+TEST_P(MainScreenLinkTest, TheClockShowsTheMinuteWhenItComesAndTheServersTimeWhenItAnswers)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    tickAndAwaitTheServer();
+    const QDateTime serverTime = db::naive(kMonday, QTime(16, 7, 20, 500));
+    stubServerClock(data(), serverTime);
+    const QDateTime minute = db::naive(kMonday, QTime(16, 1, 0, 250));
+    clock.set(minute);
+    proxy->freeze();
+    tickClock();
+    const auto* reader = form->findChild<ServerTimeReader*>();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isReading());
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), minute));
+    EXPECT_EQ(form->timerTime->interval(), 59750);
+    EXPECT_TRUE(form->timerTime->isActive());
+
+    proxy->thaw();
+    EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 20000));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), serverTime));
+    EXPECT_EQ(form->timerTime->interval(), 39500);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
 }
 
