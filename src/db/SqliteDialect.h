@@ -39,6 +39,11 @@ public:
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
     bool serverKeepsItsOwnClock() const override { return false; }
+    std::unique_ptr<ServerClockLink> openClockLink(
+        const DbServer&, const QString&, std::shared_ptr<ServerClockLink::Stop>) const override
+    {
+        return nullptr;
+    }
     db::StampZone stampZone(const Database& db) const override;
     QString serverId(const Database& db) const override;
     void unRegApp(const Database& db, const QString& code) const override;

@@ -5,6 +5,7 @@
 #include "support/FullDiskVfs.h"
 #include "timeclock/MainScreenTest.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -410,6 +411,15 @@ protected:
         impatient.connectTimeoutSeconds = 2;
         proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
     }
+    // The same with limits far longer than the waits a case allows, so that
+    // only the program's own doing can end a wait on a stopped server in time.
+    void relinkPatient()
+    {
+        DbServer patient = server();
+        patient.statementTimeoutMs = 30000;
+        patient.connectTimeoutSeconds = 30;
+        proxy->open(patient, remoteName(QStringLiteral("data")), DbConnection::Data);
+    }
     // Lets the clock's timer tick now, as it does at the minute's turn, and
     // waits until the tick is done.
     void tickClock()
@@ -654,6 +664,45 @@ TEST_P(MainScreenLinkTest, TheClockShowsTheMinuteWhenItComesAndTheServersTimeWhe
     EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), serverTime));
     EXPECT_EQ(form->timerTime->interval(), 39500);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
+// The program closes (Exit here; the idle close and the end of the desktop
+// session end it the same way) while the clock's question waits on a
+// stopped server, for its answer or for its link to open: the close ends
+// the question, and the screen is gone within two seconds, however long the
+// question's own limits would have held it.
+TEST_P(MainScreenLinkTest, ClosingWhileTheClockWaitsOnAStoppedServerEndsAtOnce)
+{
+    struct Case {
+        const char* waitingFor;
+        bool linkOpen;
+    };
+    const Case cases[] = { { "its answer", true }, { "its link to open", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitingFor);
+        relinkPatient();
+        setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+        createShown();
+        if (c.linkOpen) {
+            tickAndAwaitTheServer();
+            proxy->forgetSent();
+            proxy->cutAtNextStatementHolding("GetDateTime", LinkCut::Freeze);
+            form->timerTimeTimer();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return proxy->sentHolding("GetDateTime") == 1; }, 5000));
+        } else {
+            const int logins = proxy->loginsWhileFrozen();
+            proxy->freeze();
+            form->timerTimeTimer();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->loginsWhileFrozen() == logins + 1; }, 5000));
+        }
+        QElapsedTimer closing;
+        closing.start();
+        modal::click(form->sbExit);
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+        proxy->thaw();
+    }
 }
 
 // What a sign showed each time it was painted.
