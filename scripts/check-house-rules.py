@@ -8,6 +8,9 @@
   Database it uses.
 - SQL texts double-quote the tables they name (after FROM, JOIN, INTO,
   UPDATE and TABLE).
+- The engines are told apart in their dialects alone (src/db/*Dialect.*):
+  elsewhere nothing compares an engine() or a DbEngine value, nor switches
+  over one; code asks the dialect or the Database what it needs.
 - Commits on this branch that main does not have yet: a title of at most 72
   characters, a blank line, then a body.
 
@@ -110,6 +113,24 @@ def check_sql_quoting():
                 )
 
 
+DIALECT_FILE = re.compile(r"src/db/\w*Dialect\.(cpp|h)")
+# A comparison with an engine's value or with what a connection's engine() is,
+# or a case of a switch over the engines.
+ENGINE_TEST = re.compile(
+    r"[!=]=\s*DbEngine::|DbEngine::\w+\s*[!=]=|\bengine\(\)\s*[!=]=|[!=]=\s*[\w.>()-]*\bengine\(\)|\bcase\s+DbEngine::"
+)
+
+
+def check_engine_tests():
+    for path in source_files(*SOURCES):
+        name = str(path.relative_to(ROOT))
+        if DIALECT_FILE.fullmatch(name):
+            continue
+        for number, line in enumerate(path.read_text().splitlines(), 1):
+            if ENGINE_TEST.search(line.split("//", 1)[0]):
+                breaches.append(f"{name}:{number}: tests the engine; ask the dialect or the Database instead")
+
+
 def check_commit_messages():
     def git(*args):
         return subprocess.run(["git", "-C", str(ROOT), *args], capture_output=True, text=True)
@@ -132,6 +153,7 @@ def check_commit_messages():
 check_includes()
 check_data_module_reach()
 check_sql_quoting()
+check_engine_tests()
 check_commit_messages()
 for breach in breaches:
     print(breach)

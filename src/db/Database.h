@@ -164,6 +164,9 @@ public:
 
     // The server's remote procedures. On SQLite the workstation is the server.
     QDateTime serverDateTime() const; // "GetDateTime"; throws on an empty answer
+    // The server keeps a clock of its own beside the workstation's (which is
+    // set from it): only then is there a server's time to ask for apart.
+    bool serverKeepsItsOwnClock() const { return dialect().serverKeepsItsOwnClock(); }
     // The zone the server stamps times in, read once per connection: elapsed
     // time between stored times is counted in it.
     db::StampZone stampZone() const;

@@ -1,6 +1,7 @@
 #include "db/PostgresDialect.h"
 
 #include "db/Database.h"
+#include "db/PostgresClockLink.h"
 #include "db/ServerCertificate.h"
 #include "db/StatementInterrupt.h"
 
@@ -200,8 +201,19 @@ bool refusedForItsName(const QString& text)
 }
 
 // PQcancel reaches the server over a connection of its own and works from
-// any thread; cutting the socket ends a statement that a stopped server never
-// answers.
+// any thread. Reaching a server that is gone may take long; the caller goes on
+// meanwhile.
+void sendCancel(const std::shared_ptr<PGcancel>& cancel)
+{
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel.get(), error, sizeof error);
+    }).detach();
+}
+
+// Cutting the socket ends a statement that a stopped server never answers.
 class PostgresInterrupt : public StatementInterrupt
 {
 public:
@@ -210,16 +222,7 @@ public:
     {
     }
 
-    void cancel() override
-    {
-        if (!m_cancel)
-            return;
-        // Reaching a server that is gone may take long; the watchdog goes on meanwhile.
-        std::thread([cancel = m_cancel] {
-            char error[256];
-            PQcancel(cancel.get(), error, sizeof error);
-        }).detach();
-    }
+    void cancel() override { sendCancel(m_cancel); }
 
     bool cut() override
     {
@@ -288,6 +291,35 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
     return { kNamedLogin.arg(certificate, connectionValue(address)), names.first() };
 }
 
+// What a login gives libpq, in the parts Qt's driver takes: the options
+// hold every parameter but the first five.
+struct LoginParts {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    QString options;
+};
+
+LoginParts loginParts(const DbServer& server, const QString& remoteName)
+{
+    const auto [login, hostName] = server.loginSecurity == DbLoginSecurity::Required
+        ? requiredLogin(server)
+        : std::pair { kRelaxedLogin, server.host };
+    const int timeoutMs = std::max(server.statementTimeoutMs, 0);
+    const QString limits = QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
+                                          "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
+                               .arg(std::max(server.connectTimeoutSeconds, 1))
+                               .arg(kKeepaliveIdleSeconds)
+                               .arg(kKeepaliveIntervalSeconds)
+                               .arg(kKeepaliveCount)
+                               .arg(timeoutMs)
+                               .arg(login);
+    return { hostName, server.port, server.user, server.password, remoteName,
+        explicitDefaults(server, remoteName) + u';' + limits + u';' + sessionOptions(server) };
+}
+
 // libpq's connection under the driver; null when there is none.
 PGconn* pgConnection(const QSqlDatabase& connection)
 {
@@ -314,25 +346,39 @@ void PostgresDialect::reach(const DbServer& server, const QString& probeConnecti
 
 void PostgresDialect::configure(QSqlDatabase& connection, const DbServer& server, const QString& remoteName) const
 {
-    const auto [login, hostName] = server.loginSecurity == DbLoginSecurity::Required
-        ? requiredLogin(server)
-        : std::pair { kRelaxedLogin, server.host };
-    connection.setHostName(hostName);
-    connection.setPort(server.port);
-    connection.setUserName(server.user);
-    connection.setPassword(server.password);
-    connection.setDatabaseName(remoteName);
-    const int timeoutMs = std::max(server.statementTimeoutMs, 0);
-    connection.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;"
-                                                "keepalives_interval=%3;keepalives_count=%4;tcp_user_timeout=%5;%6")
-                                     .arg(std::max(server.connectTimeoutSeconds, 1))
-                                     .arg(kKeepaliveIdleSeconds)
-                                     .arg(kKeepaliveIntervalSeconds)
-                                     .arg(kKeepaliveCount)
-                                     .arg(timeoutMs)
-                                     .arg(login));
-    connection.setConnectOptions(
-        explicitDefaults(server, remoteName) + u';' + connection.connectOptions() + u';' + sessionOptions(server));
+    const LoginParts login = loginParts(server, remoteName);
+    connection.setHostName(login.host);
+    connection.setPort(login.port);
+    connection.setUserName(login.user);
+    connection.setPassword(login.password);
+    connection.setDatabaseName(login.database);
+    connection.setConnectOptions(login.options);
+}
+
+QString PostgresDialect::connectionString(const DbServer& server, const QString& remoteName) const
+{
+    const LoginParts login = loginParts(server, remoteName);
+    QStringList parts;
+    for (const auto& [name, value] : { std::pair { "host", &login.host }, { "dbname", &login.database },
+             { "user", &login.user }, { "password", &login.password } }) {
+        if (!value->isEmpty())
+            parts << QStringLiteral("%1=%2").arg(QLatin1String(name), connectionValue(*value));
+    }
+    parts << QStringLiteral("port=%1").arg(login.port);
+    // The driver takes the options' separators for blanks.
+    parts << QString(login.options).replace(u';', u' ');
+    return parts.join(u' ');
+}
+
+std::unique_ptr<ServerClockLink> PostgresDialect::openClockLink(
+    const DbServer& server, const QString& remoteName, std::shared_ptr<ServerClockLink::Stop> stop) const
+{
+    return std::make_unique<PostgresClockLink>(*this, server, remoteName, std::move(stop));
+}
+
+void cancelInBackground(pg_conn* connection)
+{
+    sendCancel(std::shared_ptr<PGcancel>(PQgetCancel(connection), &PQfreeCancel));
 }
 
 std::shared_ptr<StatementInterrupt> PostgresDialect::statementInterrupt(const QSqlDatabase& connection) const
@@ -447,7 +493,7 @@ QDateTime PostgresDialect::serverDateTime(const Database& db) const
     query.exec();
     const QDateTime result = query.next() ? query.dateTime(0) : QDateTime();
     if (!result.isValid())
-        throw DbError(DbErrorCode::None, QStringLiteral("The server did not return its date and time"));
+        throw DbError(DbErrorCode::None, kServerTimeMissing);
     return result;
 }
 

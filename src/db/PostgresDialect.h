@@ -39,6 +39,9 @@ public:
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
+    bool serverKeepsItsOwnClock() const override { return true; }
+    std::unique_ptr<ServerClockLink> openClockLink(
+        const DbServer& server, const QString& remoteName, std::shared_ptr<ServerClockLink::Stop> stop) const override;
     db::StampZone stampZone(const Database& db) const override;
     QString serverId(const Database& db) const override;
     QString databaseIdentity(const DbServer& server, const QString& remoteName) const override;
@@ -48,7 +51,21 @@ public:
     int classifyError(const QSqlError& error) const override;
     DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
     bool otherLoginAttempt(DbServer& server, const QSqlError& error) const override;
+
+    // The login that configure() gives a connection, as libpq's connection
+    // string, joined as Qt's driver joins it: a link opened with libpq itself
+    // logs in exactly as the program's connections do.
+    QString connectionString(const DbServer& server, const QString& remoteName) const;
 };
+
+// What the server's clock says when it answers no time.
+inline const QString kServerTimeMissing = QStringLiteral("The server did not return its date and time");
+
+struct pg_conn;
+// Asks the server to stop the statement running on the connection, over a
+// link of its own and without waiting for it: a server that has stopped may
+// never answer the request.
+void cancelInBackground(pg_conn* connection);
 
 // libpq fills what a login leaves out from the process's environment and the
 // service files it names, and sends PGTZ, PGDATESTYLE and PGGEQO as session

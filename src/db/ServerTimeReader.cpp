@@ -1,55 +1,40 @@
 #include "db/ServerTimeReader.h"
 
-#include <QAtomicInteger>
-
 namespace
 {
 
-// Each reader's connection has a name of its own among the process's.
-QString nextConnectionName()
-{
-    static QAtomicInteger<int> count;
-    return QStringLiteral("ServerTime%1").arg(count.fetchAndAddRelaxed(1) + 1);
-}
-
-// The reader's connection, on the reader's thread: opened at the first
-// question, opened afresh when it is asked about another server; the
-// database layer reconnects it after a loss.
+// The reader's link, on the reader's thread: opened at the first question,
+// and opened afresh when it is asked about another server or the link went.
 class ServerTimeWorker : public QObject
 {
 public:
-    ServerTimeWorker() : m_connectionName(nextConnectionName()) { }
-    ~ServerTimeWorker() override
-    {
-        if (m_open)
-            Database::close(m_connectionName);
-    }
+    explicit ServerTimeWorker(std::shared_ptr<ServerClockLink::Stop> stop) : m_stop(std::move(stop)) { }
 
     QDateTime read(const Database::Target& target)
     {
-        if (m_open && !sameTarget(target)) {
-            Database::close(m_connectionName);
-            m_open = false;
-        }
-        const bool fresh = !m_open;
+        if (m_link && (!m_link->isOpen() || !sameTarget(target)))
+            m_link.reset();
+        const bool fresh = !m_link;
         if (fresh)
             open(target);
         try {
-            return m_db.serverDateTime();
+            return m_link->serverDateTime();
         } catch (const DbError& error) {
             // A link the server ended while it lay idle (a restart, an idle
-            // cut) is found at its first statement: asked again on a new one.
-            if (fresh || error.code() != DbErrorCode::ConnectionLost)
+            // cut) is found at its first question: asked again on a new one.
+            if (fresh || error.code() != DbErrorCode::ConnectionLost || m_stop->requested())
                 throw;
         }
-        return m_db.serverDateTime();
+        open(target);
+        return m_link->serverDateTime();
     }
 
 private:
     void open(const Database::Target& target)
     {
+        m_link.reset();
         try {
-            m_db = Database::open(target.server, target.remoteName, m_connectionName);
+            m_link = target.server.dialect().openClockLink(target.server, target.remoteName, m_stop);
         } catch (const DbError& error) {
             // The caller's connection reached the server, so whatever stops
             // this one means it is away, as when a lost connection reopens.
@@ -57,7 +42,8 @@ private:
                 throw;
             throw DbError(DbErrorCode::ConnectionLost, error.message(), error.nativeCode());
         }
-        m_open = true;
+        if (!m_link)
+            throw DbError(DbErrorCode::None, QStringLiteral("The server keeps no clock of its own to read"));
         m_target = target;
     }
 
@@ -70,25 +56,28 @@ private:
             && a.connectTimeoutSeconds == b.connectTimeoutSeconds;
     }
 
-    QString m_connectionName;
-    Database m_db;
+    std::shared_ptr<ServerClockLink::Stop> m_stop;
+    std::unique_ptr<ServerClockLink> m_link;
     Database::Target m_target;
-    bool m_open = false;
 };
 
 } // namespace
 
-ServerTimeReader::ServerTimeReader(QObject* parent) : QObject(parent), m_worker(new ServerTimeWorker)
+ServerTimeReader::ServerTimeReader(QObject* parent)
+    : QObject(parent), m_stop(std::make_shared<ServerClockLink::Stop>()), m_worker(new ServerTimeWorker(m_stop))
 {
     m_thread.setObjectName(QStringLiteral("ServerTimeReader"));
     m_worker->moveToThread(&m_thread);
-    // Deleted on its thread, where its connection was opened.
+    // Deleted on its thread, where its link was opened.
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
 }
 
 ServerTimeReader::~ServerTimeReader()
 {
+    // The reading's link ends itself on its own thread: no other thread
+    // reaches its socket, which the thread may close and the process reuse.
+    m_stop->request();
     m_thread.quit();
     m_thread.wait();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbTypes.h"
+#include "db/ServerClockLink.h"
 #include "format/Money.h"
 
 #include <QDateTime>
@@ -108,6 +109,15 @@ public:
     // "GetDateTime" as an expression, to read the server's time with another
     // read; empty where the workstation is the server.
     virtual QString serverDateTimeSql() const = 0;
+    // Whether the server keeps a clock of its own beside the workstation's,
+    // which is set from it at start-up and may drift from it. The embedded
+    // engine's server is the workstation: its clock is the one clock.
+    virtual bool serverKeepsItsOwnClock() const = 0;
+    // A link of its own to such a server for reading its clock, whose waits
+    // end when stop is requested; null where the server keeps no clock of its
+    // own. Throws DbError when the link cannot be opened.
+    virtual std::unique_ptr<ServerClockLink> openClockLink(
+        const DbServer& server, const QString& remoteName, std::shared_ptr<ServerClockLink::Stop> stop) const = 0;
     // The zone the server's times are stamped in, read from the connection.
     virtual db::StampZone stampZone(const Database& db) const = 0;
     virtual QString serverId(const Database& db) const = 0;

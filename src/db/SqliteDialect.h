@@ -38,6 +38,12 @@ public:
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
+    bool serverKeepsItsOwnClock() const override { return false; }
+    std::unique_ptr<ServerClockLink> openClockLink(
+        const DbServer&, const QString&, std::shared_ptr<ServerClockLink::Stop>) const override
+    {
+        return nullptr;
+    }
     db::StampZone stampZone(const Database& db) const override;
     QString serverId(const Database& db) const override;
     QString databaseIdentity(const DbServer& server, const QString& remoteName) const override;

@@ -97,14 +97,17 @@ void TformTimeClockMain::FormCreate(TDataModuleMain* connected)
         m_connectionFailed = true;
         return;
     }
-    m_serverTime = new ServerTimeReader(this);
-    m_serverTime->setObjectName(QStringLiteral("serverTime"));
-    connect(m_serverTime, &ServerTimeReader::answered, this, [this](const QDateTime& now) {
-        m_serverLossTold = false;
-        runShowingErrors([&] { showTime(now); });
-    });
-    connect(m_serverTime, &ServerTimeReader::failed, this,
-        [this](const std::exception_ptr& error) { runShowingErrors([&] { serverTimeFailed(error); }); });
+    // Where the workstation is the server, its clock is the server's.
+    if (appData().serverKeepsItsOwnClock()) {
+        m_serverTime = new ServerTimeReader(this);
+        m_serverTime->setObjectName(QStringLiteral("serverTime"));
+        connect(m_serverTime, &ServerTimeReader::answered, this, [this](const QDateTime& now) {
+            m_serverLossTold = false;
+            runShowingErrors([&] { showTime(now); });
+        });
+        connect(m_serverTime, &ServerTimeReader::failed, this,
+            [this](const std::exception_ptr& error) { runShowingErrors([&] { serverTimeFailed(error); }); });
+    }
     timerTime->start();
     // A failed step is shown like any other error; the steps after it are
     // skipped and the screen still opens.
@@ -162,22 +165,6 @@ void TformTimeClockMain::showTime(const QDateTime& now)
     // The next tick falls on the turn of the minute shown, so the clock never
     // lags the server (or a receipt printed from it) by up to a minute.
     timerTime->setInterval(msecsToNextMinute(now));
-}
-
-QDateTime TformTimeClockMain::tickTime()
-{
-    // Whenever the server's time cannot be had, the workstation's clock, set
-    // from the server's at start-up, keeps time. While the server is away
-    // the press that found it so has told the person.
-    if (appData().isLost())
-        return appClock().now();
-    try {
-        return ServerNow();
-    } catch (const DbError& error) {
-        if (!error.serverUnreachable())
-            tellTickError(std::current_exception());
-        return appClock().now();
-    }
 }
 
 void TformTimeClockMain::serverTimeFailed(const std::exception_ptr& error)
@@ -241,21 +228,19 @@ void TformTimeClockMain::FormShow()
 void TformTimeClockMain::timerTimeTimer()
 {
     try {
-        // On SQLite the workstation is the server: nothing to wait for.
-        if (appData().engine() == DbEngine::Sqlite) {
-            showTime(tickTime());
+        // The minute shows as it comes, from the workstation's clock, set
+        // from the server's at start-up; a server that keeps a clock of its
+        // own answers on the reader's thread, and its time follows then. So
+        // a server that has stopped answering holds neither the screen nor
+        // the minute. While a press has found the server away, that press
+        // reconnects, and the clock goes on from the workstation's.
+        showTime(appClock().now());
+        if (!m_serverTime)
             return;
-        }
-        // The server answers on the reader's thread, so a server that has
-        // stopped answering never holds the screen. The clock goes on from
-        // the workstation's time while the last question is unanswered, or
-        // a press has found the server away (that press reconnects).
-        if (appData().isLost()) {
+        if (appData().isLost())
             m_serverLossTold = true;
-            showTime(appClock().now());
-        } else if (!m_serverTime->read(appData())) {
-            showTime(appClock().now());
-        }
+        else
+            m_serverTime->read(appData());
     } catch (const std::exception&) {
         tellTickError(std::current_exception());
     }

@@ -146,7 +146,6 @@ private:
     void FormCreate(TDataModuleMain* connected);
     void startUp();
     void showTime(const QDateTime& now);
-    QDateTime tickTime();
     void serverTimeFailed(const std::exception_ptr& error);
     void tellTickError(const std::exception_ptr& error);
     void setUpEmployeeCard();
@@ -161,7 +160,8 @@ private:
     ClockSession m_session;
     std::unique_ptr<FingerprintCapture> m_fingerprintCapture;
     WorkingSign* m_workingSign = nullptr;
-    // Asks the server for the clock's time off the screen's thread.
+    // Asks the server for the clock's time off the screen's thread; none
+    // where the server keeps no clock of its own.
     ServerTimeReader* m_serverTime = nullptr;
     // The person has been told that the server is away, by a press or by the
     // clock's tick, since the tick last had the server's time.

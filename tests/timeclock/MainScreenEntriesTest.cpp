@@ -6,6 +6,7 @@
 #include "timeclock/KeptEntryFiles.h"
 #include "timeclock/MainScreenTest.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -411,6 +412,15 @@ protected:
         impatient.connectTimeoutSeconds = 2;
         proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
     }
+    // The same with limits far longer than the waits a case allows, so that
+    // only the program's own doing can end a wait on a stopped server in time.
+    void relinkPatient()
+    {
+        DbServer patient = server();
+        patient.statementTimeoutMs = 30000;
+        patient.connectTimeoutSeconds = 30;
+        proxy->open(patient, remoteName(QStringLiteral("data")), DbConnection::Data);
+    }
     // Lets the clock's timer tick now, as it does at the minute's turn, and
     // waits until the tick is done.
     void tickClock()
@@ -621,12 +631,80 @@ TEST_P(MainScreenLinkTest, TheScreenTakesATapWhileTheTickWaitsOnTheServer)
     form->timerTimeTimer();
     press(QStringLiteral("5"));
     EXPECT_EQ(display(), QStringLiteral("*"));
-    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, QTime(16, 0))));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), db::naive(kMonday, QTime(16, 1))));
     proxy->thaw();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->labTime->text() == formatDateTime(QStringLiteral("t"), serverTime); }, 20000))
         << form->labTime->text().toStdString();
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
+// The minute comes while the server is stopped: the screen shows the
+// workstation's minute as the tick comes, before any answer, and the
+// server's time once it answers (when it comes back, ending the held link as
+// a restart does). Each sets the next tick on the turn of the minute shown.
+TEST_P(MainScreenLinkTest, TheClockShowsTheMinuteWhenItComesAndTheServersTimeWhenItAnswers)
+{
+    setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+    createShown();
+    tickAndAwaitTheServer();
+    const QDateTime serverTime = db::naive(kMonday, QTime(16, 7, 20, 500));
+    stubServerClock(data(), serverTime);
+    const QDateTime minute = db::naive(kMonday, QTime(16, 1, 0, 250));
+    clock.set(minute);
+    proxy->freeze();
+    tickClock();
+    const auto* reader = form->findChild<ServerTimeReader*>();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isReading());
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), minute));
+    EXPECT_EQ(form->timerTime->interval(), 59750);
+    EXPECT_TRUE(form->timerTime->isActive());
+
+    proxy->thaw();
+    EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 20000));
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), serverTime));
+    EXPECT_EQ(form->timerTime->interval(), 39500);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.first().second.toStdString();
+}
+
+// The program closes (Exit here; the idle close and the end of the desktop
+// session end it the same way) while the clock's question waits on a
+// stopped server, for its answer or for its link to open: the close ends
+// the question, and the screen is gone within two seconds, however long the
+// question's own limits would have held it.
+TEST_P(MainScreenLinkTest, ClosingWhileTheClockWaitsOnAStoppedServerEndsAtOnce)
+{
+    struct Case {
+        const char* waitingFor;
+        bool linkOpen;
+    };
+    const Case cases[] = { { "its answer", true }, { "its link to open", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitingFor);
+        relinkPatient();
+        setServerTime(clock, db::naive(kMonday, QTime(16, 0)));
+        createShown();
+        if (c.linkOpen) {
+            tickAndAwaitTheServer();
+            proxy->forgetSent();
+            proxy->cutAtNextStatementHolding("GetDateTime", LinkCut::Freeze);
+            form->timerTimeTimer();
+            ASSERT_TRUE(QTest::qWaitFor([this] { return proxy->sentHolding("GetDateTime") == 1; }, 5000));
+        } else {
+            const int logins = proxy->loginsWhileFrozen();
+            proxy->freeze();
+            form->timerTimeTimer();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->loginsWhileFrozen() == logins + 1; }, 5000));
+        }
+        QElapsedTimer closing;
+        closing.start();
+        modal::click(form->sbExit);
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        EXPECT_LT(closing.elapsed(), 2000);
+        proxy->thaw();
+    }
 }
 
 // What a sign showed each time it was painted.

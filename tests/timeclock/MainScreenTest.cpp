@@ -3,6 +3,8 @@
 
 #include "timeclock/MainScreenTest.h"
 
+#include <QDir>
+
 namespace
 {
 
@@ -455,6 +457,36 @@ TEST_P(MainScreenTest, ClockTicksOnTheMinutesTurn)
         EXPECT_TRUE(form->timerTime->isActive());
         EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), t));
     }
+}
+
+// The threads of this process whose name starts with prefix (the system
+// keeps the first 15 characters of a name).
+int threadsNamed(const QByteArray& prefix)
+{
+    int count = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readFile(tasks.filePath(task + QStringLiteral("/comm"))).startsWith(prefix.left(15)))
+            ++count;
+    }
+    return count;
+}
+
+// Only a server that keeps a clock of its own is asked for its time: on
+// SQLite the workstation's clock is the server's, so the screen starts no
+// reader and no thread for it, and its tick shows the minute all the same.
+TEST_P(MainScreenTest, TheClockAsksForTheTimeOnlyAServerThatKeepsItsOwnClock)
+{
+    createShown();
+    const int readers = engine() == DbEngine::Postgres ? 1 : 0;
+    EXPECT_EQ(form->findChildren<ServerTimeReader*>().size(), readers);
+    EXPECT_EQ(threadsNamed("ServerTimeReader"), readers);
+
+    const QDateTime minute = db::naive(QDate(2025, 3, 3), QTime(9, 6, 0, 500));
+    setServerTime(clock, minute);
+    tickAndAwaitTheServer();
+    EXPECT_EQ(form->labTime->text(), formatDateTime(QStringLiteral("t"), minute));
+    EXPECT_EQ(form->timerTime->interval(), 59500);
 }
 
 // On the idle screen the disabled buttons still say what they are: their

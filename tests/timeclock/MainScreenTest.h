@@ -136,10 +136,13 @@ protected:
     }
     void press(const QString& caption) { modal::click(key(caption)); }
     QString display() const { return form->labDisplay->text(); }
-    // The clock's tick, and the server's answer to it when it asked one.
+    // The clock's tick, and the server's answer to it where the server keeps
+    // a clock of its own (SQLite's is the workstation's).
     void tickAndAwaitTheServer()
     {
         form->timerTimeTimer();
+        if (engine() == DbEngine::Sqlite)
+            return;
         const auto* reader = form->findChild<ServerTimeReader*>();
         ASSERT_NE(reader, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([reader] { return !reader->isReading(); }, 30000)) << "no answer to the tick";
