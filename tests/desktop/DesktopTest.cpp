@@ -576,9 +576,7 @@ protected:
             return;
         proxy = std::make_unique<LinkCuttingProxy>(server().host, quint16(server().port));
         ASSERT_NE(proxy->port(), 0);
-        DbServer impatient = server();
-        impatient.statementTimeoutMs = 300;
-        impatient.connectTimeoutSeconds = 2;
+        const DbServer impatient = withShortLimits(server());
         proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
     }
 

@@ -306,3 +306,10 @@ void LinkCuttingProxy::thaw()
     QMetaObject::invokeMethod(
         m_relay, [this] { m_relay->thaw(); }, Qt::BlockingQueuedConnection);
 }
+
+DbServer withShortLimits(DbServer server)
+{
+    server.statementTimeoutMs = 300;
+    server.connectTimeoutSeconds = 2;
+    return server;
+}

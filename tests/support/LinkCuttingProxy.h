@@ -72,3 +72,8 @@ private:
     LinkCuttingRelay* m_relay = nullptr;
     quint16 m_port = 0;
 };
+
+// The server as a test that cuts its link reaches it: a lost statement and
+// the reconnection after it each end in moments, so a press that meets the
+// cut is told within the test's time.
+DbServer withShortLimits(DbServer server);

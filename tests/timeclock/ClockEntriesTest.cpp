@@ -1077,9 +1077,7 @@ TEST_P(ClockEntriesLinkTest, AnEntryNotRecordedIsToldUnlessThePressMakesItAgain)
 // settles the entry.
 TEST_P(ClockEntriesLinkTest, ACommitLostToAFrozenServerIsNotCheckedPastThePresssTime)
 {
-    DbServer impatient = server();
-    impatient.statementTimeoutMs = 300;
-    impatient.connectTimeoutSeconds = 2;
+    const DbServer impatient = withShortLimits(server());
     proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
 
@@ -1602,9 +1600,7 @@ TEST_P(ClockEntriesLinkTest, TheCheckWaitsForTheEntrysOwnEnd)
             QStringLiteral("Hello Maria"), { QStringLiteral("T 09:00") } },
     };
     // Short limits, so that a press gives up on the held statement soon.
-    DbServer impatient = server();
-    impatient.statementTimeoutMs = 300;
-    impatient.connectTimeoutSeconds = 2;
+    const DbServer impatient = withShortLimits(server());
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1644,9 +1640,7 @@ TEST_P(ClockEntriesLinkTest, TheCheckWaitsForTheEntrysOwnEnd)
 // is told once its transaction has ended.
 TEST_P(ClockEntriesLinkTest, AnEntryWhoseTransactionIsStillOpenIsCheckedLater)
 {
-    DbServer impatient = server();
-    impatient.statementTimeoutMs = 300;
-    impatient.connectTimeoutSeconds = 2;
+    const DbServer impatient = withShortLimits(server());
     proxy->open(impatient, remoteName(QStringLiteral("data")), kLink);
     ClockEntries entries(screen, session, dm(), Database(kLink), sessionDay(session));
     proxy->cutAtNextCommit(LinkCut::HeldBack);

@@ -407,9 +407,7 @@ protected:
     // seconds, not the program's half a minute.
     void relinkImpatient()
     {
-        DbServer impatient = server();
-        impatient.statementTimeoutMs = 300;
-        impatient.connectTimeoutSeconds = 2;
+        const DbServer impatient = withShortLimits(server());
         proxy->open(impatient, remoteName(QStringLiteral("data")), DbConnection::Data);
     }
     // The same with limits far longer than the waits a case allows, so that
