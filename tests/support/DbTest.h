@@ -32,12 +32,14 @@ bool testSignedPostgresServer(DbServer& server);
 
 // A file of the test authority's folder (CVN_TEST_PG_AUTHORITY):
 // "authority.crt" and "authority.key", and "server.crt", the signed server's
-// certificate followed by the authority's.
+// certificate followed by the authority's; a second authority's
+// "other-authority.crt" and "other-authority.key".
 QString testAuthorityFile(const char* name);
 
-// A certificate the test authority signed for a stranger's name, as a
-// public authority hands one to anyone.
-FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name);
+// A certificate a test authority ("authority" or "other-authority") signed for
+// a stranger's name (its common name and alternative name), as a public
+// authority hands one to anyone.
+FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name, const char* authority = "authority");
 
 // A server's own certificate for "backoffice" with its key, made as plain
 // "openssl req -x509" makes it ("own.crt" and "own.key" of the test
