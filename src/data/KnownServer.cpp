@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace
 {
@@ -179,13 +178,8 @@ void KnownServer::logInFirst(DbSession& session) const
     DbServer& server = session.server();
     const QByteArray pem = fetchServerCertificate(server);
     const QString kept = keptCertificatePath();
-    QTemporaryFile presented(kept + QStringLiteral(".XXXXXX"));
-    if (!presented.open() || presented.write(pem) != pem.size() || !presented.flush()) {
-        throw DbError(DbErrorCode::None,
-            QStringLiteral("The server's certificate cannot be written to %1: %2")
-                .arg(presented.fileName(), presented.errorString()));
-    }
-    server.serverCertificate = KnownCertificate::read(presented.fileName(), DbCertificateSource::Presented);
+    // Later connections of the session, and reconnections, check the server by what it presented now.
+    server.serverCertificate = KnownCertificate::fromPem(pem, kept, DbCertificateSource::Presented);
     try {
         session.activate();
     } catch (const DbError& e) {
@@ -200,10 +194,6 @@ void KnownServer::logInFirst(DbSession& session) const
                 .arg(address(server), discoverySettingsFileName(m_appCode)),
             e.nativeCode());
     }
-    // Later connections of the session, and reconnections, check the server by the kept copy.
-    auto keptCertificate = std::make_shared<KnownCertificate>(*server.serverCertificate);
-    keptCertificate->path = kept;
-    server.serverCertificate = keptCertificate;
     if (!keep(pem, kept)) {
         session.deactivate();
         throw DbError(DbErrorCode::None, QStringLiteral("The server's certificate cannot be kept in %1").arg(kept));

@@ -4,6 +4,7 @@
 #include "db/ServerCertificate.h"
 #include "db/StatementInterrupt.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QProcessEnvironment>
@@ -276,7 +277,14 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
     const KnownCertificate* known = knownCertificate(server);
     if (!known)
         return { kRequiredLogin, server.host };
-    const QString certificate = connectionValue(known->path);
+    if (known->checkedFile().isEmpty()) {
+        throw DbError(DbErrorCode::LoginRefused,
+            QStringLiteral("The certificates of %1 cannot be copied to a private file in %2 for the check of the "
+                           "database server at %3:%4. The password was not sent.")
+                .arg(known->path, QDir::tempPath(), server.host)
+                .arg(server.port));
+    }
+    const QString certificate = connectionValue(known->checkedFile());
     const QStringList names = certificateNames(server);
     if (names.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };

@@ -2,12 +2,14 @@
 
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QSslCertificateExtension>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -139,14 +141,51 @@ bool issuedWithin(const QSslCertificate& certificate, const QList<QSslCertificat
 
 } // namespace
 
+struct KnownCertificate::CheckedCopy {
+    QString path;
+    ~CheckedCopy()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+
+    // Written from the certificates as they were read, so libpq meets nothing
+    // else a file may hold that Qt passed over (a "TRUSTED CERTIFICATE", a
+    // revocation list).
+    static std::shared_ptr<const CheckedCopy> of(const QList<QSslCertificate>& certificates)
+    {
+        QByteArray pem;
+        for (const QSslCertificate& certificate : certificates)
+            pem += certificate.toPem();
+        auto copy = std::make_shared<CheckedCopy>();
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/cvn-server-certificate-XXXXXX.pem"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return copy;
+        copy->path = file.fileName();
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(pem) != pem.size()
+            || !file.flush()) {
+            file.close();
+            QFile::remove(copy->path);
+            copy->path.clear();
+        }
+        return copy;
+    }
+};
+
 std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& path, DbCertificateSource source)
+{
+    QFile file(path);
+    return fromPem(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), path, source);
+}
+
+std::shared_ptr<const KnownCertificate> KnownCertificate::fromPem(
+    const QByteArray& pem, const QString& path, DbCertificateSource source)
 {
     auto known = std::make_shared<KnownCertificate>();
     known->path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return known;
-    known->certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    known->certificates = QSslCertificate::fromData(pem, QSsl::Pem);
+    known->m_copy = CheckedCopy::of(known->certificates);
     const QList<QSslCertificate>& certificates = known->certificates;
     // A server that presented a self-signed certificate alone presented its
     // own, whether or not it is marked as one that may sign others (as
@@ -181,6 +220,11 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
         known->check = Check::Address;
     }
     return known;
+}
+
+QString KnownCertificate::checkedFile() const
+{
+    return m_copy ? m_copy->path : QString();
 }
 
 QStringList KnownCertificate::checkedNames(const DbServer& server) const

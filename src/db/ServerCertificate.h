@@ -40,6 +40,7 @@ struct KnownCertificate {
         OwnNameElseAddress,
     };
 
+    // The file named, as messages name it; libpq reads checkedFile().
     QString path;
     QList<QSslCertificate> certificates; // empty: the file holds none that can be read
     Check check = Check::Itself;
@@ -50,7 +51,17 @@ struct KnownCertificate {
     // authority's: OpenSSL checks no server by it.
     bool lacksAuthority = false;
 
+    // Reads the file once; later changes to it reach the next login only.
     static std::shared_ptr<const KnownCertificate> read(const QString& path, DbCertificateSource source);
+    // The same from the file's text, which path then only names.
+    static std::shared_ptr<const KnownCertificate> fromPem(
+        const QByteArray& pem, const QString& path, DbCertificateSource source);
+
+    // A private copy (0600) of exactly the certificates classified, which
+    // libpq checks the server by: it reads its file at every connection, and
+    // the named one may change meanwhile. It goes with the last holder of
+    // this. Empty where it could not be made.
+    QString checkedFile() const;
 
     // Whether an authority's certificate may be what admits the server.
     bool authority() const { return check != Check::Itself; }
@@ -74,4 +85,8 @@ struct KnownCertificate {
     // ends by `by` as a whole; throws DbError as fetchServerCertificate does.
     // Safe on any thread.
     Presentation presentedBy(const DbServer& server, std::chrono::steady_clock::time_point by) const;
+
+private:
+    struct CheckedCopy;
+    std::shared_ptr<const CheckedCopy> m_copy;
 };

@@ -7,11 +7,13 @@
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/FakePostgresServer.h"
+#include "support/FileModes.h"
 #include "support/LoopbackEndpoint.h"
 #include "support/MessageLanguage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace
@@ -48,6 +50,12 @@ DbError refusal(const DbServer& server, const QString& database = QStringLiteral
 std::shared_ptr<const KnownCertificate> named(const QString& path)
 {
     return KnownCertificate::read(path, DbCertificateSource::Named);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A file of the folder, written with the text given.
@@ -260,6 +268,66 @@ TEST(LoginSecurityTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsItsServe
     toReal.serverCertificate = named(cases[1].file);
     EXPECT_NO_THROW(Database::open(toReal, QStringLiteral("postgres"), QStringLiteral("real")));
     Database::close(QStringLiteral("real"));
+}
+
+// libpq reads its certificate file at every connection, reconnections too,
+// and the file may change under a running workstation (a new certificate
+// copied over it). A login's connections check the server by what was read
+// when the login began: a server's own certificate overwritten with an
+// authority's admits no stranger that authority signed when the link is cut
+// and the workstation reconnects. What libpq reads is a private copy, which
+// goes with the last connection holding it.
+TEST(LoginSecurityTest, AReconnectChecksTheServerByTheCertificateItsLoginRead)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
+    QTemporaryDir folder;
+    const QString file = written(folder, QStringLiteral("server.crt"), contents(pg.serverCertificate->path));
+    FakePostgresServer stranger(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.1", testAuthorityCertificate("stranger.restaurant.test"));
+    ASSERT_NE(stranger.port(), 0);
+    std::atomic<bool> strangerAnswers { false };
+    const LoopbackEndpoint server(QStringLiteral("127.0.0.18"),
+        [&strangerAnswers, real = LoopbackEndpoint::relaying(quint16(pg.port)),
+            rogue = LoopbackEndpoint::relaying(quint16(stranger.port()))](
+            int link) { return strangerAnswers ? rogue(link) : real(link); });
+    ASSERT_NE(server.port(), 0);
+    DbServer workstation = sessionServer(pg, QStringLiteral("CVN User"));
+    workstation.host = QStringLiteral("127.0.0.18");
+    workstation.port = server.port();
+    const LooseUmask umask;
+    workstation.serverCertificate = named(file);
+    const QString copy = workstation.serverCertificate->checkedFile();
+
+    const QString connection = QStringLiteral("reconnecting");
+    Database db = Database::open(workstation, QStringLiteral("postgres"), connection);
+    DbQuery backend(db, QStringLiteral("SELECT pg_backend_pid()"));
+    backend.exec();
+    ASSERT_TRUE(backend.next());
+    const int pid = int(backend.integer(0));
+    written(folder, QStringLiteral("server.crt"), contents(testAuthorityFile("authority.crt")));
+    strangerAnswers = true;
+    {
+        const Database admin = Database::open(pg, QStringLiteral("postgres"), QStringLiteral("admin"));
+        DbQuery end(admin, QStringLiteral("SELECT pg_terminate_backend(?)"));
+        end.bind(pid).exec();
+    }
+    Database::close(QStringLiteral("admin"));
+    // The first statement finds the link gone; the next ones reconnect.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            db.execute(QStringLiteral("SELECT 1"));
+        } catch (const DbError&) {
+        }
+    }
+    EXPECT_GE(stranger.links(), 1) << "the workstation never reconnected";
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+    EXPECT_EQ(modeOf(copy), 0600);
+    Database::close(connection);
+    workstation.serverCertificate.reset();
+    EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
 }
 
 // A certificate file that holds no certificate is told as such, whoever
