@@ -35,10 +35,9 @@ QDateTime expiryOf(const KnownCertificate::Presentation& presented)
 KnownCertificate::Presentation presentedBy(const DbServer& server, const KnownCertificate& known)
 {
     try {
-        return known.presentedBy(
-            server, std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1)));
+        return known.presentedBy(server, handshakeDeadline(server));
     } catch (const DbError&) {
-        return {};
+        return KnownCertificate::Presentation();
     }
 }
 
@@ -86,7 +85,6 @@ void KnownServer::logIn(DbSession& session) const
 {
     DbServer& server = session.server();
     server.serverCertificate.reset();
-    server.certificateNames.clear();
     if (m_security != DbLoginSecurity::Required) {
         session.activate();
         return;
@@ -151,7 +149,7 @@ void KnownServer::logInChecked(
         // Only where the file's certificate signed what the server presented
         // is it an authority's; a lone one may be the server's own.
         const bool authorityAlone = known->check == KnownCertificate::Check::Address
-            || (known->check == KnownCertificate::Check::OwnNameElseAddress
+            || (known->check == KnownCertificate::Check::ByPresented
                 && presented.match == KnownCertificate::Match::Signed);
         if (authorityAlone) {
             throw DbError(e.code(),

@@ -261,15 +261,6 @@ const KnownCertificate* knownCertificate(const DbServer& server)
                                                                                  : nullptr;
 }
 
-// The names the server's certificate is checked against, in turn.
-QStringList certificateNames(const DbServer& server)
-{
-    const KnownCertificate* known = knownCertificate(server);
-    if (!known)
-        return {};
-    return server.certificateNames.isEmpty() ? known->checkedNames(server) : server.certificateNames;
-}
-
 // The secure login, checking the server by its certificate when one is given,
 // and the host name libpq is given: the name checked, if any.
 std::pair<QString, QString> requiredLogin(const DbServer& server)
@@ -285,15 +276,15 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
                 .arg(server.port));
     }
     const QString certificate = connectionValue(known->checkedFile());
-    const QStringList names = certificateNames(server);
-    if (names.isEmpty())
+    const QString name = known->checkedName(server);
+    if (name.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
     if (address.isEmpty()) {
         throw DbError(DbErrorCode::ConnectionLost,
             QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
     }
-    return { kNamedLogin.arg(certificate, connectionValue(address)), names.first() };
+    return { kNamedLogin.arg(certificate, connectionValue(address)), name };
 }
 
 // libpq's connection under the driver; null when there is none.
@@ -521,7 +512,7 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                                "in %4 signed it. The password was not sent.")
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(certificateNames(server).value(0), known->path) };
+                    .arg(known->checkedName(server), known->path) };
         }
         if (text.contains(QLatin1String(kCertificateRefusal))) {
             // OpenSSL builds the chain up to a certificate that signed itself.
@@ -556,15 +547,13 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
             .arg(server.port) };
 }
 
-bool PostgresDialect::otherLoginAttempt(DbServer& server, const QSqlError& error) const
+void PostgresDialect::settleLogin(DbServer& server) const
 {
-    if (server.loginSecurity != DbLoginSecurity::Required)
-        return false;
-    const QStringList names = certificateNames(server);
-    if (names.size() < 2 || !refusedForItsName(error.text()))
-        return false;
-    server.certificateNames = names.mid(1);
-    return true;
+    const KnownCertificate* known
+        = server.loginSecurity == DbLoginSecurity::Required ? knownCertificate(server) : nullptr;
+    if (!known || known->check != KnownCertificate::Check::ByPresented)
+        return;
+    server.serverCertificate = known->settledFor(known->presentedBy(server, handshakeDeadline(server)).certificate);
 }
 
 int PostgresDialect::classifyError(const QSqlError& error) const

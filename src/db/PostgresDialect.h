@@ -46,7 +46,7 @@ public:
 
     int classifyError(const QSqlError& error) const override;
     DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
-    bool otherLoginAttempt(DbServer& server, const QSqlError& error) const override;
+    void settleLogin(DbServer& server) const override;
 };
 
 // libpq fills what a login leaves out from the process's environment and the

@@ -89,11 +89,15 @@ Presented handshake(
 
 } // namespace
 
+std::chrono::steady_clock::time_point handshakeDeadline(const DbServer& server)
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1));
+}
+
 QByteArray fetchServerCertificate(const DbServer& server)
 {
-    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1));
     QByteArray pem;
-    for (const QSslCertificate& certificate : handshake(server, by, {}).chain)
+    for (const QSslCertificate& certificate : handshake(server, handshakeDeadline(server), {}).chain)
         pem += certificate.toPem();
     return pem;
 }
@@ -202,20 +206,14 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::fromPem(
             authority = true;
         if (!signs && !certificate.isSelfSigned() && !ownFound) {
             ownFound = true;
-            known->names = QStringList { nameIn(certificate) };
+            known->name = nameIn(certificate);
         }
     }
     if (ownFound) {
         known->check = Check::ServerName;
     } else if (authority
         && std::ranges::all_of(certificates, [](const QSslCertificate& c) { return c.isSelfSigned(); })) {
-        // Named, each may be a server's own or an authority's; a server
-        // holding one carries its name.
-        known->check = Check::OwnNameElseAddress;
-        for (const QSslCertificate& certificate : certificates)
-            known->names << nameIn(certificate);
-        known->names.removeAll(QString());
-        known->names.removeDuplicates();
+        known->check = Check::ByPresented;
     } else if (authority) {
         known->check = Check::Address;
     }
@@ -227,32 +225,45 @@ QString KnownCertificate::checkedFile() const
     return m_copy ? m_copy->path : QString();
 }
 
-QStringList KnownCertificate::checkedNames(const DbServer& server) const
+std::shared_ptr<const KnownCertificate> KnownCertificate::settledFor(const QSslCertificate& presented) const
+{
+    auto settled = std::make_shared<KnownCertificate>(*this);
+    if (check != Check::ByPresented)
+        return settled;
+    if (!certificates.contains(presented)) {
+        settled->check = Check::Address;
+        return settled;
+    }
+    settled->certificates = { presented };
+    settled->m_copy = CheckedCopy::of(settled->certificates);
+    settled->name = nameIn(presented);
+    settled->check = signsForOthers(presented) && !settled->name.isEmpty() ? Check::OwnName : Check::Itself;
+    return settled;
+}
+
+QString KnownCertificate::checkedName(const DbServer& server) const
 {
     switch (check) {
     case Check::Itself:
         return {};
     case Check::ServerName:
-        return { names.value(0).isEmpty() ? server.host : names.first() };
+    case Check::OwnName:
+        return name.isEmpty() ? server.host : name;
     case Check::Address:
-        return { server.host };
-    case Check::OwnNameElseAddress: {
-        QStringList tried = names;
-        tried.removeAll(server.host);
-        return tried << server.host;
+    case Check::ByPresented:
+        break;
     }
-    }
-    return { server.host };
+    return server.host;
 }
 
 KnownCertificate::Presentation KnownCertificate::presentedBy(
     const DbServer& server, std::chrono::steady_clock::time_point by) const
 {
     if (certificates.isEmpty())
-        return {};
+        return Presentation();
     const Presented presented = handshake(server, by, certificates);
     const QSslCertificate& own = presented.chain.first();
-    Presentation result { Match::Other, own.expiryDate() };
+    Presentation result { Match::Other, own, own.expiryDate() };
     if (certificates.contains(own)) {
         result.match = Match::Known;
     } else if (authority()) {

@@ -456,7 +456,8 @@ TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMake
 // login kept the server's certificate with its authority's checks the name
 // in it, and still logs into the real server; one given the authority's
 // certificate alone, with an address the server's certificate does not
-// carry, can check no name and refuses both, saying what to name instead.
+// carry, can check no name: it refuses both, and a stranger holding one the
+// authority made out to its own name, saying what to name instead.
 TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertificate)
 {
     DbServer signedServer;
@@ -481,8 +482,12 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
     QFile::remove(kept);
     const QString authority = testAuthorityFile("authority.crt");
     putSettings("ServerIP=127.0.0.1\r\nServerCertificate=" + QFile::encodeName(authority) + "\r\n");
-    for (const int port : { stranger.port(), signedServer.port }) {
-        SCOPED_TRACE(port == stranger.port() ? "the stranger" : "the real server");
+    FakePostgresServer::Certificate authoritysName = testAuthorityCertificate("Test Authority");
+    authoritysName.alternativeName.clear();
+    FakePostgresServer namedAsTheAuthority(FakePostgresServer::Login::ScramPlus, "127.0.0.1", authoritysName);
+    ASSERT_NE(namedAsTheAuthority.port(), 0);
+    for (const int port : { stranger.port(), namedAsTheAuthority.port(), signedServer.port }) {
+        SCOPED_TRACE(port == signedServer.port ? "the real server" : "a stranger");
         serverPortIs(port);
         EXPECT_FALSE(connect());
         EXPECT_EQ(m_status,
@@ -495,8 +500,10 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
                 .arg(authority));
     }
     EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_TRUE(stranger.proofs().isEmpty());
-    EXPECT_EQ(stranger.logins(), 0);
+    for (const FakePostgresServer* other : { &stranger, &namedAsTheAuthority }) {
+        EXPECT_TRUE(other->proofs().isEmpty());
+        EXPECT_EQ(other->logins(), 0);
+    }
 }
 
 // A refusal tells what would help: a certificate that expired says so and
