@@ -142,6 +142,8 @@ QString sessionOptions(const DbServer& server)
 // OpenSSL's reason (never translated) when the server's certificate does not
 // lead to the one the login trusts.
 const char kCertificateRefusal[] = "certificate verify failed";
+// What libpq says when the TLS handshake failed, with OpenSSL's reason.
+const char kTlsError[] = "SSL error: %s";
 
 // What libpq says when it refuses such a server (its texts, without the line
 // end, as they come in English and in the workstation's language).
@@ -285,6 +287,19 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
             QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
     }
     return { kNamedLogin.arg(certificate, connectionValue(address)), name };
+}
+
+// Whether the server presents a certificate that is neither the known one nor
+// one the known authority signed, read on a handshake of its own. OpenSSL
+// tells a forged signature by the first fault it met on the way (an RSA
+// padding, say) rather than as a certificate it could not check.
+bool presentsAnother(const DbServer& server, const KnownCertificate& known)
+{
+    try {
+        return known.presentedBy(server, handshakeDeadline(server)).match == KnownCertificate::Match::Other;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 // libpq's connection under the driver; null when there is none.
@@ -514,7 +529,8 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                     .arg(server.port)
                     .arg(known->checkedName(server), known->path) };
         }
-        if (text.contains(QLatin1String(kCertificateRefusal))) {
+        if (text.contains(QLatin1String(kCertificateRefusal))
+            || (saysLibpq(text, kTlsError) && presentsAnother(server, *known))) {
             // OpenSSL builds the chain up to a certificate that signed itself.
             if (known->lacksAuthority) {
                 return { DbErrorCode::LoginRefused,

@@ -452,9 +452,11 @@ TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMake
 
 // A server whose certificate an authority signed: the authority signs
 // certificates for strangers too, so a stranger holding one (for its own
-// name) at the server's address gets no proof. A workstation whose first
-// login kept the server's certificate with its authority's checks the name
-// in it, and still logs into the real server; one given the authority's
+// name) at the server's address gets no proof, nor one holding a certificate
+// forged under the authority's name, which is told as a stranger's. A
+// workstation whose first login kept the server's certificate with its
+// authority's checks the name in it, and still logs into the real server; one
+// given the authority's
 // certificate alone, with an address the server's certificate does not
 // carry, can check no name: it refuses both, and a stranger holding one the
 // authority made out to its own name, saying what to name instead.
@@ -476,6 +478,11 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
         << "the server's certificate is kept with its authority's";
     serverPortIs(stranger.port());
     expectRefusedByTheKeptCertificate(stranger.port());
+    FakePostgresServer forger(FakePostgresServer::Login::ScramPlus, "127.0.0.1",
+        forgedUnderTheNameOf(contents(testAuthorityFile("authority.crt"))));
+    ASSERT_NE(forger.port(), 0);
+    serverPortIs(forger.port());
+    expectRefusedByTheKeptCertificate(forger.port());
     serverPortIs(signedServer.port);
     EXPECT_TRUE(connect()) << m_status.toStdString();
 
@@ -500,7 +507,7 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
                 .arg(authority));
     }
     EXPECT_FALSE(QFile::exists(kept));
-    for (const FakePostgresServer* other : { &stranger, &namedAsTheAuthority }) {
+    for (const FakePostgresServer* other : { &stranger, &forger, &namedAsTheAuthority }) {
         EXPECT_TRUE(other->proofs().isEmpty());
         EXPECT_EQ(other->logins(), 0);
     }

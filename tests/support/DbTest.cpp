@@ -87,6 +87,15 @@ FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name,
     return certificate;
 }
 
+FakePostgresServer::Certificate forgedUnderTheNameOf(const QByteArray& signer)
+{
+    FakePostgresServer::Certificate certificate;
+    certificate.alternativeName = certificate.name;
+    certificate.authorityCertificate = signer;
+    certificate.authorityKey = authorityFolderContents("other-authority.key");
+    return certificate;
+}
+
 DbServer sessionServer(const DbServer& server, const QString& role)
 {
     DbServer session = server;

@@ -49,6 +49,11 @@ FakePostgresServer::Certificate testOwnCertificate();
 // anyone holding that key could make one.
 FakePostgresServer::Certificate madeWithTestOwnKey(const QByteArray& name);
 
+// A certificate for 127.0.0.1 that names the certificate given (PEM) as its
+// signer but was signed by another key (the second test authority's), as a
+// forger would make one to pass for one that certificate signed.
+FakePostgresServer::Certificate forgedUnderTheNameOf(const QByteArray& signer);
+
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.
 #define CVN_REQUIRE_POSTGRES(found)                                                                                    \
