@@ -15,9 +15,10 @@
 # CVN_TEST_PG_AUTHORITY names the folder holding the authority's certificate
 # and key ("authority.crt", "authority.key", to sign strangers' certificates
 # too) and the server's certificate followed by the authority's ("server.crt"),
-# and a server's own certificate for "backoffice" with its key ("own.crt",
+# a server's own certificate for "backoffice" with its key ("own.crt",
 # "own.key"), made as plain "openssl req -x509" makes it: marked as one that
-# may sign others.
+# may sign others; and a second authority with its key ("other-authority.crt",
+# "other-authority.key"), made as authorities are.
 set -euo pipefail
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -62,9 +63,13 @@ cp "$tmp/server.crt" "$tmp/workstation/server.crt"
 authority="$tmp/authority"
 mkdir "$authority"
 [ "$(id -u)" -ne 0 ] || chown postgres: "$authority"
-quietly openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Test Authority" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
-  -keyout "$authority/authority.key" -out "$authority/authority.crt"
+make_authority() { # file name without extension, its common name
+  quietly openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+    -keyout "$authority/$1.key" -out "$authority/$1.crt"
+}
+make_authority authority "Test Authority"
+make_authority other-authority "Other Test Authority"
 quietly openssl req -new -newkey rsa:2048 -nodes -subj /CN=backoffice.restaurant.test \
   -keyout "$tmp/signed.key" -out "$tmp/signed.csr"
 printf 'basicConstraints=CA:FALSE\nsubjectAltName=DNS:backoffice.restaurant.test,IP:127.0.0.2\n' >"$tmp/signed.ext"

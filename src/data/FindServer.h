@@ -257,9 +257,8 @@ private:
     bool m_transparent = false;
     // While the servers not chosen are asked: when the time for them ends.
     std::optional<std::chrono::steady_clock::time_point> m_unRegAppBy;
-    // ... and the certificate they are checked by, with the names to check.
+    // ... and the certificate the one asked now is checked by.
     std::shared_ptr<const KnownCertificate> m_unRegAppCertificate;
-    QStringList m_unRegAppNames;
     QEventLoop* m_loop = nullptr;
     std::exception_ptr m_error;
 };

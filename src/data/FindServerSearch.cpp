@@ -40,31 +40,41 @@ const QString kAuthorityAlone = QStringLiteral(
 // What the probe of one server not chosen found, in the order the probes end.
 struct Probed {
     int index = -1;
-    KnownCertificate::Match match = KnownCertificate::Match::Other;
+    KnownCertificate::Presentation presented;
     std::optional<DbError> error;
 };
 
-// The names a server not chosen must carry in its certificate: the one the
-// chosen server is checked by where it is the server's own, never the address
-// it answered from, which a certificate an authority made for anyone may
-// carry. None where only an authority is known.
-std::optional<QStringList> namesForOthers(const KnownCertificate& known)
+// Whether a server not chosen may be checked by the known certificate at all:
+// by the name the chosen server is checked by where it is the server's own,
+// never by the address it answered from, which a certificate an authority
+// made for anyone may carry.
+bool checksServersNotChosen(const KnownCertificate& known)
 {
     switch (known.check) {
     case KnownCertificate::Check::Itself:
-        return QStringList();
+    case KnownCertificate::Check::OwnName:
+    case KnownCertificate::Check::ByPresented:
+        return true;
     case KnownCertificate::Check::ServerName:
-        if (known.names.value(0).isEmpty())
-            return std::nullopt;
-        return known.names;
-    case KnownCertificate::Check::OwnNameElseAddress:
-        if (known.names.isEmpty())
-            return std::nullopt;
-        return known.names;
+        return !known.name.isEmpty();
     case KnownCertificate::Check::Address:
         break;
     }
-    return std::nullopt;
+    return false;
+}
+
+// What a server not chosen that presented a certificate the workstation knows
+// is logged into with; null where what it presented leaves the known file an
+// authority's alone.
+std::shared_ptr<const KnownCertificate> checkForServerNotChosen(
+    const std::shared_ptr<const KnownCertificate>& known, const KnownCertificate::Presentation& presented)
+{
+    if (known->check != KnownCertificate::Check::ByPresented)
+        return known;
+    if (presented.match != KnownCertificate::Match::Known)
+        return nullptr;
+    auto settled = known->settledFor(presented.certificate);
+    return settled->check == KnownCertificate::Check::Address ? nullptr : settled;
 }
 
 } // namespace
@@ -280,8 +290,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         SaveTraceLog();
         return;
     }
-    const std::optional<QStringList> names = namesForOthers(*known);
-    if (!names) {
+    if (!checksServersNotChosen(*known)) {
         for (const Target& target : targets)
             skipped(target, kAuthorityAlone);
         SaveTraceLog();
@@ -307,7 +316,7 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
             Probed result;
             result.index = int(t);
             try {
-                result.match = known->presentedBy(server, by).match;
+                result.presented = known->presentedBy(server, by);
             } catch (const DbError& e) {
                 result.error = e;
             }
@@ -317,8 +326,6 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         });
     }
     m_unRegAppBy = by;
-    m_unRegAppCertificate = known;
-    m_unRegAppNames = *names;
     for (size_t taken = 0; taken < targets.size(); ++taken) {
         Probed next;
         {
@@ -330,25 +337,27 @@ void TformFindDatabaseServer::unregisterOtherServers(const QString& chosenIP, st
         // A server that does not present a known certificate (no answer, a
         // refusal, a stall, another certificate) has not proved that it is
         // the restaurant's: nobody chose it, and the user hears nothing of it.
-        if (next.error)
+        if (next.error) {
             skipped(target, unRegAppSkippedReason(*next.error));
-        else if (next.match == KnownCertificate::Match::Other)
-            skipped(target, kNotTheRestaurantsServer);
-        // What a lone certificate signed leaves it an authority's.
-        else if (next.match == KnownCertificate::Match::Signed
-            && known->check == KnownCertificate::Check::OwnNameElseAddress)
-            skipped(target, kAuthorityAlone);
-        else {
-            // Reading the entry again sets FMainPort to this server's port,
-            // which the call goes to.
-            QString ip;
-            GetServerAddress(target.index, ip);
-            UnregisterAppOnServer(ip);
+            continue;
         }
+        if (next.presented.match == KnownCertificate::Match::Other) {
+            skipped(target, kNotTheRestaurantsServer);
+            continue;
+        }
+        m_unRegAppCertificate = checkForServerNotChosen(known, next.presented);
+        if (!m_unRegAppCertificate) {
+            skipped(target, kAuthorityAlone);
+            continue;
+        }
+        // Reading the entry again sets FMainPort to this server's port,
+        // which the call goes to.
+        QString ip;
+        GetServerAddress(target.index, ip);
+        UnregisterAppOnServer(ip);
     }
     m_unRegAppBy.reset();
     m_unRegAppCertificate.reset();
-    m_unRegAppNames.clear();
     SaveTraceLog();
 }
 
@@ -359,18 +368,9 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     // Reached once the server presented a certificate this workstation knows;
     // the login, checked by that certificate, is what proves it holds its key.
     const DataServerSettings settings = loadDataServerSettings(FAppCode);
-    std::shared_ptr<const KnownCertificate> known = m_unRegAppCertificate;
-    std::optional<QStringList> names = m_unRegAppNames;
-    if (!known) {
-        known = KnownServer(FAppCode, settings).known();
-        names = known ? namesForOthers(*known) : std::nullopt;
-    }
+    const std::shared_ptr<const KnownCertificate> known = m_unRegAppCertificate;
     if (!known) {
         skipped(QStringLiteral("no server certificate is known yet"));
-        return;
-    }
-    if (!names) {
-        skipped(kAuthorityAlone);
         return;
     }
     DbSession session(QStringLiteral("UnRegAppSession"));
@@ -382,7 +382,6 @@ void TformFindDatabaseServer::UnregisterAppOnServer(const QString& sIP)
     server.password = settings.remotePassword;
     server.loginSecurity = DbLoginSecurity::Required;
     server.serverCertificate = known;
-    server.certificateNames = *names;
     // Each connection, and the call, get what is left of the time; too
     // little for a connection is none.
     const auto by = m_unRegAppBy.value_or(

@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace
 {
@@ -36,10 +35,9 @@ QDateTime expiryOf(const KnownCertificate::Presentation& presented)
 KnownCertificate::Presentation presentedBy(const DbServer& server, const KnownCertificate& known)
 {
     try {
-        return known.presentedBy(
-            server, std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1)));
+        return known.presentedBy(server, handshakeDeadline(server));
     } catch (const DbError&) {
-        return {};
+        return KnownCertificate::Presentation();
     }
 }
 
@@ -87,7 +85,6 @@ void KnownServer::logIn(DbSession& session) const
 {
     DbServer& server = session.server();
     server.serverCertificate.reset();
-    server.certificateNames.clear();
     if (m_security != DbLoginSecurity::Required) {
         session.activate();
         return;
@@ -152,7 +149,7 @@ void KnownServer::logInChecked(
         // Only where the file's certificate signed what the server presented
         // is it an authority's; a lone one may be the server's own.
         const bool authorityAlone = known->check == KnownCertificate::Check::Address
-            || (known->check == KnownCertificate::Check::OwnNameElseAddress
+            || (known->check == KnownCertificate::Check::ByPresented
                 && presented.match == KnownCertificate::Match::Signed);
         if (authorityAlone) {
             throw DbError(e.code(),
@@ -179,13 +176,8 @@ void KnownServer::logInFirst(DbSession& session) const
     DbServer& server = session.server();
     const QByteArray pem = fetchServerCertificate(server);
     const QString kept = keptCertificatePath();
-    QTemporaryFile presented(kept + QStringLiteral(".XXXXXX"));
-    if (!presented.open() || presented.write(pem) != pem.size() || !presented.flush()) {
-        throw DbError(DbErrorCode::None,
-            QStringLiteral("The server's certificate cannot be written to %1: %2")
-                .arg(presented.fileName(), presented.errorString()));
-    }
-    server.serverCertificate = KnownCertificate::read(presented.fileName(), DbCertificateSource::Presented);
+    // Later connections of the session, and reconnections, check the server by what it presented now.
+    server.serverCertificate = KnownCertificate::fromPem(pem, kept, DbCertificateSource::Presented);
     try {
         session.activate();
     } catch (const DbError& e) {
@@ -200,10 +192,6 @@ void KnownServer::logInFirst(DbSession& session) const
                 .arg(address(server), discoverySettingsFileName(m_appCode)),
             e.nativeCode());
     }
-    // Later connections of the session, and reconnections, check the server by the kept copy.
-    auto keptCertificate = std::make_shared<KnownCertificate>(*server.serverCertificate);
-    keptCertificate->path = kept;
-    server.serverCertificate = keptCertificate;
     if (!keep(pem, kept)) {
         session.deactivate();
         throw DbError(DbErrorCode::None, QStringLiteral("The server's certificate cannot be kept in %1").arg(kept));

@@ -66,19 +66,11 @@ bool sameServer(const DbServer& a, const DbServer& b)
 namespace
 {
 
-// Opens the connection as the server's dialect sets it up; a login refused
-// for one way of checking the server goes on with the next, and the server
-// is left set up for the way that was tried last.
-bool openConfigured(QSqlDatabase& db, DbServer& server, const QString& remoteName)
+// Opens the connection as the server's dialect sets it up.
+bool openConfigured(QSqlDatabase& db, const DbServer& server, const QString& remoteName)
 {
-    const SqlDialect& dialect = server.dialect();
-    for (;;) {
-        dialect.configure(db, server, remoteName);
-        if (db.open())
-            return true;
-        if (!dialect.otherLoginAttempt(server, db.lastError()))
-            return false;
-    }
+    server.dialect().configure(db, server, remoteName);
+    return db.open();
 }
 
 } // namespace
@@ -124,8 +116,9 @@ Database Database::open(const DbServer& server, const QString& remoteName, const
 {
     close(connectionName);
     const SqlDialect& dialect = server.dialect();
-    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), connectionName);
     DbServer opened = server;
+    dialect.settleLogin(opened);
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect.driverName(), connectionName);
     if (!openConfigured(db, opened, remoteName)) {
         const QSqlError error = db.lastError();
         db = QSqlDatabase();
@@ -228,7 +221,6 @@ void Database::reopen() const
         throw DbError(code == DbErrorCode::None ? DbErrorCode::ConnectionLost : code,
             messageOf(error, QStringLiteral("Cannot reopen \"%1\"").arg(state.remoteName)), error.nativeErrorCode());
     }
-    state.server.certificateNames = reaching.certificateNames;
     state.interrupt = dialect.statementInterrupt(db);
     state.lost = false;
     // The new session may stamp in another zone (the server's setting changed).

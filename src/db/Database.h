@@ -42,13 +42,12 @@ struct DbServer {
     DbLoginSecurity loginSecurity = DbLoginSecurity::Required;
     // PostgreSQL, Required: the server's certificate (a PEM file; or the
     // authority's that signed it), read once when it is given, so that only
-    // the server holding its key gets the login. None leaves the certificate
+    // the server holding its key gets the login; settled for the server
+    // before its first connection (SqlDialect::settleLogin), and kept so by
+    // the session and its reconnections. None leaves the certificate
     // unchecked: a server that is itself the other end of the link could then
     // take the login.
     std::shared_ptr<const KnownCertificate> serverCertificate;
-    // The names the certificate is checked against, in turn; empty: those
-    // the known certificate calls for (KnownCertificate::checkedNames).
-    QStringList certificateNames;
     int lockWaitMs = 5000; // how long a write waits for another workstation's lock
     // How long any one statement may keep the screen waiting before it is
     // stopped; 0 leaves statements unbounded.

@@ -12,6 +12,8 @@ DbSession::~DbSession()
 void DbSession::activate()
 {
     deactivate();
+    // Once for the session: its databases and their reconnections go on as settled.
+    m_server.dialect().settleLogin(m_server);
     m_server.dialect().reach(m_server, m_name + QStringLiteral(":probe"));
     m_active = true;
 }

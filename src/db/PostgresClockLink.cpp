@@ -43,44 +43,43 @@ PostgresClockLink::~PostgresClockLink()
 
 void PostgresClockLink::open(DbServer server, const QString& remoteName)
 {
-    for (;;) {
-        if (m_stop->requested())
-            throw DbError(DbErrorCode::ConnectionLost, kStopped);
-        // A host given by name is looked up here, before any wait of ours.
-        m_link = PQconnectStart(m_dialect.connectionString(server, remoteName).toLocal8Bit().constData());
-        if (!m_link)
-            throw DbError(DbErrorCode::None, QStringLiteral("Cannot open \"%1\": out of memory").arg(remoteName));
-        // libpq keeps the connection time-out only where it waits itself.
-        const int timeoutSeconds = std::max(server.connectTimeoutSeconds, 1);
-        const TimePoint until = Clock::now() + std::chrono::seconds(timeoutSeconds);
-        PostgresPollingStatusType step = PGRES_POLLING_WRITING;
-        while (PQstatus(m_link) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
-            const Wait wait = waitFor(PQsocket(m_link), step == PGRES_POLLING_READING ? POLLIN : POLLOUT, until);
-            if (wait == Wait::Stopped)
-                fail(DbErrorCode::ConnectionLost, kStopped);
-            if (wait == Wait::TimedOut) {
-                fail(DbErrorCode::ConnectionLost,
-                    QStringLiteral("Cannot open \"%1\": the server did not answer within %2 s")
-                        .arg(remoteName)
-                        .arg(timeoutSeconds));
-            }
-            step = PQconnectPoll(m_link);
+    if (m_stop->requested())
+        throw DbError(DbErrorCode::ConnectionLost, kStopped);
+    // Checked as the program's connections check this server, whoever
+    // settled it before.
+    m_dialect.settleLogin(server);
+    // A host given by name is looked up here, before any wait of ours.
+    m_link = PQconnectStart(m_dialect.connectionString(server, remoteName).toLocal8Bit().constData());
+    if (!m_link)
+        throw DbError(DbErrorCode::None, QStringLiteral("Cannot open \"%1\": out of memory").arg(remoteName));
+    // libpq keeps the connection time-out only where it waits itself.
+    const int timeoutSeconds = std::max(server.connectTimeoutSeconds, 1);
+    const TimePoint until = Clock::now() + std::chrono::seconds(timeoutSeconds);
+    PostgresPollingStatusType step = PGRES_POLLING_WRITING;
+    while (PQstatus(m_link) != CONNECTION_BAD && step != PGRES_POLLING_OK && step != PGRES_POLLING_FAILED) {
+        const Wait wait = waitFor(PQsocket(m_link), step == PGRES_POLLING_READING ? POLLIN : POLLOUT, until);
+        if (wait == Wait::Stopped)
+            fail(DbErrorCode::ConnectionLost, kStopped);
+        if (wait == Wait::TimedOut) {
+            fail(DbErrorCode::ConnectionLost,
+                QStringLiteral("Cannot open \"%1\": the server did not answer within %2 s")
+                    .arg(remoteName)
+                    .arg(timeoutSeconds));
         }
-        if (step == PGRES_POLLING_OK && PQstatus(m_link) == CONNECTION_OK) {
-            // Its every wait is ours from here on, so each watches the stop too.
-            PQsetnonblocking(m_link, 1);
-            return;
-        }
-        const QSqlError error(QStringLiteral("Unable to connect"), libpqMessage(m_link), QSqlError::ConnectionError);
-        drop();
-        if (m_dialect.otherLoginAttempt(server, error))
-            continue;
-        const DbLoginRefusal refusal = m_dialect.loginRefusal(server, error);
-        if (!refusal.message.isEmpty())
-            throw DbError(refusal.code, refusal.message);
-        throw DbError(m_dialect.classifyError(error),
-            QStringLiteral("Cannot open \"%1\": %2").arg(remoteName, error.databaseText()));
+        step = PQconnectPoll(m_link);
     }
+    if (step == PGRES_POLLING_OK && PQstatus(m_link) == CONNECTION_OK) {
+        // Its every wait is ours from here on, so each watches the stop too.
+        PQsetnonblocking(m_link, 1);
+        return;
+    }
+    const QSqlError error(QStringLiteral("Unable to connect"), libpqMessage(m_link), QSqlError::ConnectionError);
+    drop();
+    const DbLoginRefusal refusal = m_dialect.loginRefusal(server, error);
+    if (!refusal.message.isEmpty())
+        throw DbError(refusal.code, refusal.message);
+    throw DbError(
+        m_dialect.classifyError(error), QStringLiteral("Cannot open \"%1\": %2").arg(remoteName, error.databaseText()));
 }
 
 QDateTime PostgresClockLink::serverDateTime()

@@ -5,6 +5,7 @@
 #include "db/ServerCertificate.h"
 #include "db/StatementInterrupt.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QProcessEnvironment>
@@ -142,6 +143,8 @@ QString sessionOptions(const DbServer& server)
 // OpenSSL's reason (never translated) when the server's certificate does not
 // lead to the one the login trusts.
 const char kCertificateRefusal[] = "certificate verify failed";
+// What libpq says when the TLS handshake failed, with OpenSSL's reason.
+const char kTlsError[] = "SSL error: %s";
 
 // What libpq says when it refuses such a server (its texts, without the line
 // end, as they come in English and in the workstation's language).
@@ -263,15 +266,6 @@ const KnownCertificate* knownCertificate(const DbServer& server)
                                                                                  : nullptr;
 }
 
-// The names the server's certificate is checked against, in turn.
-QStringList certificateNames(const DbServer& server)
-{
-    const KnownCertificate* known = knownCertificate(server);
-    if (!known)
-        return {};
-    return server.certificateNames.isEmpty() ? known->checkedNames(server) : server.certificateNames;
-}
-
 // The secure login, checking the server by its certificate when one is given,
 // and the host name libpq is given: the name checked, if any.
 std::pair<QString, QString> requiredLogin(const DbServer& server)
@@ -279,16 +273,36 @@ std::pair<QString, QString> requiredLogin(const DbServer& server)
     const KnownCertificate* known = knownCertificate(server);
     if (!known)
         return { kRequiredLogin, server.host };
-    const QString certificate = connectionValue(known->path);
-    const QStringList names = certificateNames(server);
-    if (names.isEmpty())
+    if (known->checkedFile().isEmpty()) {
+        throw DbError(DbErrorCode::LoginRefused,
+            QStringLiteral("The certificates of %1 cannot be copied to a private file in %2 for the check of the "
+                           "database server at %3:%4. The password was not sent.")
+                .arg(known->path, QDir::tempPath(), server.host)
+                .arg(server.port));
+    }
+    const QString certificate = connectionValue(known->checkedFile());
+    const QString name = known->checkedName(server);
+    if (name.isEmpty())
         return { kVerifiedLogin.arg(certificate), server.host };
     const QString address = addressOf(server.host);
     if (address.isEmpty()) {
         throw DbError(DbErrorCode::ConnectionLost,
             QStringLiteral("The database server %1 cannot be found on the network").arg(server.host));
     }
-    return { kNamedLogin.arg(certificate, connectionValue(address)), names.first() };
+    return { kNamedLogin.arg(certificate, connectionValue(address)), name };
+}
+
+// Whether the server presents a certificate that is neither the known one nor
+// one the known authority signed, read on a handshake of its own. OpenSSL
+// tells a forged signature by the first fault it met on the way (an RSA
+// padding, say) rather than as a certificate it could not check.
+bool presentsAnother(const DbServer& server, const KnownCertificate& known)
+{
+    try {
+        return known.presentedBy(server, handshakeDeadline(server)).match == KnownCertificate::Match::Other;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 // What a login gives libpq, in the parts Qt's driver takes: the options
@@ -567,9 +581,10 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
                                "in %4 signed it. The password was not sent.")
                     .arg(server.host)
                     .arg(server.port)
-                    .arg(certificateNames(server).value(0), known->path) };
+                    .arg(known->checkedName(server), known->path) };
         }
-        if (text.contains(QLatin1String(kCertificateRefusal))) {
+        if (text.contains(QLatin1String(kCertificateRefusal))
+            || (saysLibpq(text, kTlsError) && presentsAnother(server, *known))) {
             // OpenSSL builds the chain up to a certificate that signed itself.
             if (known->lacksAuthority) {
                 return { DbErrorCode::LoginRefused,
@@ -602,15 +617,13 @@ DbLoginRefusal PostgresDialect::loginRefusal(const DbServer& server, const QSqlE
             .arg(server.port) };
 }
 
-bool PostgresDialect::otherLoginAttempt(DbServer& server, const QSqlError& error) const
+void PostgresDialect::settleLogin(DbServer& server) const
 {
-    if (server.loginSecurity != DbLoginSecurity::Required)
-        return false;
-    const QStringList names = certificateNames(server);
-    if (names.size() < 2 || !refusedForItsName(error.text()))
-        return false;
-    server.certificateNames = names.mid(1);
-    return true;
+    const KnownCertificate* known
+        = server.loginSecurity == DbLoginSecurity::Required ? knownCertificate(server) : nullptr;
+    if (!known || known->check != KnownCertificate::Check::ByPresented)
+        return;
+    server.serverCertificate = known->settledFor(known->presentedBy(server, handshakeDeadline(server)).certificate);
 }
 
 int PostgresDialect::classifyError(const QSqlError& error) const

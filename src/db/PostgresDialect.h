@@ -50,7 +50,7 @@ public:
 
     int classifyError(const QSqlError& error) const override;
     DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const override;
-    bool otherLoginAttempt(DbServer& server, const QSqlError& error) const override;
+    void settleLogin(DbServer& server) const override;
 
     // The login that configure() gives a connection, as libpq's connection
     // string, joined as Qt's driver joins it: a link opened with libpq itself

@@ -2,12 +2,14 @@
 
 #include "db/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QSslCertificateExtension>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <algorithm>
 #include <limits>
@@ -87,11 +89,15 @@ Presented handshake(
 
 } // namespace
 
+std::chrono::steady_clock::time_point handshakeDeadline(const DbServer& server)
+{
+    return std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1));
+}
+
 QByteArray fetchServerCertificate(const DbServer& server)
 {
-    const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(server.connectTimeoutSeconds, 1));
     QByteArray pem;
-    for (const QSslCertificate& certificate : handshake(server, by, {}).chain)
+    for (const QSslCertificate& certificate : handshake(server, handshakeDeadline(server), {}).chain)
         pem += certificate.toPem();
     return pem;
 }
@@ -139,14 +145,51 @@ bool issuedWithin(const QSslCertificate& certificate, const QList<QSslCertificat
 
 } // namespace
 
+struct KnownCertificate::CheckedCopy {
+    QString path;
+    ~CheckedCopy()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+
+    // Written from the certificates as they were read, so libpq meets nothing
+    // else a file may hold that Qt passed over (a "TRUSTED CERTIFICATE", a
+    // revocation list).
+    static std::shared_ptr<const CheckedCopy> of(const QList<QSslCertificate>& certificates)
+    {
+        QByteArray pem;
+        for (const QSslCertificate& certificate : certificates)
+            pem += certificate.toPem();
+        auto copy = std::make_shared<CheckedCopy>();
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/cvn-server-certificate-XXXXXX.pem"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            return copy;
+        copy->path = file.fileName();
+        if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(pem) != pem.size()
+            || !file.flush()) {
+            file.close();
+            QFile::remove(copy->path);
+            copy->path.clear();
+        }
+        return copy;
+    }
+};
+
 std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& path, DbCertificateSource source)
+{
+    QFile file(path);
+    return fromPem(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), path, source);
+}
+
+std::shared_ptr<const KnownCertificate> KnownCertificate::fromPem(
+    const QByteArray& pem, const QString& path, DbCertificateSource source)
 {
     auto known = std::make_shared<KnownCertificate>();
     known->path = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return known;
-    known->certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    known->certificates = QSslCertificate::fromData(pem, QSsl::Pem);
+    known->m_copy = CheckedCopy::of(known->certificates);
     const QList<QSslCertificate>& certificates = known->certificates;
     // A server that presented a self-signed certificate alone presented its
     // own, whether or not it is marked as one that may sign others (as
@@ -163,52 +206,64 @@ std::shared_ptr<const KnownCertificate> KnownCertificate::read(const QString& pa
             authority = true;
         if (!signs && !certificate.isSelfSigned() && !ownFound) {
             ownFound = true;
-            known->names = QStringList { nameIn(certificate) };
+            known->name = nameIn(certificate);
         }
     }
     if (ownFound) {
         known->check = Check::ServerName;
     } else if (authority
         && std::ranges::all_of(certificates, [](const QSslCertificate& c) { return c.isSelfSigned(); })) {
-        // Named, each may be a server's own or an authority's; a server
-        // holding one carries its name.
-        known->check = Check::OwnNameElseAddress;
-        for (const QSslCertificate& certificate : certificates)
-            known->names << nameIn(certificate);
-        known->names.removeAll(QString());
-        known->names.removeDuplicates();
+        known->check = Check::ByPresented;
     } else if (authority) {
         known->check = Check::Address;
     }
     return known;
 }
 
-QStringList KnownCertificate::checkedNames(const DbServer& server) const
+QString KnownCertificate::checkedFile() const
+{
+    return m_copy ? m_copy->path : QString();
+}
+
+std::shared_ptr<const KnownCertificate> KnownCertificate::settledFor(const QSslCertificate& presented) const
+{
+    auto settled = std::make_shared<KnownCertificate>(*this);
+    if (check != Check::ByPresented)
+        return settled;
+    if (!certificates.contains(presented)) {
+        settled->check = Check::Address;
+        return settled;
+    }
+    settled->certificates = { presented };
+    settled->m_copy = CheckedCopy::of(settled->certificates);
+    settled->name = nameIn(presented);
+    settled->check = signsForOthers(presented) && !settled->name.isEmpty() ? Check::OwnName : Check::Itself;
+    return settled;
+}
+
+QString KnownCertificate::checkedName(const DbServer& server) const
 {
     switch (check) {
     case Check::Itself:
         return {};
     case Check::ServerName:
-        return { names.value(0).isEmpty() ? server.host : names.first() };
+    case Check::OwnName:
+        return name.isEmpty() ? server.host : name;
     case Check::Address:
-        return { server.host };
-    case Check::OwnNameElseAddress: {
-        QStringList tried = names;
-        tried.removeAll(server.host);
-        return tried << server.host;
+    case Check::ByPresented:
+        break;
     }
-    }
-    return { server.host };
+    return server.host;
 }
 
 KnownCertificate::Presentation KnownCertificate::presentedBy(
     const DbServer& server, std::chrono::steady_clock::time_point by) const
 {
     if (certificates.isEmpty())
-        return {};
+        return Presentation();
     const Presented presented = handshake(server, by, certificates);
     const QSslCertificate& own = presented.chain.first();
-    Presentation result { Match::Other, own.expiryDate() };
+    Presentation result { Match::Other, own, own.expiryDate() };
     if (certificates.contains(own)) {
         result.match = Match::Known;
     } else if (authority()) {

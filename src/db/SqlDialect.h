@@ -134,8 +134,9 @@ public:
     // What to tell when opening a connection failed because the server would
     // not prove who it is; an empty message for any other failure.
     virtual DbLoginRefusal loginRefusal(const DbServer& server, const QSqlError& error) const = 0;
-    // Whether a login refused this way may check the server another way
-    // (PostgreSQL: by the next name its certificate may carry); if so, sets
-    // the server up for it.
-    virtual bool otherLoginAttempt(DbServer&, const QSqlError&) const { return false; }
+    // Settles, once before the server's first connection, how its logins
+    // check it where that depends on what the server presents (PostgreSQL: a
+    // file of self-signed certificates, each of which may be a server's own or
+    // an authority's). Throws DbError as a login would.
+    virtual void settleLogin(DbServer&) const { }
 };

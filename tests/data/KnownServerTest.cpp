@@ -452,11 +452,14 @@ TEST_F(KnownServerTest, AServerNotChosenHoldingAnOwnCertificateMadeAsOpensslMake
 
 // A server whose certificate an authority signed: the authority signs
 // certificates for strangers too, so a stranger holding one (for its own
-// name) at the server's address gets no proof. A workstation whose first
-// login kept the server's certificate with its authority's checks the name
-// in it, and still logs into the real server; one given the authority's
+// name) at the server's address gets no proof, nor one holding a certificate
+// forged under the authority's name, which is told as a stranger's. A
+// workstation whose first login kept the server's certificate with its
+// authority's checks the name in it, and still logs into the real server; one
+// given the authority's
 // certificate alone, with an address the server's certificate does not
-// carry, can check no name and refuses both, saying what to name instead.
+// carry, can check no name: it refuses both, and a stranger holding one the
+// authority made out to its own name, saying what to name instead.
 TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertificate)
 {
     DbServer signedServer;
@@ -475,14 +478,23 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
         << "the server's certificate is kept with its authority's";
     serverPortIs(stranger.port());
     expectRefusedByTheKeptCertificate(stranger.port());
+    FakePostgresServer forger(FakePostgresServer::Login::ScramPlus, "127.0.0.1",
+        forgedUnderTheNameOf(contents(testAuthorityFile("authority.crt"))));
+    ASSERT_NE(forger.port(), 0);
+    serverPortIs(forger.port());
+    expectRefusedByTheKeptCertificate(forger.port());
     serverPortIs(signedServer.port);
     EXPECT_TRUE(connect()) << m_status.toStdString();
 
     QFile::remove(kept);
     const QString authority = testAuthorityFile("authority.crt");
     putSettings("ServerIP=127.0.0.1\r\nServerCertificate=" + QFile::encodeName(authority) + "\r\n");
-    for (const int port : { stranger.port(), signedServer.port }) {
-        SCOPED_TRACE(port == stranger.port() ? "the stranger" : "the real server");
+    FakePostgresServer::Certificate authoritysName = testAuthorityCertificate("Test Authority");
+    authoritysName.alternativeName.clear();
+    FakePostgresServer namedAsTheAuthority(FakePostgresServer::Login::ScramPlus, "127.0.0.1", authoritysName);
+    ASSERT_NE(namedAsTheAuthority.port(), 0);
+    for (const int port : { stranger.port(), namedAsTheAuthority.port(), signedServer.port }) {
+        SCOPED_TRACE(port == signedServer.port ? "the real server" : "a stranger");
         serverPortIs(port);
         EXPECT_FALSE(connect());
         EXPECT_EQ(m_status,
@@ -495,8 +507,10 @@ TEST_F(KnownServerTest, AnAuthoritySignedServerIsKnownByTheNameInItsOwnCertifica
                 .arg(authority));
     }
     EXPECT_FALSE(QFile::exists(kept));
-    EXPECT_TRUE(stranger.proofs().isEmpty());
-    EXPECT_EQ(stranger.logins(), 0);
+    for (const FakePostgresServer* other : { &stranger, &forger, &namedAsTheAuthority }) {
+        EXPECT_TRUE(other->proofs().isEmpty());
+        EXPECT_EQ(other->logins(), 0);
+    }
 }
 
 // A refusal tells what would help: a certificate that expired says so and

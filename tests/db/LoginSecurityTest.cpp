@@ -7,11 +7,13 @@
 #include "support/DbTest.h"
 #include "support/EnvironmentOverride.h"
 #include "support/FakePostgresServer.h"
+#include "support/FileModes.h"
 #include "support/LoopbackEndpoint.h"
 #include "support/MessageLanguage.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace
@@ -48,6 +50,12 @@ DbError refusal(const DbServer& server, const QString& database = QStringLiteral
 std::shared_ptr<const KnownCertificate> named(const QString& path)
 {
     return KnownCertificate::read(path, DbCertificateSource::Named);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A file of the folder, written with the text given.
@@ -260,6 +268,162 @@ TEST(LoginSecurityTest, AServersOwnCertificateMadeAsOpensslMakesItAdmitsItsServe
     toReal.serverCertificate = named(cases[1].file);
     EXPECT_NO_THROW(Database::open(toReal, QStringLiteral("postgres"), QStringLiteral("real")));
     Database::close(QStringLiteral("real"));
+}
+
+// An authority signs for anyone, under its own name too: what a certificate
+// of the file signed is checked by the address the server is reached by,
+// whatever name its signer carries itself. A stranger at that address holding
+// a certificate made out to the signer's own name (with another address as
+// its alternative name, or none) gets no proof, whether the file names an
+// authority made as authorities are, two of them, or a certificate made as
+// plain "openssl req -x509" makes it that signed others; a server the
+// authority signed for the address still logs in.
+TEST(LoginSecurityTest, WhatTheFileSignedIsCheckedByTheAddressWhateverNameItsSignerCarries)
+{
+    DbServer signedServer;
+    CVN_REQUIRE_POSTGRES(testSignedPostgresServer(signedServer));
+    const QString authority = testAuthorityFile("authority.crt");
+    QTemporaryDir folder;
+    const QString twoAuthorities = written(folder, QStringLiteral("authorities.pem"),
+        contents(authority) + contents(testAuthorityFile("other-authority.crt")));
+    const auto madeOutTo = [](FakePostgresServer::Certificate certificate, const QByteArray& alternativeName) {
+        certificate.alternativeName = alternativeName;
+        return certificate;
+    };
+    const struct {
+        const char* name;
+        QString file;
+        FakePostgresServer::Certificate presented;
+    } cases[] = {
+        { "an authority; its own name", authority, madeOutTo(testAuthorityCertificate("Test Authority"), {}) },
+        { "an authority; its own name and another address", authority,
+            madeOutTo(testAuthorityCertificate("Test Authority"), "127.0.0.17") },
+        { "two authorities; the first's own name", twoAuthorities,
+            madeOutTo(testAuthorityCertificate("Test Authority"), {}) },
+        { "two authorities; the second's own name", twoAuthorities,
+            madeOutTo(testAuthorityCertificate("Other Test Authority", "other-authority"), {}) },
+        { "a server's own made as openssl makes it, which signed; its own name", testAuthorityFile("own.crt"),
+            madeWithTestOwnKey("backoffice") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus, "127.0.0.16", c.presented);
+        ASSERT_NE(stranger.port(), 0);
+        DbServer toStranger = serverAt(stranger.port(), DbLoginSecurity::Required);
+        toStranger.host = QStringLiteral("127.0.0.16");
+        toStranger.serverCertificate = named(c.file);
+        EXPECT_EQ(refusal(toStranger).code(), DbErrorCode::UnknownCertificate);
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+    DbServer real = sessionServer(signedServer, QStringLiteral("CVN User"));
+    real.host = QStringLiteral("127.0.0.2");
+    real.serverCertificate = named(twoAuthorities);
+    EXPECT_NO_THROW(Database::open(real, QStringLiteral("postgres"), QStringLiteral("real")));
+    Database::close(QStringLiteral("real"));
+}
+
+// A file holding the server's own certificate (made as plain "openssl req
+// -x509" makes it) and an authority's: a stranger holding a certificate that
+// authority made out to the server's name gets no proof, whether it answers
+// every link or lets the real server answer the handshake that reads what the
+// server presents before the login, and takes the login itself. The real
+// server still gets the login.
+TEST(LoginSecurityTest, AStrangerNamedAsTheServerByAnAuthorityOfTheFileGetsNoProof)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    const FakePostgresServer::Certificate own = testOwnCertificate();
+    QTemporaryDir folder;
+    const QString ownAndAuthority = written(
+        folder, QStringLiteral("servers.pem"), own.madeCertificate + contents(testAuthorityFile("authority.crt")));
+    FakePostgresServer server(FakePostgresServer::Login::ScramPlus, "127.0.0.1", own);
+    ASSERT_NE(server.port(), 0);
+    for (const int answeredByTheServer : { 0, 1 }) {
+        SCOPED_TRACE(answeredByTheServer ? "the server answers the first link" : "the stranger answers every link");
+        FakePostgresServer stranger(
+            FakePostgresServer::Login::ScramPlus, "127.0.0.1", testAuthorityCertificate("backoffice"));
+        ASSERT_NE(stranger.port(), 0);
+        std::atomic<int> links { 0 };
+        const LoopbackEndpoint inThePath(QStringLiteral("127.0.0.21"),
+            [&, real = LoopbackEndpoint::relaying(quint16(server.port())),
+                rogue = LoopbackEndpoint::relaying(quint16(stranger.port()))](
+                int link) { return links++ < answeredByTheServer ? real(link) : rogue(link); });
+        ASSERT_NE(inThePath.port(), 0);
+        DbServer toStranger = serverAt(inThePath.port(), DbLoginSecurity::Required);
+        toStranger.host = QStringLiteral("127.0.0.21");
+        toStranger.serverCertificate = named(ownAndAuthority);
+        EXPECT_EQ(refusal(toStranger).code(), DbErrorCode::UnknownCertificate);
+        EXPECT_TRUE(stranger.proofs().isEmpty());
+        EXPECT_EQ(stranger.logins(), 0);
+    }
+    EXPECT_TRUE(server.proofs().isEmpty());
+
+    DbServer toServer = serverAt(server.port(), DbLoginSecurity::Required);
+    toServer.serverCertificate = named(ownAndAuthority);
+    EXPECT_THROW(Database::open(toServer, QStringLiteral("CVN Data"), QStringLiteral("own")), DbError);
+    Database::close(QStringLiteral("own"));
+    EXPECT_EQ(server.proofs().size(), 1) << "the stand-in takes the proof and ends there";
+}
+
+// libpq reads its certificate file at every connection, reconnections too,
+// and the file may change under a running workstation (a new certificate
+// copied over it). A login's connections check the server by what was read
+// when the login began: a server's own certificate overwritten with an
+// authority's admits no stranger that authority signed when the link is cut
+// and the workstation reconnects. What libpq reads is a private copy, which
+// goes with the last connection holding it.
+TEST(LoginSecurityTest, AReconnectChecksTheServerByTheCertificateItsLoginRead)
+{
+    DbServer pg;
+    CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
+    ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
+    QTemporaryDir folder;
+    const QString file = written(folder, QStringLiteral("server.crt"), contents(pg.serverCertificate->path));
+    FakePostgresServer stranger(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.1", testAuthorityCertificate("stranger.restaurant.test"));
+    ASSERT_NE(stranger.port(), 0);
+    std::atomic<bool> strangerAnswers { false };
+    const LoopbackEndpoint server(QStringLiteral("127.0.0.18"),
+        [&strangerAnswers, real = LoopbackEndpoint::relaying(quint16(pg.port)),
+            rogue = LoopbackEndpoint::relaying(quint16(stranger.port()))](
+            int link) { return strangerAnswers ? rogue(link) : real(link); });
+    ASSERT_NE(server.port(), 0);
+    DbServer workstation = sessionServer(pg, QStringLiteral("CVN User"));
+    workstation.host = QStringLiteral("127.0.0.18");
+    workstation.port = server.port();
+    const LooseUmask umask;
+    workstation.serverCertificate = named(file);
+    const QString copy = workstation.serverCertificate->checkedFile();
+
+    const QString connection = QStringLiteral("reconnecting");
+    Database db = Database::open(workstation, QStringLiteral("postgres"), connection);
+    DbQuery backend(db, QStringLiteral("SELECT pg_backend_pid()"));
+    backend.exec();
+    ASSERT_TRUE(backend.next());
+    const int pid = int(backend.integer(0));
+    written(folder, QStringLiteral("server.crt"), contents(testAuthorityFile("authority.crt")));
+    strangerAnswers = true;
+    {
+        const Database admin = Database::open(pg, QStringLiteral("postgres"), QStringLiteral("admin"));
+        DbQuery end(admin, QStringLiteral("SELECT pg_terminate_backend(?)"));
+        end.bind(pid).exec();
+    }
+    Database::close(QStringLiteral("admin"));
+    // The first statement finds the link gone; the next ones reconnect.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            db.execute(QStringLiteral("SELECT 1"));
+        } catch (const DbError&) {
+        }
+    }
+    EXPECT_GE(stranger.links(), 1) << "the workstation never reconnected";
+    EXPECT_TRUE(stranger.proofs().isEmpty());
+    EXPECT_EQ(stranger.logins(), 0);
+    EXPECT_EQ(modeOf(copy), 0600);
+    Database::close(connection);
+    workstation.serverCertificate.reset();
+    EXPECT_FALSE(QFile::exists(copy)) << copy.toStdString();
 }
 
 // A certificate file that holds no certificate is told as such, whoever

@@ -65,7 +65,6 @@ TEST_P(ServerClockLinkTest, AStrangerGetsNeitherProofNorPassword)
     DbServer checked = server();
     checked.host = QStringLiteral("127.0.0.1");
     checked.port = stranger.port();
-    checked.certificateNames.clear();
     EXPECT_EQ(refusal(checked).code(), DbErrorCode::UnknownCertificate);
     EXPECT_TRUE(stranger.proofs().isEmpty());
 

@@ -70,20 +70,29 @@ FakePostgresServer::Certificate madeWithTestOwnKey(const QByteArray& name)
     const FakePostgresServer::Certificate own = testOwnCertificate();
     FakePostgresServer::Certificate certificate;
     certificate.name = name;
-    certificate.alternativeName = true;
+    certificate.alternativeName = name;
     certificate.authorityCertificate = own.madeCertificate;
     certificate.authorityKey = own.madeKey;
     return certificate;
 }
 
-FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name)
+FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name, const char* authority)
 {
-    const auto contents = authorityFolderContents;
+    const QByteArray file(authority);
     FakePostgresServer::Certificate certificate;
     certificate.name = name;
-    certificate.alternativeName = true;
-    certificate.authorityCertificate = contents("authority.crt");
-    certificate.authorityKey = contents("authority.key");
+    certificate.alternativeName = name;
+    certificate.authorityCertificate = authorityFolderContents((file + ".crt").constData());
+    certificate.authorityKey = authorityFolderContents((file + ".key").constData());
+    return certificate;
+}
+
+FakePostgresServer::Certificate forgedUnderTheNameOf(const QByteArray& signer)
+{
+    FakePostgresServer::Certificate certificate;
+    certificate.alternativeName = certificate.name;
+    certificate.authorityCertificate = signer;
+    certificate.authorityKey = authorityFolderContents("other-authority.key");
     return certificate;
 }
 

@@ -32,12 +32,14 @@ bool testSignedPostgresServer(DbServer& server);
 
 // A file of the test authority's folder (CVN_TEST_PG_AUTHORITY):
 // "authority.crt" and "authority.key", and "server.crt", the signed server's
-// certificate followed by the authority's.
+// certificate followed by the authority's; a second authority's
+// "other-authority.crt" and "other-authority.key".
 QString testAuthorityFile(const char* name);
 
-// A certificate the test authority signed for a stranger's name, as a
-// public authority hands one to anyone.
-FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name);
+// A certificate a test authority ("authority" or "other-authority") signed for
+// a stranger's name (its common name and alternative name), as a public
+// authority hands one to anyone.
+FakePostgresServer::Certificate testAuthorityCertificate(const QByteArray& name, const char* authority = "authority");
 
 // A server's own certificate for "backoffice" with its key, made as plain
 // "openssl req -x509" makes it ("own.crt" and "own.key" of the test
@@ -46,6 +48,11 @@ FakePostgresServer::Certificate testOwnCertificate();
 // A certificate for the name that the key of testOwnCertificate() signed, as
 // anyone holding that key could make one.
 FakePostgresServer::Certificate madeWithTestOwnKey(const QByteArray& name);
+
+// A certificate for 127.0.0.1 that names the certificate given (PEM) as its
+// signer but was signed by another key (the second test authority's), as a
+// forger would make one to pass for one that certificate signed.
+FakePostgresServer::Certificate forgedUnderTheNameOf(const QByteArray& signer);
 
 // Skips the case when there is no PostgreSQL server (found is false), except
 // under CI, where a missing server is a failure: the cases must run there.

@@ -64,10 +64,10 @@ struct FakePostgresServer::Tls {
             X509_add_ext(cert, extension, -1);
             X509_EXTENSION_free(extension);
         };
-        if (made.alternativeName) {
-            const bool address
-                = QHostAddress(QString::fromLatin1(made.name)).protocol() != QHostAddress::UnknownNetworkLayerProtocol;
-            extend(NID_subject_alt_name, ((address ? "IP:" : "DNS:") + made.name).constData());
+        if (!made.alternativeName.isEmpty()) {
+            const bool address = QHostAddress(QString::fromLatin1(made.alternativeName)).protocol()
+                != QHostAddress::UnknownNetworkLayerProtocol;
+            extend(NID_subject_alt_name, ((address ? "IP:" : "DNS:") + made.alternativeName).constData());
         }
         if (made.marksAuthority)
             extend(NID_basic_constraints, "critical,CA:TRUE");

@@ -25,9 +25,10 @@ public:
     // ScramPlus: the certificate it makes for itself. By default self-signed,
     // for the name 127.0.0.1 and valid for a day.
     struct Certificate {
-        // Its common name and its one alternative name (an address or a host name).
+        // Its common name, and its one alternative name (an address or a
+        // host name; empty: none).
         QByteArray name = "127.0.0.1";
-        bool alternativeName = false;
+        QByteArray alternativeName;
         // Marked as one that may sign others, as "openssl req -x509" marks a
         // self-signed certificate by default.
         bool marksAuthority = false;

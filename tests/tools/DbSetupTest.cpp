@@ -397,32 +397,49 @@ TEST_F(DbSetupOnServerTest, TakesThePasswordsOutOfSightToTheServerItChecks)
 // A stranger answering where cvn-dbsetup looks for the server gets no SCRAM
 // proof of the administrator's password, from which a word list would find
 // it: given the real server's certificate, the stranger's own fails before the
-// login starts; without one, a host that may be another machine is refused
-// before anything goes out (0.0.0.0 reaches this machine on Linux, where the
-// stranger listens, but is no loopback address).
+// login starts, as does one forged under the name of the server's authority,
+// told as a stranger's; given the authority's certificate alone, so does one
+// the authority made out to its own name; without
+// one, a host that may be another machine is refused before anything goes out
+// (0.0.0.0 reaches this machine on Linux, where the stranger listens, but is
+// no loopback address).
 TEST(DbSetupProgramTest, GivesAStrangerNoProof)
 {
     DbServer pg;
     CVN_REQUIRE_POSTGRES(testPostgresServer(pg));
     ASSERT_TRUE(pg.serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
-    FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus);
-    ASSERT_NE(stranger.port(), 0);
+    FakePostgresServer::Certificate authoritysName = testAuthorityCertificate("Test Authority");
+    authoritysName.alternativeName.clear();
+    QFile authorityFile(testAuthorityFile("authority.crt"));
+    ASSERT_TRUE(authorityFile.open(QIODevice::ReadOnly));
+    const QByteArray authority = authorityFile.readAll();
     struct Run {
         const char* how;
         QString host;
+        FakePostgresServer::Certificate presented;
         QStringList arguments;
         int exitCode;
         QString said;
     };
+    const QString notProved = QStringLiteral("did not prove that it is the restaurant's server");
     const Run runs[] = {
-        { "the real server's certificate", QStringLiteral("127.0.0.1"),
-            { QStringLiteral("--server-certificate"), pg.serverCertificate->path }, 1,
-            QStringLiteral("did not prove that it is the restaurant's server") },
-        { "no certificate, a host that may be another machine", QStringLiteral("0.0.0.0"), {}, 2,
+        { "the real server's certificate", QStringLiteral("127.0.0.1"), {},
+            { QStringLiteral("--server-certificate"), pg.serverCertificate->path }, 1, notProved },
+        { "no certificate, a host that may be another machine", QStringLiteral("0.0.0.0"), {}, {}, 2,
             QStringLiteral("\"0.0.0.0\" may be another machine, and without --server-certificate") },
+        { "a server's certificate with its authority's, a stranger's forged under the authority's name",
+            QStringLiteral("127.0.0.1"), forgedUnderTheNameOf(authority),
+            { QStringLiteral("--server-certificate"), testAuthorityFile("server.crt") }, 1,
+            notProved + QStringLiteral(": its certificate is not the one in ") },
+        { "an authority's certificate, a stranger's it made out to its own name", QStringLiteral("127.0.0.19"),
+            authoritysName, { QStringLiteral("--server-certificate"), testAuthorityFile("authority.crt") }, 1,
+            notProved },
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.how);
+        FakePostgresServer stranger(FakePostgresServer::Login::ScramPlus,
+            run.host == u"0.0.0.0" ? "127.0.0.1" : qPrintable(run.host), run.presented);
+        ASSERT_NE(stranger.port(), 0);
         const QStringList toStranger
             = { QStringLiteral("--engine"), QStringLiteral("postgres"), QStringLiteral("--host"), run.host,
                   QStringLiteral("--port"), QString::number(stranger.port()), QStringLiteral("--user"), pg.user };
