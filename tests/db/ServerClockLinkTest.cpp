@@ -56,7 +56,8 @@ TEST_P(ServerClockLinkTest, ReadsTheServersTimeOverTheCheckedLogin)
 
 // A stranger answering in the server's place gets from the clock's link what
 // it gets from a connection: no proof where the certificate is known, no
-// password where it asks for it in clear.
+// password where it asks for it in clear; and the server the file admits is
+// the one the link logs in to.
 TEST_P(ServerClockLinkTest, AStrangerGetsNeitherProofNorPassword)
 {
     ASSERT_TRUE(server().serverCertificate) << "CVN_TEST_PG_CERT names the server's certificate";
@@ -67,6 +68,24 @@ TEST_P(ServerClockLinkTest, AStrangerGetsNeitherProofNorPassword)
     checked.port = stranger.port();
     EXPECT_EQ(refusal(checked).code(), DbErrorCode::UnknownCertificate);
     EXPECT_TRUE(stranger.proofs().isEmpty());
+
+    // A certificate that may sign others, named alone: what its key signed
+    // for its own name is no server the link logs in to.
+    FakePostgresServer signedByOwnKey(
+        FakePostgresServer::Login::ScramPlus, "127.0.0.1", madeWithTestOwnKey("backoffice"));
+    ASSERT_NE(signedByOwnKey.port(), 0);
+    DbServer byOwn = checked;
+    byOwn.port = signedByOwnKey.port();
+    byOwn.serverCertificate = KnownCertificate::read(testAuthorityFile("own.crt"), DbCertificateSource::Named);
+    EXPECT_EQ(refusal(byOwn).code(), DbErrorCode::UnknownCertificate);
+    EXPECT_TRUE(signedByOwnKey.proofs().isEmpty());
+    // The server holding that key is logged in to at an address its
+    // certificate does not carry, as the program's connections log in.
+    FakePostgresServer holdingTheKey(FakePostgresServer::Login::ScramPlus, "127.0.0.1", testOwnCertificate());
+    ASSERT_NE(holdingTheKey.port(), 0);
+    byOwn.port = holdingTheKey.port();
+    refusal(byOwn);
+    EXPECT_EQ(holdingTheKey.proofs().size(), 1);
 
     FakePostgresServer asking(FakePostgresServer::Login::ClearText);
     ASSERT_NE(asking.port(), 0);
