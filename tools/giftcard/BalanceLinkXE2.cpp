@@ -116,13 +116,15 @@ std::u16string refused(const char16_t* message, const char16_t* code, const char
     return json + u"}";
 }
 
-// The answer stays the library's until the next request on the thread.
-thread_local std::u16string t_answer;
+// The answer stays the library's until the next request. Not thread_local:
+// the library is unloaded after each use, and a thread's storage of an
+// unloaded library is what LeakSanitizer's exit check trips over.
+std::u16string g_answer;
 
 const char16_t* answer(const std::u16string& json)
 {
-    t_answer = json;
-    return t_answer.c_str();
+    g_answer = json;
+    return g_answer.c_str();
 }
 
 } // namespace
