@@ -26,10 +26,11 @@ QString address(const DbServer& server)
 // nothing of the password, as the login was refused.
 QDateTime expiryOf(const KnownCertificate::Presentation& presented)
 {
-    if (presented.match == KnownCertificate::Match::Other || !presented.expiry.isValid()
-        || db::naive(presented.expiry.toLocalTime()) > appClock().now())
+    const QDateTime expiry = presented.certificate.expiryDate();
+    if (presented.match == KnownCertificate::Match::Other || !expiry.isValid()
+        || db::naive(expiry.toLocalTime()) > appClock().now())
         return {};
-    return presented.expiry;
+    return expiry;
 }
 
 KnownCertificate::Presentation presentedBy(const DbServer& server, const KnownCertificate& known)

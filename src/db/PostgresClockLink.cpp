@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 // The server's time as text of one form: libpq hands on the server's own
 // text, which follows the session's DateStyle and gives the fraction of the
 // second as few digits as it needs.
-const char kReadServerTime[] = "SELECT to_char(\"GetDateTime\"(), 'YYYY-MM-DD HH24:MI:SS.MS')";
+const QString kReadServerTime = QStringLiteral("SELECT to_char(%1, 'YYYY-MM-DD HH24:MI:SS.MS')");
 
 const QString kStopped = QStringLiteral("The link to the server's clock was ended");
 
@@ -109,7 +109,7 @@ QDateTime PostgresClockLink::serverDateTime()
         }
     };
 
-    if (!PQsendQuery(m_link, kReadServerTime))
+    if (!PQsendQuery(m_link, kReadServerTime.arg(m_dialect.serverDateTimeSql()).toUtf8().constData()))
         fail(DbErrorCode::ConnectionLost, libpqMessage(m_link));
     // The question goes out whole before the answer is awaited.
     for (int left = PQflush(m_link); left != 0; left = PQflush(m_link)) {

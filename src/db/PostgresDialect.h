@@ -39,7 +39,6 @@ public:
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
-    bool serverKeepsItsOwnClock() const override { return true; }
     std::unique_ptr<ServerClockLink> openClockLink(
         const DbServer& server, const QString& remoteName, std::shared_ptr<ServerClockLink::Stop> stop) const override;
     db::StampZone stampZone(const Database& db) const override;

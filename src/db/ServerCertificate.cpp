@@ -263,7 +263,7 @@ KnownCertificate::Presentation KnownCertificate::presentedBy(
         return Presentation();
     const Presented presented = handshake(server, by, certificates);
     const QSslCertificate& own = presented.chain.first();
-    Presentation result { Match::Other, own, own.expiryDate() };
+    Presentation result { Match::Other, own };
     if (certificates.contains(own)) {
         result.match = Match::Known;
     } else if (authority()) {

@@ -88,7 +88,6 @@ struct KnownCertificate {
     struct Presentation {
         Match match = Match::Other;
         QSslCertificate certificate; // the server's own
-        QDateTime expiry; // of the server's own certificate
     };
     // Read on a handshake of our own that sends no user and no password and
     // ends by `by` as a whole; throws DbError as fetchServerCertificate does.

@@ -110,9 +110,10 @@ public:
     // read; empty where the workstation is the server.
     virtual QString serverDateTimeSql() const = 0;
     // Whether the server keeps a clock of its own beside the workstation's,
-    // which is set from it at start-up and may drift from it. The embedded
-    // engine's server is the workstation: its clock is the one clock.
-    virtual bool serverKeepsItsOwnClock() const = 0;
+    // which is set from it at start-up and may drift from it: where there is
+    // a server's time to read apart. The embedded engine's server is the
+    // workstation, whose clock is the one clock.
+    bool serverKeepsItsOwnClock() const { return !serverDateTimeSql().isEmpty(); }
     // A link of its own to such a server for reading its clock, whose waits
     // end when stop is requested; null where the server keeps no clock of its
     // own. Throws DbError when the link cannot be opened.

@@ -38,7 +38,6 @@ public:
 
     QDateTime serverDateTime(const Database& db) const override;
     QString serverDateTimeSql() const override;
-    bool serverKeepsItsOwnClock() const override { return false; }
     std::unique_ptr<ServerClockLink> openClockLink(
         const DbServer&, const QString&, std::shared_ptr<ServerClockLink::Stop>) const override
     {
